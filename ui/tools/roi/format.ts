@@ -1,0 +1,43 @@
+// Display formats shared by the calculator, its exports and the diagnoses.
+
+export const INFINITY_TEXT = '∞';
+/** ROI text of a unit without any promotion cost. */
+export const NOT_ADVERTISED_TEXT = '未投放';
+
+const moneyFormat = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 });
+
+/** Amount in the zh-CN number format with at most two decimals. */
+export function money(value: number): string {
+  if (!Number.isFinite(value)) return INFINITY_TEXT;
+  // Anything that rounds to zero is shown as "0", never as "-0".
+  const rounded = Math.round(value * 100) / 100;
+  return moneyFormat.format(rounded === 0 ? 0 : value);
+}
+
+/** A fraction as a percentage with one decimal: 0.1234 → "12.3%". */
+export function percent(value: number): string {
+  if (!Number.isFinite(value)) return INFINITY_TEXT;
+  return `${(value * 100).toFixed(1)}%`;
+}
+
+export function ratio(value: number, decimals = 1): string {
+  if (!Number.isFinite(value)) return INFINITY_TEXT;
+  return value.toFixed(decimals);
+}
+
+/** Exactly two decimals; used inside fee notes. */
+export function twoDecimals(value: number): string {
+  return ratio(value, 2);
+}
+
+/** Two decimals without a trailing ".00": 12.5 → "12.50", 12 → "12". */
+export function shortAmount(value: number): string {
+  const text = twoDecimals(value);
+  return text.endsWith('.00') ? text.slice(0, -3) : text;
+}
+
+/** The ROI of a result as shown: one decimal, or "未投放" when nothing was spent on promotion. */
+export function roiText(result: { roi: number; promotionCost: number }): string {
+  if (result.promotionCost > 0 && Number.isFinite(result.roi)) return result.roi.toFixed(1);
+  return NOT_ADVERTISED_TEXT;
+}
