@@ -59,6 +59,10 @@ function cppHeader(commands) {
 
 namespace merx::commands {
 
+using bridge::Args;
+using bridge::CommandContext;
+using bridge::CommandResult;
+
 ${decls}
 
 }  // namespace merx::commands

@@ -7,6 +7,10 @@
 
 namespace merx::commands {
 
+using bridge::Args;
+using bridge::CommandContext;
+using bridge::CommandResult;
+
 CommandResult get_app_storage_info(CommandContext& context, const Args& args);
 CommandResult init_app_storage(CommandContext& context, const Args& args);
 CommandResult open_external_url(CommandContext& context, const Args& args);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/json.hpp"
+#include "core/result.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merx::platform {
+class Platform;
+}
+
+namespace merx::bridge {
+
+enum class CommandMode { Sync, Async };
+enum class ArgType { String, Boolean, Integer, Number, Object, Array, StringArray, Bytes, Any };
+
+struct ArgSpec {
+  std::string_view key;
+  ArgType type;
+  bool optional;
+};
+
+// Raised when an argument's content is unusable; the dispatcher turns it into the argument message.
+class ArgumentError : public std::runtime_error {
+ public:
+  ArgumentError(std::string key, const std::string& detail) : std::runtime_error(detail), key_(std::move(key)) {}
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+};
+
+// The arguments of one call, already checked against the command's declared keys and types.
+class Args {
+ public:
+  explicit Args(Json object) : object_(std::move(object)) {}
+
+  std::string string(std::string_view key) const;
+  // Absent and null read alike.
+  std::optional<std::string> optional_string(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::optional<bool> optional_boolean(std::string_view key) const;
+  std::int64_t integer(std::string_view key) const;
+  std::optional<std::int64_t> optional_integer(std::string_view key) const;
+  double number(std::string_view key) const;
+  std::vector<std::string> strings(std::string_view key) const;
+  std::vector<std::uint8_t> bytes(std::string_view key) const;
+  // Objects, arrays and "any" values; null when absent.
+  const Json& value(std::string_view key) const;
+  bool has(std::string_view key) const;
+
+ private:
+  const Json* find(std::string_view key) const;
+  Json object_;
+};
+
+// What a command may use besides its arguments.
+struct CommandContext {
+  platform::Platform* platform = nullptr;
+  std::string window_label;  // the calling window
+};
+
+using CommandResult = Result<Json>;
+using CommandHandler = CommandResult (*)(CommandContext& context, const Args& args);
+
+struct CommandSpec {
+  std::string_view name;
+  CommandMode mode;
+  std::span<const ArgSpec> args;
+  CommandHandler handler;
+};
+
+// Checks `arguments` against the declared keys; unknown keys are ignored, null counts as omitted.
+// Answers the rejection message, or nothing when the call may run.
+std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& arguments);
+
+std::string argument_error_message(std::string_view command, std::string_view key, std::string_view detail);
+
+}  // namespace merx::bridge

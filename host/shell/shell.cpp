@@ -1,0 +1,110 @@
+#include "shell/shell.hpp"
+
+#include "core/paths.hpp"
+#include "shell/host_bridge.hpp"
+#include "shell/url_schemes.hpp"
+#include "shell/web_window.hpp"
+#include "store/app_paths.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace merx::shell {
+namespace {
+
+QString web_storage_dir() {
+  if (auto app_data = store::resolved_app_data_dir(); app_data.ok()) {
+    return QString::fromStdString(paths::to_text(*app_data / "webview"));
+  }
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/webview");
+}
+
+}  // namespace
+
+Shell::Shell(AppContext context) : context_(std::move(context)) {
+  // One named, disk-backed profile for every window: local storage and the broadcast channel are shared
+  // between windows and survive restarts.
+  profile_ = new QWebEngineProfile(QStringLiteral("merx"));
+  const QString storage = web_storage_dir();
+  QDir().mkpath(storage);
+  profile_->setPersistentStoragePath(storage);
+  profile_->setCachePath(storage + QStringLiteral("/cache"));
+  profile_->installUrlSchemeHandler(kAppScheme, new AppSchemeHandler(profile_));
+  profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(context_.asset_scope, profile_));
+
+  QWebEngineSettings* settings = profile_->settings();
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+  settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+
+  QWebEngineScript bootstrap;
+  bootstrap.setName(QStringLiteral("merx-host-bridge"));
+  bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  bootstrap.setWorldId(QWebEngineScript::MainWorld);
+  bootstrap.setRunsOnSubFrames(false);
+  bootstrap.setSourceCode(bridge_bootstrap_script());
+  profile_->scripts()->insert(bootstrap);
+
+  // Generated documents (reports) are offered as downloads; without a handler they would silently vanish.
+  QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_, [](QWebEngineDownloadRequest* download) {
+    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString target = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), suggested);
+    if (target.isEmpty()) {
+      download->cancel();
+      return;
+    }
+    const QFileInfo info(target);
+    download->setDownloadDirectory(info.absolutePath());
+    download->setDownloadFileName(info.fileName());
+    download->accept();
+  });
+}
+
+Shell::~Shell() {
+  // Pages must go before the profile they use.
+  const auto windows = windows_.values();
+  for (const auto& window : windows) delete window.data();
+  delete profile_;
+}
+
+void Shell::open_main_window() {
+  const AppConfig& config = context_.config;
+  QUrl page;
+  page.setScheme(QString::fromLatin1(kAppScheme));
+  page.setHost(QStringLiteral("localhost"));
+  page.setPath(QLatin1Char('/') + config.main_page);
+  auto* window = new WebWindow(*this, config.main_label, config.product_name, page);
+  window->show();
+}
+
+void Shell::emit_all(const QString& event, const QString& payload_json) {
+  for (const auto& window : windows_) {
+    if (window && window->bridge()) emit window->bridge()->hostEvent(event, payload_json);
+  }
+}
+
+void Shell::emit_to(const QString& label, const QString& event, const QString& payload_json) {
+  const auto it = windows_.constFind(label);
+  if (it != windows_.constEnd() && *it && (*it)->bridge()) emit(*it)->bridge()->hostEvent(event, payload_json);
+}
+
+void Shell::request_close_all(const WebWindow* except) {
+  const auto windows = windows_.values();
+  for (const auto& window : windows) {
+    if (window && window.data() != except) window->close();
+  }
+}
+
+void Shell::window_created(WebWindow* window) { windows_.insert(window->label(), window); }
+
+void Shell::window_destroyed(const QString& label) { windows_.remove(label); }
+
+}  // namespace merx::shell

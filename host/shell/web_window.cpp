@@ -1,0 +1,73 @@
+#include "shell/web_window.hpp"
+
+#include "shell/host_bridge.hpp"
+#include "shell/shell.hpp"
+
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace merx::shell {
+
+WebWindow::WebWindow(Shell& shell, QString label, const QString& title, const QUrl& page)
+    : shell_(shell), label_(std::move(label)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(title);
+  const AppConfig& config = shell_.context().config;
+  resize(config.width, config.height);
+  setMinimumSize(config.min_width, config.min_height);
+
+  auto* web_page = new QWebEnginePage(shell_.profile(), this);
+  view_ = new QWebEngineView(this);
+  view_->setPage(web_page);
+  channel_ = new QWebChannel(this);
+  bridge_ = new HostBridge(shell_, label_, this);
+  channel_->registerObject(QStringLiteral("merxBridge"), bridge_);
+  web_page->setWebChannel(channel_);
+  setCentralWidget(view_);
+  build_menu();
+  shell_.window_created(this);
+  view_->load(page);
+}
+
+WebWindow::~WebWindow() { shell_.window_destroyed(label_); }
+
+void WebWindow::build_menu() {
+  // The standard edit menu: the web view's own editing actions, with the platform's shortcuts.
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑"));
+  struct Item {
+    QWebEnginePage::WebAction action;
+    const char* text;
+    QKeySequence::StandardKey key;
+  };
+  const Item items[] = {
+      {QWebEnginePage::Undo, "撤销", QKeySequence::Undo},     {QWebEnginePage::Redo, "重做", QKeySequence::Redo},
+      {QWebEnginePage::Cut, "剪切", QKeySequence::Cut},       {QWebEnginePage::Copy, "复制", QKeySequence::Copy},
+      {QWebEnginePage::Paste, "粘贴", QKeySequence::Paste},   {QWebEnginePage::SelectAll, "全选", QKeySequence::SelectAll},
+  };
+  for (const Item& item : items) {
+    if (item.action == QWebEnginePage::Cut || item.action == QWebEnginePage::SelectAll) edit->addSeparator();
+    QAction* action = edit->addAction(QString::fromUtf8(item.text));
+    action->setShortcut(item.key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, web_action = item.action] { view_->page()->triggerAction(web_action); });
+  }
+  QMenu* window_menu = menuBar()->addMenu(QStringLiteral("窗口"));
+  QAction* minimize = window_menu->addAction(QStringLiteral("最小化"));
+  minimize->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+  connect(minimize, &QAction::triggered, this, &QWidget::showMinimized);
+  QAction* close_action = window_menu->addAction(QStringLiteral("关闭窗口"));
+  close_action->setShortcut(QKeySequence::Close);
+  connect(close_action, &QAction::triggered, this, &QWidget::close);
+}
+
+void WebWindow::closeEvent(QCloseEvent* event) {
+  // Closing the main window closes every window, so the application ends with it.
+  if (label_ == shell_.context().config.main_label) shell_.request_close_all(this);
+  event->accept();
+}
+
+}  // namespace merx::shell
