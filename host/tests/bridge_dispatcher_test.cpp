@@ -1,0 +1,181 @@
+#include "bridge/command_contract.gen.hpp"
+#include "bridge/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace merx {
+namespace {
+using bridge::ArgSpec;
+using bridge::ArgType;
+using bridge::CommandMode;
+using bridge::CommandSpec;
+using bridge::Dispatcher;
+using bridge::Reply;
+using bridge::CommandResult;
+
+std::atomic<int> g_echo_runs{0};
+
+CommandResult echo(bridge::CommandContext&, const bridge::Args& args) {
+  ++g_echo_runs;
+  Json out = Json::object();
+  out["name"] = args.string("name");
+  out["count"] = args.optional_integer("count").value_or(-1);
+  out["flag"] = args.optional_boolean("flag").has_value();
+  return out;
+}
+
+const ArgSpec kEchoArgs[] = {
+    {"name", ArgType::String, false},
+    {"count", ArgType::Integer, true},
+    {"flag", ArgType::Boolean, true},
+    {"bytes", ArgType::Bytes, true},
+    {"names", ArgType::StringArray, true},
+};
+
+CommandResult explode(bridge::CommandContext&, const bridge::Args&) { throw std::runtime_error("boom"); }
+
+Reply call(Dispatcher& dispatcher, const char* name, const std::string& args) {
+  Reply answer;
+  dispatcher.dispatch(name, args, {}, [&](Reply reply) { answer = std::move(reply); });
+  return answer;
+}
+
+std::string error_text(const Reply& reply) { return Json::parse(reply.json).get<std::string>(); }
+
+TEST(BridgeDispatcher, ArgumentsAreCheckedBeforeTheCommandRuns) {
+  Dispatcher dispatcher(std::span<const CommandSpec>{});
+  dispatcher.add(CommandSpec{"echo", CommandMode::Sync, kEchoArgs, &echo});
+  const struct {
+    const char* args;
+    bool ok;
+    const char* expected;  // the result JSON, or the error text
+  } cases[] = {
+      {R"({"name":"a"})", true, R"({"name":"a","count":-1,"flag":false})"},
+      {R"({"name":"a","count":null,"flag":null})", true, R"({"name":"a","count":-1,"flag":false})"},
+      {R"({"name":"a","unknownKey":{"x":1},"count":3})", true, R"({"name":"a","count":3,"flag":false})"},
+      {R"({"name":"a","count":4.0})", true, R"({"name":"a","count":4,"flag":false})"},
+      {R"({})", false, "invalid args `name` for command `echo`: missing required key name"},
+      {R"({"name":null})", false, "invalid args `name` for command `echo`: missing required key name"},
+      {R"({"name":1})", false, "invalid args `name` for command `echo`: invalid type: expected a string, found integer"},
+      {R"({"name":"a","count":"3"})", false,
+       "invalid args `count` for command `echo`: invalid type: expected an integer, found string"},
+      {R"({"name":"a","count":1.5})", false,
+       "invalid args `count` for command `echo`: invalid type: expected an integer, found number"},
+      {R"({"name":"a","bytes":[0,255,256]})", false,
+       "invalid args `bytes` for command `echo`: invalid type: expected an array of bytes (integers 0-255), found array"},
+      {R"({"name":"a","names":["x",2]})", false,
+       "invalid args `names` for command `echo`: invalid type: expected an array of strings, found array"},
+      {R"([1,2])", false, "invalid args for command `echo`: arguments must be a JSON object"},
+      {R"({"name":)", false, "invalid args for command `echo`: arguments are not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    const int runs_before = g_echo_runs;
+    const Reply reply = call(dispatcher, "echo", c.args);
+    EXPECT_EQ(reply.ok, c.ok) << c.args;
+    if (c.ok) {
+      EXPECT_EQ(reply.json, c.expected) << c.args;
+      EXPECT_EQ(g_echo_runs, runs_before + 1);
+    } else {
+      EXPECT_EQ(error_text(reply), c.expected) << c.args;
+      EXPECT_EQ(g_echo_runs, runs_before) << "a rejected call must not run: " << c.args;
+    }
+  }
+}
+
+TEST(BridgeDispatcher, UnknownCommandsAndThrowingCommandsAnswerErrors) {
+  Dispatcher dispatcher;
+  const Reply unknown = call(dispatcher, "drop_all_tables", "{}");
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(error_text(unknown), "command drop_all_tables not found");
+  EXPECT_FALSE(dispatcher.has("INIT_APP_STORAGE"));  // exact names only
+
+  dispatcher.add(CommandSpec{"explode", CommandMode::Sync, {}, &explode});
+  const Reply thrown = call(dispatcher, "explode", "{}");
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_EQ(error_text(thrown), "explode 执行失败：boom");
+}
+
+TEST(BridgeDispatcher, ContractCommandsAreAllRegistered) {
+  Dispatcher dispatcher;
+  std::set<std::string> names;
+  for (const auto& spec : bridge::contract_commands()) {
+    EXPECT_TRUE(dispatcher.has(spec.name)) << spec.name;
+    EXPECT_NE(spec.handler, nullptr) << spec.name;
+    EXPECT_TRUE(names.insert(std::string(spec.name)).second) << "declared twice: " << spec.name;
+  }
+  EXPECT_TRUE(names.count("init_app_storage"));
+  EXPECT_TRUE(names.count("open_external_url"));
+}
+
+// A gate the slow async test command waits on, so the test decides when the slow work ends.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened_cv;
+  bool opened = false;
+  int waiting = 0;
+};
+Gate* g_gate = nullptr;
+
+CommandResult slow(bridge::CommandContext&, const bridge::Args& args) {
+  std::unique_lock lock(g_gate->mutex);
+  ++g_gate->waiting;
+  g_gate->opened_cv.notify_all();
+  g_gate->opened_cv.wait(lock, [] { return g_gate->opened; });
+  return Json(args.integer("n"));
+}
+const ArgSpec kSlowArgs[] = {{"n", ArgType::Integer, false}};
+
+TEST(BridgeDispatcher, AsyncCommandsOverlapAndNeverHoldUpSyncOnes) {
+  Gate gate;
+  g_gate = &gate;
+  Dispatcher dispatcher(std::span<const CommandSpec>{});
+  dispatcher.add(CommandSpec{"slow", CommandMode::Async, kSlowArgs, &slow});
+  dispatcher.add(CommandSpec{"echo", CommandMode::Sync, kEchoArgs, &echo});
+
+  std::vector<std::promise<Reply>> promises(4);
+  std::vector<std::future<Reply>> answers;
+  for (int i = 0; i < 4; ++i) {
+    answers.push_back(promises[i].get_future());
+    dispatcher.dispatch("slow", "{\"n\":" + std::to_string(i) + "}", {},
+                        [&promises, i](Reply reply) { promises[i].set_value(std::move(reply)); });
+  }
+  {  // All four are running at the same time: none waits for another to finish.
+    std::unique_lock lock(gate.mutex);
+    ASSERT_TRUE(gate.opened_cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.waiting == 4; }));
+  }
+  // A sync command answers while the four are still in flight.
+  const Reply sync = call(dispatcher, "echo", R"({"name":"now"})");
+  EXPECT_TRUE(sync.ok);
+  for (auto& answer : answers) {
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  }
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.opened = true;
+  }
+  gate.opened_cv.notify_all();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(answers[i].wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const Reply reply = answers[i].get();
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.json, std::to_string(i));
+  }
+  // Bad arguments to an async command are rejected at once, without queuing work.
+  const Reply rejected = call(dispatcher, "slow", "{}");
+  EXPECT_FALSE(rejected.ok);
+  EXPECT_EQ(error_text(rejected), "invalid args `n` for command `slow`: missing required key n");
+  g_gate = nullptr;
+}
+
+}  // namespace
+}  // namespace merx

@@ -1,0 +1,179 @@
+#include "bridge/dispatcher.hpp"
+#include "store/app_paths.hpp"
+#include "store/runtime_db.hpp"
+#include "support/temp_home.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace merx {
+namespace {
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempHome;
+
+// Reads one column of every row with plain SQLite, independent of the code under test.
+std::vector<std::string> query_column(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::vector<std::string> values;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(statement, 0);
+    values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return values;
+}
+
+void execute(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(handle);
+}
+
+TEST(StoreAppPaths, DataFolderFollowsXdgAndFallsBackInsideTheWorkingDirectory) {
+  TempHome env;
+  auto resolved = store::resolved_app_data_dir();
+  ASSERT_TRUE(resolved.ok()) << resolved.error();
+  EXPECT_EQ(*resolved, env.app_data_dir());
+
+  {  // A relative XDG_DATA_HOME is not a base directory: HOME/.local/share is used.
+    ScopedEnv xdg("XDG_DATA_HOME", "relative/share");
+    EXPECT_EQ(*store::resolved_app_data_dir(), env.home() / ".local" / "share" / "com.merx.ecommerce-toolbox");
+  }
+  {  // Started from inside the data folder's parent: the HOME-based fallback keeps data out of the working directory.
+    fs::current_path(env.data_home());
+    EXPECT_EQ(*store::resolved_app_data_dir(),
+              env.home() / "Library" / "Application Support" / "MERX 电商工具箱");
+    fs::current_path(env.work_dir());
+  }
+  {  // A relative HOME gives a relative folder, which is replaced by the fallback built from HOME.
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv home("HOME", "rel-home");
+    EXPECT_EQ(*store::resolved_app_data_dir(), fs::path("rel-home") / "Library" / "Application Support" / "MERX 电商工具箱");
+  }
+  {  // Nothing to build a folder from.
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv home("HOME", std::nullopt);
+    auto missing = store::resolved_app_data_dir();
+    ASSERT_FALSE(missing.ok());
+  }
+}
+
+TEST(StoreAppPaths, WorkspaceResolution) {
+  TempHome env;
+  const auto custom = env.root() / "custom" / "nested" / "workspace";
+  const struct {
+    std::optional<std::string> argument;
+    fs::path expected;
+    bool custom_flag;
+  } cases[] = {
+      {std::nullopt, env.app_data_dir(), false},
+      {std::string(""), env.app_data_dir(), false},
+      {std::string("   \t "), env.app_data_dir(), false},
+      {"  " + custom.string() + "  ", custom, true},
+  };
+  for (const auto& c : cases) {
+    auto info = store::get_app_storage_info(c.argument);
+    ASSERT_TRUE(info.ok()) << info.error();
+    EXPECT_EQ(info->workspace_dir, c.expected);
+    EXPECT_EQ(info->using_custom_workspace, c.custom_flag);
+    EXPECT_EQ(info->database_path, env.database_path());  // never inside a custom workspace
+    for (const char* sub : {"assets/uploads", "assets/generated", "assets/videos", "assets/exports",
+                            "assets/avatars", "temp", "logs"}) {
+      EXPECT_TRUE(fs::is_directory(c.expected / sub)) << sub;
+    }
+  }
+}
+
+TEST(StoreAppPaths, StorageInfoCommandTreatsNullLikeOmitted) {
+  TempHome env;
+  bridge::Dispatcher dispatcher;
+  const auto omitted = dispatcher.call("get_app_storage_info", Json::object());
+  const auto null_value = dispatcher.call("get_app_storage_info", Json{{"workspaceDir", nullptr}});
+  ASSERT_TRUE(omitted.ok) << omitted.json;
+  EXPECT_EQ(omitted.json, null_value.json);
+  const Json info = Json::parse(omitted.json);
+  const std::vector<std::string> keys = {"appDataDir", "workspaceDir", "usingCustomWorkspace", "databasePath",
+                                         "assetsDir", "uploadsDir", "generatedDir", "videosDir",
+                                         "exportsDir", "avatarsDir", "tempDir", "logsDir"};
+  std::vector<std::string> order;
+  for (const auto& item : info.items()) order.push_back(item.key());
+  EXPECT_EQ(order, keys);
+  EXPECT_EQ(info["databasePath"], env.database_path().string());
+
+  const auto wrong = dispatcher.call("get_app_storage_info", Json{{"workspaceDir", 7}});
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_NE(wrong.json.find("workspaceDir"), std::string::npos);
+}
+
+TEST(StoreRuntimeDb, InitCreatesTheSchemaAndRunsOncePerProcess) {
+  TempHome env;
+  ASSERT_TRUE(store::init_app_storage().ok());
+  const auto tables = query_column(env.database_path(),
+                                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '%fts%' "
+                                   "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  EXPECT_EQ(tables, (std::vector<std::string>{"app_logs", "app_state", "generated_assets", "roi_history_records",
+                                              "schema_migrations", "task_records", "tool_runs"}));
+  const auto indexes = query_column(env.database_path(),
+                                    "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
+  EXPECT_EQ(indexes.size(), 10u);
+  EXPECT_EQ(query_column(env.database_path(), "SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
+            (std::vector<std::string>{"1:initial_structured_runtime", "2:runtime_time_indexes",
+                                      "3:runtime_filter_indexes", "4:app_logs_fts_trigram",
+                                      "5:task_asset_records_fts_trigram"}));
+  EXPECT_EQ(query_column(env.database_path(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+
+  // The second call in the same process does not touch the database: a removed row stays removed…
+  execute(env.database_path(), "DELETE FROM schema_migrations WHERE version = 3");
+  ASSERT_TRUE(store::init_app_storage().ok());
+  EXPECT_TRUE(query_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3").empty());
+  // …until the next process start, which re-inserts it and initialises normally.
+  store::reset_initialized_databases_for_tests();
+  ASSERT_TRUE(store::init_app_storage().ok());
+  EXPECT_EQ(query_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3"),
+            std::vector<std::string>{"runtime_filter_indexes"});
+}
+
+TEST(StoreRuntimeDb, ForeignMigrationNameFailsEveryStorageCommand) {
+  TempHome env;
+  ASSERT_TRUE(store::init_app_storage().ok());
+  execute(env.database_path(), "UPDATE schema_migrations SET name = 'someone_else' WHERE version = 2");
+  store::reset_initialized_databases_for_tests();
+
+  const std::string expected = "运行时数据库迁移名称不匹配：v2 期望 runtime_time_indexes，实际 someone_else";
+  for (int attempt = 0; attempt < 2; ++attempt) {  // the path stays uninitialised, so it fails again
+    auto initialized = store::init_app_storage();
+    ASSERT_FALSE(initialized.ok());
+    EXPECT_EQ(initialized.error(), expected);
+  }
+  bridge::Dispatcher dispatcher;
+  const auto reply = dispatcher.call("init_app_storage", Json::object());
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(Json::parse(reply.json), expected);
+  // The foreign row is left untouched.
+  EXPECT_EQ(query_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 2"),
+            std::vector<std::string>{"someone_else"});
+}
+
+TEST(StoreRuntimeDb, UnopenableDatabaseReportsTheSqliteCode) {
+  TempHome env;
+  fs::create_directories(env.database_path());  // a folder where the database file should be
+  auto initialized = store::init_app_storage();
+  ASSERT_FALSE(initialized.ok());
+  EXPECT_EQ(initialized.error().rfind("sqlite_permission: 打开运行时数据库失败：", 0), 0u) << initialized.error();
+}
+
+}  // namespace
+}  // namespace merx
