@@ -35,7 +35,7 @@ export interface RoiFeeTemplate {
 
 type ItemRow = [id: string, label: string, type: FeeItemType, base: FeeItemBase, note: string, required?: boolean];
 
-interface TemplateSpec {
+interface TemplateDefinition {
   id: string;
   name: string;
   sourceLabel: string;
@@ -59,7 +59,7 @@ const COMMON_CHINA_ITEMS: ItemRow[] = [
 ];
 
 // Links to each marketplace's published seller-fee page.
-const templateSpecs: Record<PlatformId, TemplateSpec> = {
+const templateDefinitions: Record<PlatformId, TemplateDefinition> = {
   amazon: {
     id: 'amazon-us-basic-2026',
     name: 'Amazon US 基础 ROI 模板',
@@ -312,21 +312,21 @@ const templateSpecs: Record<PlatformId, TemplateSpec> = {
   },
 };
 
-function buildTemplate(platformId: PlatformId, spec: TemplateSpec): RoiFeeTemplate {
-  const own = spec.items;
-  const rows = spec.withCommonItems
+function buildTemplate(platformId: PlatformId, definition: TemplateDefinition): RoiFeeTemplate {
+  const own = definition.items;
+  const rows = definition.withCommonItems
     ? [...own, ...COMMON_CHINA_ITEMS.filter(([id]) => !own.some(([ownId]) => ownId === id))]
     : own;
-  const itemsVerifiedAt = spec.itemsVerifiedAt ?? spec.lastVerifiedAt;
+  const itemsVerifiedAt = definition.itemsVerifiedAt ?? definition.lastVerifiedAt;
   return {
-    id: spec.id,
+    id: definition.id,
     platformId,
-    name: spec.name,
+    name: definition.name,
     status: 'researched',
-    sourceLabel: spec.sourceLabel,
-    sourceUrl: spec.sourceUrl,
-    lastVerifiedAt: spec.lastVerifiedAt,
-    warning: spec.warning,
+    sourceLabel: definition.sourceLabel,
+    sourceUrl: definition.sourceUrl,
+    lastVerifiedAt: definition.lastVerifiedAt,
+    warning: definition.warning,
     feeItems: rows.map(([id, label, type, base, note, required]) => {
       const feeItem: FeeItem = {
         id,
@@ -339,7 +339,7 @@ function buildTemplate(platformId: PlatformId, spec: TemplateSpec): RoiFeeTempla
         lastVerifiedAt: itemsVerifiedAt,
         note,
       };
-      if (spec.itemsCarrySource) feeItem.source = spec.sourceUrl;
+      if (definition.itemsCarrySource) feeItem.source = definition.sourceUrl;
       return feeItem;
     }),
   };
@@ -348,5 +348,5 @@ function buildTemplate(platformId: PlatformId, spec: TemplateSpec): RoiFeeTempla
 /** The fee template of the platform; an unknown platform gets the template of its fallback profile. */
 export function feeTemplateFor(platform: Pick<PlatformProfile, 'id'>): RoiFeeTemplate {
   const id = getPlatformProfile(platform.id).id;
-  return buildTemplate(id, templateSpecs[id]);
+  return buildTemplate(id, templateDefinitions[id]);
 }
