@@ -4,23 +4,59 @@
 namespace merx::bridge {
 namespace {
 
+const ArgSpec k_append_runtime_logs_args[] = {
+    ArgSpec{"entries", ArgType::Array, false},
+};
+const ArgSpec k_clear_runtime_records_args[] = {
+    ArgSpec{"kind", ArgType::String, false},
+};
+const ArgSpec k_count_runtime_records_args[] = {
+    ArgSpec{"options", ArgType::Object, false},
+};
+const ArgSpec k_delete_runtime_record_args[] = {
+    ArgSpec{"kind", ArgType::String, false},
+    ArgSpec{"id", ArgType::String, false},
+};
 const ArgSpec k_get_app_storage_info_args[] = {
     ArgSpec{"workspaceDir", ArgType::String, true},
 };
 const ArgSpec k_open_external_url_args[] = {
     ArgSpec{"url", ArgType::String, false},
 };
+const ArgSpec k_prune_runtime_logs_args[] = {
+    ArgSpec{"options", ArgType::Object, false},
+};
+const ArgSpec k_query_runtime_records_args[] = {
+    ArgSpec{"options", ArgType::Object, false},
+};
 const ArgSpec k_reveal_path_args[] = {
     ArgSpec{"path", ArgType::String, false},
 };
+const ArgSpec k_save_state_args[] = {
+    ArgSpec{"state", ArgType::Object, false},
+};
+const ArgSpec k_upsert_runtime_record_args[] = {
+    ArgSpec{"kind", ArgType::String, false},
+    ArgSpec{"payload", ArgType::Object, false},
+};
 
 const CommandSpec k_commands[] = {
+    CommandSpec{"append_runtime_logs", CommandMode::Sync, std::span<const ArgSpec>(k_append_runtime_logs_args), &merx::commands::append_runtime_logs},
+    CommandSpec{"clear_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_clear_runtime_records_args), &merx::commands::clear_runtime_records},
+    CommandSpec{"count_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_count_runtime_records_args), &merx::commands::count_runtime_records},
+    CommandSpec{"delete_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_delete_runtime_record_args), &merx::commands::delete_runtime_record},
     CommandSpec{"get_app_storage_info", CommandMode::Sync, std::span<const ArgSpec>(k_get_app_storage_info_args), &merx::commands::get_app_storage_info},
     CommandSpec{"init_app_storage", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::init_app_storage},
+    CommandSpec{"load_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_state},
     CommandSpec{"open_external_url", CommandMode::Sync, std::span<const ArgSpec>(k_open_external_url_args), &merx::commands::open_external_url},
+    CommandSpec{"prune_runtime_logs", CommandMode::Sync, std::span<const ArgSpec>(k_prune_runtime_logs_args), &merx::commands::prune_runtime_logs},
+    CommandSpec{"query_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_query_runtime_records_args), &merx::commands::query_runtime_records},
+    CommandSpec{"rebuild_log_fts", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::rebuild_log_fts},
     CommandSpec{"reveal_path", CommandMode::Sync, std::span<const ArgSpec>(k_reveal_path_args), &merx::commands::reveal_path},
+    CommandSpec{"save_state", CommandMode::Sync, std::span<const ArgSpec>(k_save_state_args), &merx::commands::save_state},
     CommandSpec{"select_local_dir", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::select_local_dir},
     CommandSpec{"select_local_file", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::select_local_file},
+    CommandSpec{"upsert_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_upsert_runtime_record_args), &merx::commands::upsert_runtime_record},
 };
 
 }  // namespace

@@ -11,12 +11,22 @@ using bridge::Args;
 using bridge::CommandContext;
 using bridge::CommandResult;
 
+CommandResult append_runtime_logs(CommandContext& context, const Args& args);
+CommandResult clear_runtime_records(CommandContext& context, const Args& args);
+CommandResult count_runtime_records(CommandContext& context, const Args& args);
+CommandResult delete_runtime_record(CommandContext& context, const Args& args);
 CommandResult get_app_storage_info(CommandContext& context, const Args& args);
 CommandResult init_app_storage(CommandContext& context, const Args& args);
+CommandResult load_state(CommandContext& context, const Args& args);
 CommandResult open_external_url(CommandContext& context, const Args& args);
+CommandResult prune_runtime_logs(CommandContext& context, const Args& args);
+CommandResult query_runtime_records(CommandContext& context, const Args& args);
+CommandResult rebuild_log_fts(CommandContext& context, const Args& args);
 CommandResult reveal_path(CommandContext& context, const Args& args);
+CommandResult save_state(CommandContext& context, const Args& args);
 CommandResult select_local_dir(CommandContext& context, const Args& args);
 CommandResult select_local_file(CommandContext& context, const Args& args);
+CommandResult upsert_runtime_record(CommandContext& context, const Args& args);
 
 }  // namespace merx::commands
 

@@ -42,7 +42,7 @@ export function BootScreen() {
   }, []);
 
   return (
-    <main className="boot-screen">
+    <main className="boot-screen" data-runtime-ready={state.phase === 'starting' ? 'false' : 'true'}>
       <header className="boot-brand">
         <img src={iconUrl} alt="" width={48} height={48} />
         <div>

@@ -3,12 +3,22 @@
 import type * as T from './types';
 
 export interface HostCommandMap {
+  append_runtime_logs: { args: { entries: T.RuntimeRecordPayload[] }; result: boolean; mode: 'sync' };
+  clear_runtime_records: { args: { kind: T.RecordKind }; result: boolean; mode: 'sync' };
+  count_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: number; mode: 'sync' };
+  delete_runtime_record: { args: { kind: T.RecordKind; id: string }; result: boolean; mode: 'sync' };
   get_app_storage_info: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo; mode: 'sync' };
   init_app_storage: { args: Record<string, never>; result: boolean; mode: 'sync' };
+  load_state: { args: Record<string, never>; result: T.PersistedState; mode: 'sync' };
   open_external_url: { args: { url: string }; result: boolean; mode: 'sync' };
+  prune_runtime_logs: { args: { options: T.LogPruneOptions }; result: T.LogPruneResult; mode: 'sync' };
+  query_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: T.RuntimeRecordPayload[]; mode: 'sync' };
+  rebuild_log_fts: { args: Record<string, never>; result: T.LogFtsDiagnostics; mode: 'sync' };
   reveal_path: { args: { path: string }; result: boolean; mode: 'sync' };
+  save_state: { args: { state: T.PersistedState }; result: boolean; mode: 'sync' };
   select_local_dir: { args: Record<string, never>; result: string | null; mode: 'sync' };
   select_local_file: { args: Record<string, never>; result: string | null; mode: 'sync' };
+  upsert_runtime_record: { args: { kind: T.RecordKind; payload: T.RuntimeRecordPayload }; result: boolean; mode: 'sync' };
 }
 
 export type HostCommandName = keyof HostCommandMap;
@@ -16,10 +26,20 @@ export type HostCommandArgs<K extends HostCommandName> = HostCommandMap[K]['args
 export type HostCommandResult<K extends HostCommandName> = HostCommandMap[K]['result'];
 
 export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
+  'append_runtime_logs',
+  'clear_runtime_records',
+  'count_runtime_records',
+  'delete_runtime_record',
   'get_app_storage_info',
   'init_app_storage',
+  'load_state',
   'open_external_url',
+  'prune_runtime_logs',
+  'query_runtime_records',
+  'rebuild_log_fts',
   'reveal_path',
+  'save_state',
   'select_local_dir',
   'select_local_file',
+  'upsert_runtime_record',
 ];

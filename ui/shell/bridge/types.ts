@@ -14,3 +14,79 @@ export interface AppStorageInfo {
   tempDir: string;
   logsDir: string;
 }
+
+/** The five kinds of runtime record, each kept in its own table. */
+export type RecordKind = 'task' | 'asset' | 'log' | 'toolRun' | 'roiHistory';
+
+/** One stored record: a JSON object keyed by its string `id`; the other fields belong to its writer. */
+export interface RuntimeRecordPayload {
+  id: string;
+  [field: string]: unknown;
+}
+
+/** Sort names understood by the host; any other name sorts as "newest". */
+export type RuntimeSort = 'newest' | 'oldest' | 'progress' | 'title';
+
+export interface RuntimeQueryOptions {
+  kind: RecordKind;
+  /** Page size: 100 when absent, 0 counts as 1, at most 500. */
+  limit?: number | null;
+  offset?: number | null;
+  /** Lower bound on the record time (ISO-8601 text comparison). */
+  createdAfter?: string | null;
+  /** Free text; three or more characters use the trigram search table when it is complete. */
+  query?: string | null;
+  /** Tasks only. */
+  status?: string | null;
+  /** Logs only. */
+  level?: string | null;
+  /** Logs only. */
+  category?: string | null;
+  /** Assets only: matches `toolId` or `metadata.toolId`. */
+  toolId?: string | null;
+  /** Assets only: "export", "all" or an asset `type`. */
+  assetCategory?: string | null;
+  sort?: RuntimeSort | (string & {}) | null;
+}
+
+/** Retention of the runtime log; every field a non-negative integer. */
+export interface LogPruneOptions {
+  errorRetentionDays: number;
+  warningRetentionDays: number;
+  infoRetentionDays: number;
+  debugRetentionDays: number;
+  shortRetentionDays: number;
+  keepErrors: number;
+  keepWarnings: number;
+  keepInfo: number;
+  keepDebug: number;
+}
+
+export interface LogPruneResult {
+  deletedLogs: number;
+  remainingLogs: number;
+}
+
+export interface LogFtsDiagnostics {
+  available: boolean;
+  ready: boolean;
+  tokenizer: string;
+  indexedRows: number;
+  logRows: number;
+  fallbackReason: string | null;
+}
+
+/**
+ * The shell-state document of load_state / save_state. The interface sends the record arrays empty; the host
+ * answers them from the database. Field contents belong to the shell.
+ */
+export interface PersistedState {
+  tasks: unknown[];
+  assets: unknown[];
+  logs: unknown[];
+  providers: unknown[];
+  keyPresence: Record<string, boolean>;
+  roiHistory: unknown[] | null;
+  toolRuns: unknown[] | null;
+  preferences: unknown;
+}

@@ -1,0 +1,376 @@
+#include "store/records.hpp"
+
+#include "core/text.hpp"
+#include "store/runtime_db.hpp"
+#include "store/search.hpp"
+
+#include <array>
+#include <limits>
+
+namespace merx::store {
+namespace {
+
+constexpr std::array<RecordTable, 5> kRecordTables = {{
+    {RecordKind::Task, "task_records", "updated_at"},
+    {RecordKind::Asset, "generated_assets", "updated_at"},
+    {RecordKind::Log, "app_logs", "created_at"},
+    {RecordKind::ToolRun, "tool_runs", "updated_at"},
+    {RecordKind::RoiHistory, "roi_history_records", "updated_at"},
+}};
+constexpr std::array<std::string_view, 5> kKindNames = {"task", "asset", "log", "toolRun", "roiHistory"};
+
+constexpr std::string_view kLogTime = "COALESCE(json_extract(payload, '$.createdAt'), created_at)";
+constexpr std::string_view kRecordTime =
+    "COALESCE(json_extract(payload, '$.createdAt'), json_extract(payload, '$.updatedAt'), updated_at)";
+
+// The LIKE fallback's search expression: fixed per table, lower-cased by SQLite (ASCII letters only).
+std::string search_expression(const std::initializer_list<std::string_view>& keys) {
+  std::string sql = "LOWER(";
+  bool first = true;
+  for (std::string_view key : keys) {
+    if (!first) sql += " || ' ' || ";
+    first = false;
+    sql += "COALESCE(json_extract(payload, '$.";
+    sql += key;
+    sql += "'), '')";
+  }
+  return sql + ")";
+}
+
+const std::string& like_search_expression(RecordKind kind) {
+  static const std::string log =
+      search_expression({"level", "category", "event", "scope", "message", "detail", "source", "taskId",
+                         "providerId", "platformId", "requestId"});
+  static const std::string task = search_expression(
+      {"toolName", "inputSummary", "productName", "modelName", "providerId", "platformId", "status", "errorSummary",
+       "filePath", "providerRequestId", "providerTaskId", "requestId", "outputAssetIds", "metadata"});
+  static const std::string asset = search_expression(
+      {"title", "productName", "toolName", "toolId", "modelName", "providerId", "platformId", "type", "source",
+       "assetRole", "prompt", "filePath", "remoteUrl", "providerRequestId", "providerTaskId", "requestId", "taskId",
+       "metadata"});
+  static const std::string tool_run = search_expression({"toolId", "toolName", "status", "summary", "errorSummary"});
+  static const std::string roi_history =
+      search_expression({"productName", "platformId", "providerId", "mode", "cardExportName", "pdfExportName"});
+  switch (kind) {
+    case RecordKind::Log: return log;
+    case RecordKind::Task: return task;
+    case RecordKind::Asset: return asset;
+    case RecordKind::ToolRun: return tool_run;
+    case RecordKind::RoiHistory: return roi_history;
+  }
+  return log;
+}
+
+// The option trimmed, when that leaves something.
+std::optional<std::string> filter_value(const std::optional<std::string>& option) {
+  if (!option) return std::nullopt;
+  std::string value = text::trim(*option);
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+Result<std::optional<std::string>> read_string(const Json& options, const char* key) {
+  const auto it = options.find(key);
+  if (it == options.end() || it->is_null()) return std::optional<std::string>();
+  if (!it->is_string()) return fail(std::string("invalid type for `") + key + "`: expected a string");
+  return std::optional<std::string>(it->get<std::string>());
+}
+
+Result<std::optional<std::uint32_t>> read_u32(const Json& options, const char* key) {
+  const auto it = options.find(key);
+  if (it == options.end() || it->is_null()) return std::optional<std::uint32_t>();
+  const bool in_range =
+      (it->is_number_unsigned() && it->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) ||
+      (it->is_number_integer() && it->get<std::int64_t>() >= 0 &&
+       it->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
+  if (!in_range) return fail(std::string("invalid value for `") + key + "`: expected an unsigned 32-bit integer");
+  return std::optional<std::uint32_t>(static_cast<std::uint32_t>(it->get<std::uint64_t>()));
+}
+
+std::string fts_phrase(std::string_view value) {
+  std::string phrase = "\"";
+  for (char ch : value) {
+    phrase += ch;
+    if (ch == '"') phrase += '"';
+  }
+  return phrase + "\"";
+}
+
+}  // namespace
+
+Result<RecordTable> runtime_table_for_kind(std::string_view kind) {
+  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+    if (kKindNames[i] == kind) return kRecordTables[i];
+  }
+  return fail(kUnknownRecordKind);
+}
+
+Result<RuntimeQueryOptions> RuntimeQueryOptions::from_json(const Json& options) {
+  if (!options.is_object()) return fail("invalid type: expected an object");
+  RuntimeQueryOptions out;
+  const auto kind = options.find("kind");
+  if (kind == options.end() || kind->is_null()) return fail("missing field `kind`");
+  if (!kind->is_string()) return fail("invalid type for `kind`: expected a string");
+  out.kind = kind->get<std::string>();
+  auto limit = read_u32(options, "limit");
+  if (!limit) return fail(limit.error());
+  out.limit = *limit;
+  auto offset = read_u32(options, "offset");
+  if (!offset) return fail(offset.error());
+  out.offset = *offset;
+  const std::pair<const char*, std::optional<std::string>*> strings[] = {
+      {"createdAfter", &out.created_after}, {"query", &out.query},       {"status", &out.status},
+      {"level", &out.level},                {"category", &out.category}, {"toolId", &out.tool_id},
+      {"assetCategory", &out.asset_category}, {"sort", &out.sort}};
+  for (const auto& [key, target] : strings) {
+    auto value = read_string(options, key);
+    if (!value) return fail(value.error());
+    *target = std::move(value).value();
+  }
+  return out;
+}
+
+std::string_view runtime_time_expression(const RecordTable& table) {
+  return table.kind == RecordKind::Log ? kLogTime : kRecordTime;
+}
+
+std::string_view runtime_order_clause(const RecordTable& table, const std::optional<std::string>& sort) {
+  const std::string_view name = sort ? std::string_view(*sort) : std::string_view("newest");
+  switch (table.kind) {
+    case RecordKind::Log:
+      return name == "oldest" ? "COALESCE(json_extract(payload, '$.createdAt'), created_at) ASC"
+                              : "COALESCE(json_extract(payload, '$.createdAt'), created_at) DESC";
+    case RecordKind::Task:
+    case RecordKind::Asset:
+      if (table.kind == RecordKind::Task && name == "progress") {
+        return "CAST(COALESCE(json_extract(payload, '$.progress'), 0) AS REAL) DESC, updated_at DESC";
+      }
+      if (table.kind == RecordKind::Asset && name == "title") {
+        return "LOWER(COALESCE(json_extract(payload, '$.title'), '')) ASC, updated_at DESC";
+      }
+      return name == "oldest" ? "COALESCE(json_extract(payload, '$.createdAt'), updated_at) ASC"
+                              : "COALESCE(json_extract(payload, '$.createdAt'), updated_at) DESC";
+    case RecordKind::ToolRun:
+    case RecordKind::RoiHistory:
+      return name == "oldest" ? "updated_at ASC" : "updated_at DESC";
+  }
+  return "updated_at DESC";
+}
+
+WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
+                                       const RuntimeQueryOptions& options,
+                                       std::optional<std::string_view> search_table) {
+  std::vector<std::string> conditions;
+  WhereClause out;
+  auto add = [&](std::string condition, std::vector<std::string> parameters) {
+    conditions.push_back(std::move(condition));
+    for (auto& parameter : parameters) out.parameters.push_back(std::move(parameter));
+  };
+  // "all" and "export" are recognised only as sent; a padded " all " filters on the text "all".
+  auto unless_all = [](const std::optional<std::string>& option) -> std::optional<std::string> {
+    if (option && *option == "all") return std::nullopt;
+    return filter_value(option);
+  };
+
+  if (auto value = filter_value(options.created_after)) add(std::string(time_expression) + " >= ?", {*value});
+  if (table.kind == RecordKind::Log) {
+    if (auto value = unless_all(options.level)) add("json_extract(payload, '$.level') = ?", {*value});
+    if (auto value = unless_all(options.category)) add("json_extract(payload, '$.category') = ?", {*value});
+  }
+  if (table.kind == RecordKind::Task) {
+    if (auto value = unless_all(options.status)) add("json_extract(payload, '$.status') = ?", {*value});
+  }
+  if (table.kind == RecordKind::Asset) {
+    if (auto value = unless_all(options.tool_id)) {
+      add("(json_extract(payload, '$.toolId') = ? OR json_extract(payload, '$.metadata.toolId') = ?)",
+          {*value, *value});
+    }
+    if (auto value = filter_value(options.asset_category)) {
+      if (*options.asset_category == "export") {
+        add("(json_extract(payload, '$.source') = 'export' OR json_extract(payload, '$.assetRole') = 'export')", {});
+      } else if (*options.asset_category != "all") {
+        add("json_extract(payload, '$.type') = ?", {*value});
+        add("COALESCE(json_extract(payload, '$.source'), '') != 'export'", {});
+      }
+    }
+  }
+  if (auto value = filter_value(options.query)) {
+    if (search_table) {
+      add("id IN (SELECT id FROM " + std::string(*search_table) + " WHERE content MATCH ?)", {fts_phrase(*value)});
+    } else {
+      // SQLite's LOWER() folds ASCII letters only; the text is folded the same way so that any other letters
+      // (Cyrillic shop names, for one) still match themselves.
+      add(like_search_expression(table.kind) + " LIKE ?", {"%" + text::ascii_lower(*value) + "%"});
+    }
+  }
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    out.sql += i == 0 ? " WHERE " : " AND ";
+    out.sql += conditions[i];
+  }
+  return out;
+}
+
+std::uint32_t runtime_page_limit(const std::optional<std::uint32_t>& limit) {
+  if (!limit) return 100;
+  if (*limit == 0) return 1;
+  return *limit > 500 ? 500 : *limit;
+}
+
+Status PayloadWriter::save(std::string_view table, std::string_view id, const Json& payload) {
+  const std::string text = to_json_text(payload);
+  if (!upsert_ || table_ != table) {
+    search_.reset();
+    upsert_.reset();
+    const std::string column = table == "app_logs" ? "created_at" : "updated_at";
+    auto prepared = connection_.prepare("INSERT INTO " + std::string(table) + " (id, payload, " + column +
+                                        ") VALUES (?1, ?2, CURRENT_TIMESTAMP) ON CONFLICT(id) DO UPDATE SET payload = "
+                                        "excluded.payload, " +
+                                        column + " = CURRENT_TIMESTAMP RETURNING rowid");
+    if (!prepared) return fail(prepared.error().describe("保存运行时记录"));
+    upsert_.emplace(std::move(prepared).value());
+    table_ = std::string(table);
+  }
+  (void)upsert_->reset();
+  upsert_->bind(1, id).bind(2, text);
+  auto row = upsert_->step();
+  if (!row) return fail(row.error().describe("保存运行时记录"));
+  const std::int64_t rowid = *row ? upsert_->column_int(0) : 0;
+  if (auto done = upsert_->run(); !done) return fail(done.error().describe("保存运行时记录"));
+  if (!fts_table_for(table)) return {};
+  if (!search_) search_.emplace(connection_, table);
+  return search_->replace(rowid, id, payload);
+}
+
+Status save_payload_row(Connection& connection, std::string_view table, std::string_view id, const Json& payload) {
+  return PayloadWriter(connection).save(table, id, payload);
+}
+
+Result<std::vector<Json>> load_payload_rows(Connection& connection, std::string_view table,
+                                            std::string_view time_column) {
+  const std::string order = table == "app_logs" ? std::string(kLogTime) : std::string(time_column);
+  auto statement = connection.prepare("SELECT payload FROM " + std::string(table) + " ORDER BY " + order + " DESC");
+  if (!statement) return fail(statement.error().describe("读取运行时记录"));
+  std::vector<Json> rows;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return fail(row.error().describe(rows.empty() ? "查询运行时记录" : "读取运行时记录行"));
+    if (!*row) break;
+    Json value;
+    try {
+      value = Json::parse(statement->column_text(0));
+    } catch (const std::exception& error) {
+      return fail(std::string(error.what()));
+    }
+    rows.push_back(std::move(value));
+  }
+  return rows;
+}
+
+std::optional<std::string> usable_record_id(const Json& payload) {
+  if (!payload.is_object()) return std::nullopt;
+  const auto it = payload.find("id");
+  if (it == payload.end() || !it->is_string()) return std::nullopt;
+  const std::string& id = it->get_ref<const std::string&>();
+  if (text::trim(id).empty()) return std::nullopt;
+  return id;
+}
+
+Status with_committed_writes(Connection& connection, const std::function<Status()>& body) {
+  auto transaction = Transaction::begin(connection);
+  if (!transaction) return fail(transaction.error().describe("保存运行时记录"));
+  Status result = body();
+  auto committed = transaction->commit();
+  if (!result) return result;
+  if (!committed) return fail(committed.error().describe("保存运行时记录"));
+  return {};
+}
+
+Status upsert_runtime_record(std::string_view kind, const Json& payload) {
+  auto connection = open_initialized_runtime();
+  if (!connection) return fail(connection.error());
+  auto table = runtime_table_for_kind(kind);
+  if (!table) return fail(table.error());
+  auto id = usable_record_id(payload);
+  if (!id) return fail(kRecordMissingId);
+  return save_payload_row(*connection, table->table, text::trim(*id), payload);
+}
+
+Status delete_runtime_record(std::string_view kind, std::string_view id) {
+  auto connection = open_initialized_runtime();
+  if (!connection) return fail(connection.error());
+  auto table = runtime_table_for_kind(kind);
+  if (!table) return fail(table.error());
+  auto statement = connection->prepare("DELETE FROM " + std::string(table->table) + " WHERE id = ?1 RETURNING rowid");
+  if (!statement) return fail(statement.error().describe("删除运行时记录"));
+  statement->bind(1, id);
+  auto row = statement->step();
+  if (!row) return fail(row.error().describe("删除运行时记录"));
+  const std::optional<std::int64_t> rowid = *row ? std::optional(statement->column_int(0)) : std::nullopt;
+  if (auto done = statement->run(); !done) return fail(done.error().describe("删除运行时记录"));
+  if (!rowid) return {};
+  if (table->kind == RecordKind::Log) return delete_app_log_fts(*connection, *rowid);
+  return delete_runtime_record_fts(*connection, table->table, *rowid);
+}
+
+Status clear_runtime_records(std::string_view kind) {
+  auto connection = open_initialized_runtime();
+  if (!connection) return fail(connection.error());
+  auto table = runtime_table_for_kind(kind);
+  if (!table) return fail(table.error());
+  if (auto cleared = connection->exec("DELETE FROM " + std::string(table->table)); !cleared) {
+    return fail(cleared.error().describe("清空运行时记录"));
+  }
+  if (table->kind == RecordKind::Log) return clear_app_log_fts(*connection);
+  if (runtime_record_fts_available(*connection, table->table)) {
+    if (auto cleared = connection->exec("DELETE FROM " + std::string(*fts_table_for(table->table))); !cleared) {
+      return fail(cleared.error().describe("清空运行时全文索引"));
+    }
+  }
+  return {};
+}
+
+Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
+  auto connection = open_initialized_runtime();
+  if (!connection) return fail(connection.error());
+  auto table = runtime_table_for_kind(options.kind);
+  if (!table) return fail(table.error());
+  const auto search_table = searchable_fts_table(*connection, table->table, options.query);
+  const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table);
+  auto statement = connection->prepare("SELECT payload FROM " + std::string(table->table) + where.sql + " ORDER BY " +
+                                       std::string(runtime_order_clause(*table, options.sort)) + " LIMIT ? OFFSET ?");
+  if (!statement) return fail(statement.error().describe("分页读取运行时记录"));
+  int index = 1;
+  for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
+  statement->bind(index++, static_cast<std::int64_t>(runtime_page_limit(options.limit)));
+  statement->bind(index, static_cast<std::int64_t>(options.offset.value_or(0)));
+  Json rows = Json::array();
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return fail(row.error().describe("读取运行时记录行"));
+    if (!*row) break;
+    try {
+      rows.push_back(Json::parse(statement->column_text(0)));
+    } catch (const std::exception& error) {
+      return fail(std::string(error.what()));
+    }
+  }
+  return rows;
+}
+
+Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options) {
+  auto connection = open_initialized_runtime();
+  if (!connection) return fail(connection.error());
+  auto table = runtime_table_for_kind(options.kind);
+  if (!table) return fail(table.error());
+  const auto search_table = searchable_fts_table(*connection, table->table, options.query);
+  const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table);
+  auto statement = connection->prepare("SELECT COUNT(*) FROM " + std::string(table->table) + where.sql);
+  if (!statement) return fail(statement.error().describe("统计运行时记录"));
+  int index = 1;
+  for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
+  auto row = statement->step();
+  if (!row) return fail(row.error().describe("统计运行时记录"));
+  return *row ? statement->column_int(0) : 0;
+}
+
+}  // namespace merx::store

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test: host (GoogleTest), interface (Vitest)
+# and end to end (the real application under Xvfb, driven over the DevTools protocol).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+
+./scripts/setup.sh
+
+echo "== bridge contract"
+node scripts/gen-bridge.mjs --check
+
+echo "== interface: type check"
+npx tsc --noEmit -p tsconfig.json
+
+echo "== build"
+./scripts/build.sh
+
+echo "== host tests"
+# The key-store tests talk to a real Secret Service on a private session bus.
+dbus-run-session -- sh -c 'echo -n merx | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec ctest --test-dir build --output-on-failure --timeout 300 -j 2'
+
+echo "== interface tests"
+npx vitest run
+
+echo "== end-to-end tests"
+node --test --test-concurrency=1 e2e/
+
+echo "== all tests passed in $(( $(date +%s) - started )) s"
