@@ -1,5 +1,5 @@
 // The raw host transport. Only the bridge module imports this file; everything else calls its typed operations.
-import type { HostCommandArgs, HostCommandName, HostCommandResult } from './commands.gen';
+import { HOST_COMMAND_NAMES, type HostCommandArgs, type HostCommandName, type HostCommandResult } from './commands.gen';
 
 export type HostUnlisten = () => void;
 
@@ -37,6 +37,21 @@ export async function invokeHost<K extends HostCommandName>(
   const host = hostObject();
   if (!host) throw new Error(`host bridge unavailable: ${command}`);
   return (await host.invoke(command, args as Record<string, unknown>)) as HostCommandResult<K>;
+}
+
+/** True when a host is present and the command is part of the declared bridge contract. */
+export function hostDeclares(command: string): boolean {
+  return hasHostBridge() && (HOST_COMMAND_NAMES as readonly string[]).includes(command);
+}
+
+/**
+ * Calls a command by name after checking that the contract declares it, so an operation whose command the
+ * host does not offer yet falls back instead of reaching an unknown command. Rejects with the host's error string.
+ */
+export async function invokeDeclaredHost<T>(command: string, args: Record<string, unknown>): Promise<T> {
+  const host = hostObject();
+  if (!host || !hostDeclares(command)) throw new Error(`host command unavailable: ${command}`);
+  return (await host.invoke(command, args)) as T;
 }
 
 export async function listenHost(event: string, handler: (payload: unknown) => void): Promise<HostUnlisten | null> {

@@ -1,11 +1,43 @@
 // The bridge module: one operation per host command, each with its behaviour when no host is present.
-import { hasHostBridge, invokeHost } from './host';
+// Operations whose command the host does not declare behave as without a host.
+import { normalizeAppPreferences, DEFAULT_WORKSPACE_DIR, type AppPreferences } from '../preferences';
+import { emitHost, hasHostBridge, hostDeclares, invokeDeclaredHost, invokeHost, listenHost, type HostUnlisten } from './host';
+import {
+  appendLocalLogs,
+  clearLocalRecords,
+  countLocalRecords,
+  deleteLocalRecord,
+  queryLocalRecords,
+  readLocalDocument,
+  upsertLocalRecord,
+  writeLocalShellState,
+} from './localDocument';
+import type {
+  LogFtsDiagnosticsInfo,
+  LogPruneOptions,
+  LogPruneResult,
+  PersistedStateDocument,
+  RuntimeDiagnostics,
+  RuntimeRecordFilters,
+  RuntimeRecordKind,
+  RuntimeRecordPayload,
+  SavedAppFile,
+  SavedAsset,
+  StorageCleanupOptions,
+  StorageCleanupResult,
+  StorageUsageInfo,
+  ToolWindowBootstrapSnapshot,
+  ToolWindowEvent,
+  WorkspaceMigrationResult,
+} from './runtimeTypes';
 import type { AppStorageInfo } from './types';
 
 export { hasHostBridge } from './host';
+export type { HostUnlisten } from './host';
 export type { AppStorageInfo } from './types';
+export type * from './runtimeTypes';
 
-export const DEFAULT_WORKSPACE_LABEL = '系统默认应用数据目录';
+export const DEFAULT_WORKSPACE_LABEL = DEFAULT_WORKSPACE_DIR;
 const ASSET_SCHEME_BASE = 'asset://localhost/';
 
 let activeWorkspaceDir: string | null = null;
@@ -25,10 +57,179 @@ export function getActiveWorkspaceDir(): string | null {
   return activeWorkspaceDir;
 }
 
+function customWorkspace(dir: string | null | undefined): string | null {
+  return isDefaultWorkspaceDir(dir) ? null : (dir as string).trim();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Storage and shell state
+
 export async function initializeLocalRuntime(): Promise<void> {
   if (!hasHostBridge()) return;
   await invokeHost('init_app_storage', {});
 }
+
+/** The shell-state document with preferences normalised and the record lists made safe to read. */
+export interface RuntimeStateSnapshot extends Omit<PersistedStateDocument, 'preferences'> {
+  preferences: AppPreferences;
+}
+
+const arrayOr = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+function normalizeRoiHistoryPayload(record: RuntimeRecordPayload): RuntimeRecordPayload {
+  const skuRows = Array.isArray(record.skuRows) ? record.skuRows : [];
+  return { ...record, mode: skuRows.length > 0 ? 'multi' : 'single', skuRows };
+}
+
+function normalizeStateDocument(document: Partial<PersistedStateDocument> | null | undefined): RuntimeStateSnapshot {
+  const source = document ?? {};
+  const keyPresence = source.keyPresence && typeof source.keyPresence === 'object' && !Array.isArray(source.keyPresence) ? source.keyPresence : {};
+  return {
+    tasks: arrayOr(source.tasks),
+    assets: arrayOr(source.assets),
+    logs: arrayOr(source.logs),
+    providers: arrayOr(source.providers),
+    keyPresence,
+    roiHistory: arrayOr<RuntimeRecordPayload>(source.roiHistory).map(normalizeRoiHistoryPayload),
+    toolRuns: arrayOr(source.toolRuns),
+    preferences: normalizeAppPreferences(source.preferences),
+  };
+}
+
+export interface ToolWindowBootstrapState {
+  providers: RuntimeRecordPayload[];
+  keyPresence: Record<string, boolean>;
+  preferences: AppPreferences;
+  storageInfo?: AppStorageInfo;
+}
+
+export async function loadToolWindowBootstrapState(): Promise<ToolWindowBootstrapState> {
+  let snapshot: Partial<ToolWindowBootstrapSnapshot>;
+  if (hostDeclares('load_tool_window_bootstrap_state')) {
+    snapshot = (await invokeDeclaredHost<Partial<ToolWindowBootstrapSnapshot> | null>('load_tool_window_bootstrap_state', {})) ?? {};
+  } else if (hostDeclares('load_state')) {
+    // Same stored document, read through the shell-state command.
+    const document = await invokeDeclaredHost<Partial<PersistedStateDocument> | null>('load_state', {});
+    snapshot = { providers: document?.providers, keyPresence: document?.keyPresence, preferences: document?.preferences };
+  } else {
+    const document = readLocalDocument();
+    snapshot = { providers: document.providers, keyPresence: document.keyPresence, preferences: document.preferences };
+  }
+  const state: ToolWindowBootstrapState = {
+    providers: arrayOr(snapshot.providers),
+    keyPresence: snapshot.keyPresence && typeof snapshot.keyPresence === 'object' ? snapshot.keyPresence : {},
+    preferences: normalizeAppPreferences(snapshot.preferences),
+  };
+  if (snapshot.storageInfo) state.storageInfo = snapshot.storageInfo;
+  return state;
+}
+
+export async function loadRuntimeState(): Promise<RuntimeStateSnapshot> {
+  if (hostDeclares('load_state')) {
+    return normalizeStateDocument(await invokeDeclaredHost<Partial<PersistedStateDocument> | null>('load_state', {}));
+  }
+  return normalizeStateDocument(readLocalDocument());
+}
+
+export async function persistRuntimeState(state: PersistedStateDocument): Promise<void> {
+  if (hostDeclares('save_state')) {
+    const saved = await invokeDeclaredHost<unknown>('save_state', { state });
+    if (saved !== true) throw new Error('save_state returned false');
+    return;
+  }
+  writeLocalShellState(state);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Runtime records
+
+export async function queryRuntimeRecords(kind: RuntimeRecordKind, filters: RuntimeRecordFilters = {}): Promise<RuntimeRecordPayload[]> {
+  if (hostDeclares('query_runtime_records')) {
+    return arrayOr(await invokeDeclaredHost<unknown>('query_runtime_records', { options: { kind, ...filters } }));
+  }
+  return queryLocalRecords(kind, filters);
+}
+
+export async function countRuntimeRecords(kind: RuntimeRecordKind, filters: RuntimeRecordFilters = {}): Promise<number> {
+  if (hostDeclares('count_runtime_records')) {
+    return Number(await invokeDeclaredHost<unknown>('count_runtime_records', { options: { kind, ...filters } }));
+  }
+  return countLocalRecords(kind, filters);
+}
+
+/** Tolerant: a failed write answers false. */
+export async function upsertRuntimeRecord(kind: RuntimeRecordKind, payload: RuntimeRecordPayload): Promise<boolean> {
+  if (hostDeclares('upsert_runtime_record')) {
+    try {
+      return (await invokeDeclaredHost<unknown>('upsert_runtime_record', { kind, payload })) === true;
+    } catch {
+      return false;
+    }
+  }
+  upsertLocalRecord(kind, payload);
+  return true;
+}
+
+/** Tolerant: a failed delete answers false. */
+export async function deleteRuntimeRecord(kind: RuntimeRecordKind, id: string): Promise<boolean> {
+  if (hostDeclares('delete_runtime_record')) {
+    try {
+      return (await invokeDeclaredHost<unknown>('delete_runtime_record', { kind, id })) === true;
+    } catch {
+      return false;
+    }
+  }
+  deleteLocalRecord(kind, id);
+  return true;
+}
+
+export async function clearRuntimeRecords(kind: RuntimeRecordKind): Promise<boolean> {
+  if (hostDeclares('clear_runtime_records')) {
+    return (await invokeDeclaredHost<unknown>('clear_runtime_records', { kind })) === true;
+  }
+  clearLocalRecords(kind);
+  return true;
+}
+
+/** Tolerant: a failed append answers false. */
+export async function appendRuntimeLogs(entries: readonly RuntimeRecordPayload[]): Promise<boolean> {
+  if (entries.length === 0) return true;
+  if (hostDeclares('append_runtime_logs')) {
+    try {
+      return (await invokeDeclaredHost<unknown>('append_runtime_logs', { entries })) === true;
+    } catch {
+      return false;
+    }
+  }
+  appendLocalLogs(entries);
+  return true;
+}
+
+const atLeast = (value: number, min: number): number => (Number.isFinite(value) ? Math.max(min, Math.floor(value)) : min);
+
+export async function pruneRuntimeLogs(options: LogPruneOptions): Promise<LogPruneResult | undefined> {
+  if (!hostDeclares('prune_runtime_logs')) return undefined;
+  const bounded: LogPruneOptions = {
+    errorRetentionDays: atLeast(options.errorRetentionDays, 1),
+    warningRetentionDays: atLeast(options.warningRetentionDays, 1),
+    infoRetentionDays: atLeast(options.infoRetentionDays, 1),
+    debugRetentionDays: atLeast(options.debugRetentionDays, 1),
+    shortRetentionDays: atLeast(options.shortRetentionDays, 1),
+    keepErrors: atLeast(options.keepErrors, 100),
+    keepWarnings: atLeast(options.keepWarnings, 100),
+    keepInfo: atLeast(options.keepInfo, 100),
+    keepDebug: atLeast(options.keepDebug, 100),
+  };
+  return invokeDeclaredHost<LogPruneResult>('prune_runtime_logs', { options: bounded });
+}
+
+export async function rebuildLogFts(): Promise<LogFtsDiagnosticsInfo | undefined> {
+  if (!hostDeclares('rebuild_log_fts')) return undefined;
+  return invokeDeclaredHost<LogFtsDiagnosticsInfo>('rebuild_log_fts', {});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Workspace, usage, cleanup and diagnostics
 
 /** Storage folders of the given workspace, by default the active one. Undefined without a host. */
 export async function getAppStorageInfo(workspaceDir?: string | null): Promise<AppStorageInfo | undefined> {
@@ -37,12 +238,151 @@ export async function getAppStorageInfo(workspaceDir?: string | null): Promise<A
   return invokeHost('get_app_storage_info', { workspaceDir: isDefaultWorkspaceDir(dir) ? null : dir });
 }
 
-export async function openExternalUrl(url: string): Promise<boolean | undefined> {
-  if (!hasHostBridge()) {
-    if (typeof window !== 'undefined') window.open(url, '_blank', 'noopener,noreferrer');
-    return undefined;
+export async function getRuntimeDiagnostics(workspaceDir?: string | null): Promise<RuntimeDiagnostics | undefined> {
+  if (!hostDeclares('get_runtime_diagnostics')) return undefined;
+  const custom = customWorkspace(workspaceDir === undefined ? activeWorkspaceDir : workspaceDir);
+  return invokeDeclaredHost<RuntimeDiagnostics>('get_runtime_diagnostics', custom === null ? {} : { workspaceDir: custom });
+}
+
+export async function getStorageUsage(workspaceDir?: string | null): Promise<StorageUsageInfo | undefined> {
+  if (!hostDeclares('get_storage_usage')) return undefined;
+  const dir = workspaceDir === undefined ? activeWorkspaceDir : workspaceDir;
+  return invokeDeclaredHost<StorageUsageInfo>('get_storage_usage', { workspaceDir: customWorkspace(dir) });
+}
+
+/** Unless `activate` is false, the chosen folder becomes the active workspace. */
+export async function selectWorkspaceDir(options: { activate?: boolean } = {}): Promise<AppStorageInfo | null | undefined> {
+  if (!hostDeclares('select_workspace_dir')) return undefined;
+  const info = await invokeDeclaredHost<AppStorageInfo | null>('select_workspace_dir', {});
+  if (info && options.activate !== false) setActiveWorkspaceDir(info.workspaceDir);
+  return info;
+}
+
+export async function migrateWorkspaceFiles(sourceWorkspaceDir: string, targetWorkspaceDir: string): Promise<WorkspaceMigrationResult | undefined> {
+  if (!hostDeclares('migrate_workspace_files')) return undefined;
+  return invokeDeclaredHost<WorkspaceMigrationResult>('migrate_workspace_files', { sourceWorkspaceDir, targetWorkspaceDir });
+}
+
+/** Log retention: non-finite or ≤ 0 leaves logs alone (0), else 1..7; other day counts floored, at least 0. */
+export function boundCleanupOptions(options: StorageCleanupOptions): StorageCleanupOptions {
+  const days = (value: number | undefined) => (typeof value === 'number' && Number.isFinite(value) ? Math.max(0, Math.floor(value)) : 0);
+  const logDays = options.logRetentionDays;
+  const bounded: StorageCleanupOptions = {
+    workspaceDir: customWorkspace(options.workspaceDir),
+    logRetentionDays: !Number.isFinite(logDays) || logDays <= 0 ? 0 : Math.min(7, Math.max(1, Math.floor(logDays))),
+    tempRetentionDays: days(options.tempRetentionDays),
+    exportRetentionDays: days(options.exportRetentionDays),
+    videoRetentionDays: days(options.videoRetentionDays),
+  };
+  return bounded;
+}
+
+export async function runStorageCleanup(options: StorageCleanupOptions): Promise<StorageCleanupResult | undefined> {
+  if (!hostDeclares('run_storage_cleanup')) return undefined;
+  return invokeDeclaredHost<StorageCleanupResult>('run_storage_cleanup', { options: boundCleanupOptions(options) });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Files
+
+interface SaveTarget {
+  defaultFilename: string;
+  subdir: string;
+}
+
+function sessionFile(blob: Blob, target: SaveTarget): SavedAppFile {
+  return {
+    filePath: `browser-session:${target.defaultFilename}`,
+    bytes: blob.size,
+    contentType: blob.type || 'application/octet-stream',
+    uri: URL.createObjectURL(blob),
+  };
+}
+
+function withUri(saved: SavedAsset): SavedAppFile {
+  return { ...saved, uri: filePathToAssetUri(saved.filePath) };
+}
+
+export async function saveFileToAppData(blob: Blob, target: SaveTarget): Promise<SavedAppFile> {
+  if (!hostDeclares('save_binary_asset')) return sessionFile(blob, target);
+  const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
+  const args: Record<string, unknown> = {
+    defaultFilename: target.defaultFilename,
+    subdir: target.subdir,
+    contentType: blob.type || 'application/octet-stream',
+    bytes,
+  };
+  if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
+  return withUri(await invokeDeclaredHost<SavedAsset>('save_binary_asset', args));
+}
+
+export const REMOTE_DOWNLOAD_FAILED_PREFIX = '远程图片下载失败：HTTP ';
+
+export async function downloadRemoteAssetToAppData(url: string, target: SaveTarget): Promise<SavedAppFile> {
+  if (!hostDeclares('download_remote_asset')) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(REMOTE_DOWNLOAD_FAILED_PREFIX + response.status);
+    return sessionFile(await response.blob(), target);
   }
-  return invokeHost('open_external_url', { url });
+  const args: Record<string, unknown> = { url, defaultFilename: target.defaultFilename, subdir: target.subdir };
+  if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
+  return withUri(await invokeDeclaredHost<SavedAsset>('download_remote_asset', args));
+}
+
+export const INVALID_EXPORT_DATA = '无效导出数据。';
+
+export interface DataUrlSaveRequest {
+  defaultFilename: string;
+  dataUrl: string;
+  extension: string;
+  description: string;
+}
+
+/** Saves through the native dialog; answers the saved path, or nothing when the user cancelled. */
+export async function saveDataUrlWithDialog(request: DataUrlSaveRequest): Promise<string | null | undefined> {
+  if (hostDeclares('save_data_url_dialog')) {
+    return invokeDeclaredHost<string | null>('save_data_url_dialog', { ...request });
+  }
+  if (!/^data:[^,]*,/.test(request.dataUrl)) throw new Error(INVALID_EXPORT_DATA);
+  const link = document.createElement('a');
+  link.href = request.dataUrl;
+  link.download = request.defaultFilename;
+  link.rel = 'noopener';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  return request.defaultFilename;
+}
+
+const unusablePath = (path: unknown): boolean =>
+  typeof path !== 'string' || path.trim() === '' || path.startsWith('browser-session:');
+
+export async function deleteLocalFile(path: string): Promise<boolean> {
+  if (unusablePath(path) || !hostDeclares('delete_local_file')) return false;
+  const args: Record<string, unknown> = { path };
+  if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
+  return (await invokeDeclaredHost<unknown>('delete_local_file', args)) === true;
+}
+
+export async function localFileExists(path: string): Promise<boolean> {
+  if (unusablePath(path) || !hostDeclares('file_exists')) return false;
+  return (await invokeDeclaredHost<unknown>('file_exists', { path })) === true;
+}
+
+export async function findLocalFilesByNames(rootDir: string, fileNames: readonly string[], maxDepth = 8): Promise<Record<string, string>> {
+  if (typeof rootDir !== 'string' || rootDir.trim() === '' || fileNames.length === 0) return {};
+  if (!hostDeclares('find_files_by_names')) return {};
+  return (await invokeDeclaredHost<Record<string, string> | null>('find_files_by_names', { rootDir, fileNames: [...fileNames], maxDepth })) ?? {};
+}
+
+export async function selectLocalDir(): Promise<string | null | undefined> {
+  if (!hasHostBridge()) return undefined;
+  return invokeHost('select_local_dir', {});
+}
+
+export async function selectLocalFile(): Promise<string | null | undefined> {
+  if (!hasHostBridge()) return undefined;
+  return invokeHost('select_local_file', {});
 }
 
 export async function revealPath(path: string): Promise<boolean> {
@@ -58,14 +398,12 @@ export async function openWorkspaceDir(): Promise<boolean> {
   return revealPath(info.workspaceDir);
 }
 
-export async function selectLocalDir(): Promise<string | null | undefined> {
-  if (!hasHostBridge()) return undefined;
-  return invokeHost('select_local_dir', {});
-}
-
-export async function selectLocalFile(): Promise<string | null | undefined> {
-  if (!hasHostBridge()) return undefined;
-  return invokeHost('select_local_file', {});
+export async function openExternalUrl(url: string): Promise<boolean | undefined> {
+  if (!hasHostBridge()) {
+    if (typeof window !== 'undefined') window.open(url, '_blank', 'noopener,noreferrer');
+    return undefined;
+  }
+  return invokeHost('open_external_url', { url });
 }
 
 /** Address under which the page can display a local file through the host's asset scheme. */
@@ -74,6 +412,47 @@ export function filePathToAssetUri(path: string | null | undefined): string {
   if (/^(browser-session:|data:|https?:\/\/)/i.test(path)) return path;
   return ASSET_SCHEME_BASE + encodeURIComponent(path);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Tool windows
+
+export async function openNativeToolWindow(toolId: string, title: string): Promise<boolean | undefined> {
+  if (hostDeclares('open_tool_window')) return (await invokeDeclaredHost<unknown>('open_tool_window', { toolId, title })) === true;
+  if (typeof window === 'undefined') return undefined;
+  window.open(`/?toolId=${encodeURIComponent(toolId)}`, `tool-${toolId}`, 'width=1280,height=820');
+  return undefined;
+}
+
+export async function listOpenToolWindows(): Promise<ToolWindowEvent[]> {
+  if (!hostDeclares('list_open_tool_windows')) return [];
+  return arrayOr(await invokeDeclaredHost<unknown>('list_open_tool_windows', {}));
+}
+
+export async function closeNativeToolWindows(): Promise<boolean | undefined> {
+  if (!hostDeclares('close_tool_windows')) return undefined;
+  return (await invokeDeclaredHost<unknown>('close_tool_windows', {})) === true;
+}
+
+export async function closeCurrentWindow(): Promise<boolean | undefined> {
+  if (hostDeclares('close_current_window')) return (await invokeDeclaredHost<unknown>('close_current_window', {})) === true;
+  if (typeof window !== 'undefined') window.close();
+  return undefined;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Events between windows
+
+/** Emits an event to every window through the host's event bridge. */
+export async function emitRuntimeEvent(event: string, payload: unknown): Promise<void> {
+  await emitHost(event, payload);
+}
+
+/** Listens to an event of the host's event bridge; answers null without a host. */
+export async function listenRuntimeEvent(event: string, handler: (payload: unknown) => void): Promise<HostUnlisten | null> {
+  return listenHost(event, handler);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 
 export function createId(prefix: string): string {
   return `${prefix}_${crypto.randomUUID()}`;
