@@ -64,6 +64,23 @@ describe('foundation', () => {
     assert.deepEqual(await invoke(app.page, 'no_such_command', {}), { ok: false, error: 'command no_such_command not found' });
   });
 
+  it('relays events to all windows and to one window by label', async () => {
+    const seen = await app.page.evaluate(async () => {
+      const received = [];
+      const pause = () => new Promise((resolve) => setTimeout(resolve, 300));
+      const unlisten = await window.merxHost.listen('probe-event', (payload) => received.push(payload));
+      await window.merxHost.emit('probe-event', { n: 1, text: '你好' });
+      await window.merxHost.emitTo('main', 'probe-event', { n: 2 });
+      await window.merxHost.emitTo('tool-absent', 'probe-event', { n: 3 });
+      await pause();
+      unlisten();
+      await window.merxHost.emit('probe-event', { n: 4 });
+      await pause();
+      return received;
+    });
+    assert.deepEqual(seen, [{ n: 1, text: '你好' }, { n: 2 }]);
+  });
+
   it('serves local files through the asset scheme only inside the scope', async () => {
     const pictures = join(app.home, 'pictures');
     mkdirSync(pictures, { recursive: true });

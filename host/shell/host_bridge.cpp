@@ -2,6 +2,7 @@
 
 #include "shell/shell.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 
@@ -15,10 +16,10 @@ void HostBridge::invoke(int id, const QString& command, const QString& arguments
   bridge::CommandContext context{&shell_.platform(), label_.toStdString()};
   shell_.dispatcher().dispatch(
       command.toStdString(), argumentsJson.toStdString(), std::move(context), [self, id](bridge::Reply reply) {
-        // Async commands answer from a worker thread; the reply is always delivered on the window's thread.
-        if (!self) return;
+        // Async commands answer from a worker thread. The reply is handed to the main thread, and only there is
+        // the window's bridge looked at (it may have closed meanwhile).
         QMetaObject::invokeMethod(
-            self.data(),
+            qApp,
             [self, id, ok = reply.ok, json = QString::fromStdString(reply.json)] {
               if (self) emit self->replied(id, ok, json);
             },
