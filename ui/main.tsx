@@ -1,13 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { BootScreen } from './shell/BootScreen';
+import { MainApp } from './shell/MainApp';
 import './assets/app.css';
 
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <BootScreen />
+      <MainApp />
     </StrictMode>,
   );
 }

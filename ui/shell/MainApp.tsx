@@ -1,0 +1,465 @@
+import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import iconUrl from '../assets/icon.svg';
+import { openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
+import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
+import { PlaceholderPage } from './PlaceholderPage';
+import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
+import { defaultAppPreferences, type AppPreferences } from './preferences';
+import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from './records';
+import { createRuntimeStore, type HeldList } from './runtimeStore';
+import { applyRuntimeSyncEvent, subscribeRuntimeSync } from './runtimeSync';
+import { createShellStatePersister } from './shellState';
+import { builtInShellProviders, mergeShellProviders, normalizeShellProviders, type ShellProvider } from './shellProviders';
+import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags } from './startup';
+import { QUEUE_TICK_MS, queueShouldRun, runQueueTick } from './taskQueue';
+import { TasksPage, type TaskLoadMoreFilters } from './TasksPage';
+import {
+  APP_VERSION,
+  fetchVersionInfo,
+  readDismissedUpdateKey,
+  shouldOpenUpdatePrompt,
+  storeDismissedUpdateKey,
+  updateKind,
+  versionCheckFailedLogEntry,
+  versionCheckLogEntry,
+  versionServiceUrl,
+  type VersionInfo,
+} from './updateCheck';
+import { UpdateBanner, UpdatePrompt } from './UpdateNotice';
+
+const HomePage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
+const SettingsPage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
+
+export type SettingsSection = 'model' | 'agents' | 'storage' | 'desktop';
+type RecordListKind = 'tasks' | 'assets' | 'logs';
+
+const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
+const RECORD_KIND: Readonly<Record<RecordListKind, 'task' | 'asset' | 'log'>> = { tasks: 'task', assets: 'asset', logs: 'log' };
+
+/** A list held in state whose latest value is readable at once, before React re-renders. */
+function useHeldList<T>(): [T[], HeldList<T>] {
+  const [value, setValue] = useState<T[]>([]);
+  const ref = useRef<T[]>(value);
+  const held = useMemo<HeldList<T>>(
+    () => ({
+      get: () => ref.current,
+      set: (next) => {
+        ref.current = next;
+        setValue(next);
+      },
+    }),
+    [],
+  );
+  return [value, held];
+}
+
+function useLatest<T>(value: T) {
+  const ref = useRef(value);
+  ref.current = value;
+  return ref;
+}
+
+function filtersActive(filters: RuntimeRecordFilters): boolean {
+  const chosen = (value: string | undefined) => value !== undefined && value !== '' && value !== 'all';
+  return (
+    (filters.query ?? '').trim() !== '' ||
+    chosen(filters.status) ||
+    chosen(filters.level) ||
+    chosen(filters.category) ||
+    chosen(filters.toolId) ||
+    chosen(filters.assetCategory) ||
+    Boolean(filters.createdAfter)
+  );
+}
+
+export function MainApp() {
+  const [page, setPage] = useState<PageId>('home');
+  const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
+  const [, setSettingsSection] = useState<SettingsSection>('model');
+  const [selectedPlatformId] = useState('amazon');
+  const [selectedProviderId, setSelectedProviderId] = useState('apimart');
+  const [providers, setProviders] = useState<ShellProvider[]>(() => builtInShellProviders());
+  const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
+  const [preferences, setPreferences] = useState<AppPreferences>(() => defaultAppPreferences());
+  const [, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
+  const [hasMore, setHasMore] = useState<HasMoreFlags>({ tasks: false, assets: false, logs: false });
+  const [loadingMore, setLoadingMore] = useState<Record<RecordListKind, boolean>>({ tasks: false, assets: false, logs: false });
+  const [updateInfo, setUpdateInfo] = useState<VersionInfo | null>(null);
+  const [updatePromptOpen, setUpdatePromptOpen] = useState(false);
+  const [runtimeReady, setRuntimeReady] = useState(false);
+
+  const [tasks, heldTasks] = useHeldList<TaskRecord>();
+  const [, heldAssets] = useHeldList<AssetRecord>();
+  const [, heldLogs] = useHeldList<LogEntry>();
+  const [, heldToolRuns] = useHeldList<ToolRunRecord>();
+  const [, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
+
+  const platformRef = useLatest(selectedPlatformId);
+  const providerRef = useLatest(selectedProviderId);
+  const preferencesRef = useLatest(preferences);
+
+  const store = useMemo(
+    () =>
+      createRuntimeStore({
+        getPlatformId: () => platformRef.current,
+        getProviderId: () => providerRef.current,
+        tasks: heldTasks,
+        assets: heldAssets,
+        logs: heldLogs,
+        toolRuns: heldToolRuns,
+        roiHistory: heldRoiHistory,
+        normalizeAsset: normalizeAssetRecord,
+        broadcastLogs: true,
+        syncOrigin: 'main',
+      }),
+    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns, platformRef, providerRef],
+  );
+  const log = store.addLogs;
+
+  // ---------------------------------------------------------------------------------------------------
+  // Start-up
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    const run = async () => {
+      const initial = await loadInitialRuntime({ mergeProviders: (stored) => mergeShellProviders(stored) });
+      heldTasks.set(initial.tasks);
+      heldAssets.set(initial.assets);
+      heldLogs.set(mergeLogEntries(heldLogs.get(), initial.logs, 500));
+      heldToolRuns.set(initial.toolRuns);
+      heldRoiHistory.set(initial.roiHistory);
+      setProviders(initial.providers as ShellProvider[]);
+      setKeyPresence(initial.keyPresence);
+      setHasMore(initial.hasMore);
+      let prefs = initial.preferences;
+      if (prefs.defaultProviderId) setSelectedProviderId(prefs.defaultProviderId);
+      log(initial.entries);
+
+      try {
+        setActiveWorkspaceDir(prefs.workspaceDir);
+        const storage = await resolveStorageInfo(initial.storageInfo);
+        if (storage.entry) log([storage.entry]);
+        if (storage.info) {
+          setStorageInfo(storage.info);
+          if (storage.info.usingCustomWorkspace) prefs = { ...prefs, workspaceDir: storage.info.workspaceDir };
+          const custom = storage.info.usingCustomWorkspace ? storage.info.workspaceDir : null;
+          void runStartupDiagnostics(custom).then((entry) => log([entry]));
+          void runStartupCleanup(custom).then((entry) => entry && log([entry]));
+        }
+      } catch (error) {
+        log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.init_failed', message: '本地状态加载失败，已回退到内存状态', source: 'MainApp.initializeLocalRuntime' })]);
+      }
+      setPreferences(prefs);
+      checkForUpdates();
+    };
+    void run().finally(() => setRuntimeReady(true));
+    // Start-up runs once per window.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // ---------------------------------------------------------------------------------------------------
+  // Update notice
+
+  const checkForUpdates = () => {
+    const serviceUrl = versionServiceUrl();
+    if (!serviceUrl) return;
+    fetchVersionInfo(serviceUrl, { currentVersion: APP_VERSION })
+      .then((info) => {
+        setUpdateInfo(info);
+        log([versionCheckLogEntry(info)]);
+        if (shouldOpenUpdatePrompt(info, readDismissedUpdateKey())) setUpdatePromptOpen(true);
+      })
+      .catch((error) => log([versionCheckFailedLogEntry(error)]));
+  };
+
+  const openUpdateAddress = (kind: 'notes' | 'download') => {
+    const url = kind === 'notes' ? updateInfo?.releaseNotesUrl : updateInfo?.downloadUrl;
+    if (!url) return;
+    const [event, message, failedEvent, failedMessage] =
+      kind === 'notes'
+        ? ['app.release_notes_opened', '已打开版本更新说明', 'app.release_notes_open_failed', '打开版本更新说明失败']
+        : ['app.update_download_opened', '已打开版本更新下载地址', 'app.update_download_open_failed', '打开版本更新下载地址失败'];
+    openExternalUrl(url)
+      .then(() => log([normalizeLogEntry({ level: 'info', category: 'app', event, scope: '版本更新', message, source: 'MainApp.openUpdateAddress' })]))
+      .catch((error) => log([createErrorLogEntry({ error, category: 'app', scope: '版本更新', event: failedEvent, message: failedMessage, source: 'MainApp.openUpdateAddress' })]));
+  };
+
+  const dismissUpdate = () => {
+    if (!updateInfo || updateKind(updateInfo) === 'forced') return;
+    storeDismissedUpdateKey(updateInfo);
+    setUpdatePromptOpen(false);
+  };
+
+  // ---------------------------------------------------------------------------------------------------
+  // Shell-state persistence
+
+  const persister = useMemo(
+    () =>
+      createShellStatePersister({
+        persist: persistRuntimeState,
+        onError: (error) =>
+          log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.shell_state_persist_failed', message: '本地外壳状态保存失败', source: 'MainApp.scheduleRuntimeShellStatePersistence' })]),
+      }),
+    [log],
+  );
+  useEffect(() => {
+    if (runtimeReady) persister.schedule({ providers, keyPresence, preferences });
+  }, [runtimeReady, persister, providers, keyPresence, preferences]);
+  useEffect(() => () => persister.cancel(), [persister]);
+
+  // ---------------------------------------------------------------------------------------------------
+  // Cross-window sync
+
+  useEffect(
+    () =>
+      subscribeRuntimeSync((event, payload) => {
+        const change = applyRuntimeSyncEvent(
+          { tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get(), roiHistory: heldRoiHistory.get() },
+          event,
+          payload,
+        );
+        if (change.kind === 'preferences') {
+          setPreferences(change.preferences);
+          if (change.preferences.defaultProviderId) setSelectedProviderId(change.preferences.defaultProviderId);
+        } else if (change.kind === 'providers') {
+          setProviders(normalizeShellProviders(change.providers));
+        } else if (change.kind === 'keyPresence') {
+          setKeyPresence(change.keyPresence);
+        } else if (change.kind === 'lists') {
+          const { lists } = change;
+          if (lists.tasks && lists.tasks !== heldTasks.get()) heldTasks.set(lists.tasks);
+          if (lists.assets && lists.assets !== heldAssets.get()) heldAssets.set(lists.assets);
+          if (lists.logs && lists.logs !== heldLogs.get()) heldLogs.set(lists.logs);
+          if (lists.toolRuns && lists.toolRuns !== heldToolRuns.get()) heldToolRuns.set(lists.toolRuns);
+          if (lists.roiHistory && lists.roiHistory !== heldRoiHistory.get()) heldRoiHistory.set(lists.roiHistory);
+        }
+      }),
+    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
+  );
+
+  // ---------------------------------------------------------------------------------------------------
+  // Local task queue
+
+  const queueActive = runtimeReady && queueShouldRun(tasks, preferences);
+  useEffect(() => {
+    if (!queueActive) return undefined;
+    const timer = setInterval(() => {
+      const tick = runQueueTick(heldTasks.get(), preferencesRef.current);
+      if (!tick.changed) return;
+      heldTasks.set(tick.tasks);
+      if (tick.assets.length > 0) heldAssets.set([...tick.assets, ...heldAssets.get()]);
+      if (tick.logs.length > 0) log(tick.logs);
+    }, QUEUE_TICK_MS);
+    return () => clearInterval(timer);
+  }, [queueActive, heldAssets, heldTasks, log, preferencesRef]);
+
+  // ---------------------------------------------------------------------------------------------------
+  // Global error capture
+
+  useEffect(() => {
+    const onError = (event: ErrorEvent) => {
+      const where = `${event.filename || 'unknown'}:${event.lineno ?? 0}:${event.colno ?? 0}`;
+      log([createErrorLogEntry({ error: event.error ?? event.message, category: 'ui', scope: '前端运行时', event: 'window.error', message: '捕获到未处理的前端错误', source: where })]);
+    };
+    const onRejection = (event: PromiseRejectionEvent) => {
+      log([createErrorLogEntry({ error: event.reason, category: 'ui', scope: '前端运行时', event: 'window.unhandled_rejection', message: '捕获到未处理的异步错误', source: 'window.unhandledrejection' })]);
+    };
+    window.addEventListener('error', onError);
+    window.addEventListener('unhandledrejection', onRejection);
+    return () => {
+      window.removeEventListener('error', onError);
+      window.removeEventListener('unhandledrejection', onRejection);
+    };
+  }, [log]);
+
+  // ---------------------------------------------------------------------------------------------------
+  // Navigation
+
+  const pendingNavigation = useRef<{ from: PageId; to: PageId; source: string; startedAt: number } | null>(null);
+  const navigatePage = useCallback(
+    (to: PageId, source: string) => {
+      setPage((from) => {
+        if (from !== to) pendingNavigation.current = { from, to, source, startedAt: performance.now() };
+        return to;
+      });
+      if (source === 'sidebar') {
+        setSidebarCollapsed(true);
+        if (to === 'settings') setSettingsSection('model');
+      }
+    },
+    [],
+  );
+  useEffect(() => {
+    const pending = pendingNavigation.current;
+    if (!pending || pending.to !== page) return;
+    pendingNavigation.current = null;
+    const entry = createSlowOperationLogEntry({
+      durationMs: performance.now() - pending.startedAt,
+      category: 'ui',
+      scope: '主界面',
+      event: 'app.page_switch_slow',
+      message: '页面切换耗时偏高',
+      source: 'MainApp.navigatePage',
+      metadata: { from: pending.from, to: pending.to, source: pending.source },
+    });
+    if (entry) log([entry]);
+  }, [page, log]);
+
+  // ---------------------------------------------------------------------------------------------------
+  // Loading more records
+
+  const loadMoreRuntimeRecords = useCallback(
+    async (kind: RecordListKind, filters: RuntimeRecordFilters = {}) => {
+      const heldList = kind === 'tasks' ? heldTasks : kind === 'assets' ? heldAssets : heldLogs;
+      const offset = filters.offset ?? heldList.get().length;
+      const limit = filters.limit ?? LOAD_MORE_DEFAULT_LIMITS[kind];
+      const query: RuntimeRecordFilters = { ...filters, offset, limit };
+      setLoadingMore((current) => ({ ...current, [kind]: true }));
+      const startedAt = performance.now();
+      let loaded = 0;
+      try {
+        const page = await queryRuntimeRecords(RECORD_KIND[kind], query);
+        loaded = page.length;
+        if (kind === 'tasks') {
+          heldTasks.set(sortTasks(mergeById(heldTasks.get(), page as unknown as TaskRecord[]), filters.sort ?? 'newest'));
+        } else if (kind === 'assets') {
+          const incoming = (page as unknown as AssetRecord[]).map(normalizeAssetRecord);
+          heldAssets.set(sortAssets(mergeById(heldAssets.get(), incoming), filters.sort ?? 'newest'));
+        } else {
+          const held = heldLogs.get();
+          heldLogs.set(mergeLogEntries(held, page.map(normalizeStoredLogEntry), held.length + page.length + 50));
+        }
+        if (!filtersActive(filters)) setHasMore((current) => ({ ...current, [kind]: page.length >= limit }));
+      } catch (error) {
+        log([createErrorLogEntry({ error, category: 'storage', scope: '本地记录', event: 'runtime.records_load_more_failed', message: '加载更多本地记录失败', source: 'MainApp.loadMoreRuntimeRecords', metadata: { kind } })]);
+      } finally {
+        const slow = createSlowOperationLogEntry({
+          durationMs: performance.now() - startedAt,
+          category: 'storage',
+          scope: '本地记录',
+          event: 'runtime.records_query_slow',
+          message: '本地记录查询耗时偏高',
+          source: 'MainApp.loadMoreRuntimeRecords',
+          metadata: { kind, limit, offset, loaded, filters },
+        });
+        if (slow) log([slow]);
+        setLoadingMore((current) => ({ ...current, [kind]: false }));
+      }
+    },
+    [heldAssets, heldLogs, heldTasks, log],
+  );
+
+  // ---------------------------------------------------------------------------------------------------
+  // Frame
+
+  const current = navigationItem(page);
+  const badge = typeof window === 'undefined' ? 'RELEASE' : runtimeBadge(window.location);
+  const keyReady = keyPresence[selectedProviderId] === true;
+
+  const openModelSettings = () => {
+    setSettingsSection('model');
+    navigatePage('settings', 'header');
+  };
+
+  return (
+    <div className={`app-shell theme-${page}${sidebarCollapsed ? ' sidebar-collapsed' : ''}`} data-runtime-ready={runtimeReady ? 'true' : 'false'}>
+      <aside className="sidebar">
+        <div className="brand">
+          <img src={iconUrl} alt="" width={36} height={36} />
+          {!sidebarCollapsed && (
+            <div className="brand-text">
+              <strong>
+                MERX <span className="brand-version">v{APP_VERSION}</span>
+              </strong>
+              <span>电商工具箱</span>
+            </div>
+          )}
+        </div>
+        <button
+          type="button"
+          className="collapse-button"
+          title={sidebarCollapsed ? '展开导航' : '折叠导航'}
+          aria-label={sidebarCollapsed ? '展开导航' : '折叠导航'}
+          onClick={() => setSidebarCollapsed((collapsed) => !collapsed)}
+        >
+          {sidebarCollapsed ? '»' : '«'}
+        </button>
+        <nav className="nav-list" aria-label="主导航">
+          {NAVIGATION_ITEMS.map((item) => (
+            <button
+              key={item.id}
+              type="button"
+              className={`nav-item${item.id === page ? ' active' : ''}`}
+              data-page={item.id}
+              aria-current={item.id === page ? 'page' : undefined}
+              title={item.label}
+              onClick={() => navigatePage(item.id, 'sidebar')}
+            >
+              <span className="nav-initial" aria-hidden="true">
+                {item.label.slice(0, 1)}
+              </span>
+              <span className="nav-label">{item.label}</span>
+            </button>
+          ))}
+        </nav>
+      </aside>
+
+      <div className="workspace">
+        <header className="app-header">
+          <div className="header-titles">
+            <h1>{current.title}</h1>
+            <p>{current.subtitle}</p>
+          </div>
+          <div className="header-actions">
+            <span className={`runtime-badge ${badge.toLowerCase()}`} title={badge === 'RELEASE' ? '安装包发布运行时：会严格执行服务器版本策略。' : undefined}>
+              {badge}
+            </span>
+            <button type="button" className={`key-status${keyReady ? ' ready' : ''}`} title="打开模型与 API 设置" onClick={openModelSettings}>
+              {keyReady ? 'Key 已保存' : '未配置 Key'}
+            </button>
+          </div>
+        </header>
+
+        {updateInfo && (
+          <UpdateBanner info={updateInfo} onOpenReleaseNotes={() => openUpdateAddress('notes')} onOpenDownload={() => openUpdateAddress('download')} />
+        )}
+
+        <main className="page-area" data-page={page}>
+          {page === 'home' && (
+            <Suspense fallback={<p className="loading-state">正在加载首页...</p>}>
+              <HomePage page="home" />
+            </Suspense>
+          )}
+          {page === 'settings' && (
+            <Suspense fallback={<p className="loading-state">正在加载系统设置...</p>}>
+              <SettingsPage page="settings" />
+            </Suspense>
+          )}
+          {page === 'tasks' && (
+            <TasksPage
+              tasks={tasks}
+              hasMore={hasMore.tasks}
+              loadingMore={loadingMore.tasks}
+              onLoadMore={(filters: TaskLoadMoreFilters) => loadMoreRuntimeRecords('tasks', filters)}
+              updateTask={store.updateTask}
+              log={log}
+            />
+          )}
+          {(page === 'tools' || page === 'gallery' || page === 'logs') && <PlaceholderPage page={page} />}
+        </main>
+      </div>
+
+      {updateInfo && updatePromptOpen && (
+        <UpdatePrompt
+          info={updateInfo}
+          currentVersion={APP_VERSION}
+          onDismiss={dismissUpdate}
+          onOpenReleaseNotes={() => openUpdateAddress('notes')}
+          onOpenDownload={() => openUpdateAddress('download')}
+        />
+      )}
+    </div>
+  );
+}
