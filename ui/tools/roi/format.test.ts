@@ -10,6 +10,10 @@ describe('display formats', () => {
     [-16, '-16'],
     [-0, '0'],
     [-0.001, '0'],
+    // halves round away from zero, on either side of it
+    [-0.004, '0'],
+    [-0.005, '-0.01'],
+    [0.005, '0.01'],
     [Infinity, '∞'],
   ])('money(%s) = %s', (value, text) => {
     expect(money(value)).toBe(text);

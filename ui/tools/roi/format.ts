@@ -9,9 +9,10 @@ const moneyFormat = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 })
 /** Amount in the zh-CN number format with at most two decimals. */
 export function money(value: number): string {
   if (!Number.isFinite(value)) return INFINITY_TEXT;
-  // Anything that rounds to zero is shown as "0", never as "-0".
-  const rounded = Math.round(value * 100) / 100;
-  return moneyFormat.format(rounded === 0 ? 0 : value);
+  // Anything the format rounds to zero is shown as "0", never as "-0". The check is made on the
+  // formatted text because the format rounds halves away from zero: -0.005 is "-0.01", not zero.
+  const text = moneyFormat.format(value);
+  return text === '-0' ? '0' : text;
 }
 
 /** A fraction as a percentage with one decimal: 0.1234 → "12.3%". */
