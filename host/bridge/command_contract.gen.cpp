@@ -7,6 +7,9 @@ namespace {
 const ArgSpec k_append_runtime_logs_args[] = {
     ArgSpec{"entries", ArgType::Array, false},
 };
+const ArgSpec k_clear_provider_key_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+};
 const ArgSpec k_clear_runtime_records_args[] = {
     ArgSpec{"kind", ArgType::String, false},
 };
@@ -20,8 +23,34 @@ const ArgSpec k_delete_runtime_record_args[] = {
 const ArgSpec k_get_app_storage_info_args[] = {
     ArgSpec{"workspaceDir", ArgType::String, true},
 };
+const ArgSpec k_get_provider_key_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+};
+const ArgSpec k_has_provider_key_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+};
 const ArgSpec k_open_external_url_args[] = {
     ArgSpec{"url", ArgType::String, false},
+};
+const ArgSpec k_provider_request_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+    ArgSpec{"url", ArgType::String, false},
+    ArgSpec{"method", ArgType::String, false},
+    ArgSpec{"body", ArgType::Any, true},
+};
+const ArgSpec k_provider_upload_image_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+    ArgSpec{"url", ArgType::String, false},
+    ArgSpec{"fileName", ArgType::String, false},
+    ArgSpec{"contentType", ArgType::String, false},
+    ArgSpec{"bytes", ArgType::Bytes, false},
+};
+const ArgSpec k_provider_upload_image_from_path_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+    ArgSpec{"url", ArgType::String, false},
+    ArgSpec{"filePath", ArgType::String, false},
+    ArgSpec{"fileName", ArgType::String, false},
+    ArgSpec{"contentType", ArgType::String, false},
 };
 const ArgSpec k_prune_runtime_logs_args[] = {
     ArgSpec{"options", ArgType::Object, false},
@@ -31,6 +60,10 @@ const ArgSpec k_query_runtime_records_args[] = {
 };
 const ArgSpec k_reveal_path_args[] = {
     ArgSpec{"path", ArgType::String, false},
+};
+const ArgSpec k_save_provider_key_args[] = {
+    ArgSpec{"keyRef", ArgType::String, false},
+    ArgSpec{"apiKey", ArgType::String, false},
 };
 const ArgSpec k_save_state_args[] = {
     ArgSpec{"state", ArgType::Object, false},
@@ -42,17 +75,24 @@ const ArgSpec k_upsert_runtime_record_args[] = {
 
 const CommandSpec k_commands[] = {
     CommandSpec{"append_runtime_logs", CommandMode::Sync, std::span<const ArgSpec>(k_append_runtime_logs_args), &merx::commands::append_runtime_logs},
+    CommandSpec{"clear_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_clear_provider_key_args), &merx::commands::clear_provider_key},
     CommandSpec{"clear_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_clear_runtime_records_args), &merx::commands::clear_runtime_records},
     CommandSpec{"count_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_count_runtime_records_args), &merx::commands::count_runtime_records},
     CommandSpec{"delete_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_delete_runtime_record_args), &merx::commands::delete_runtime_record},
     CommandSpec{"get_app_storage_info", CommandMode::Sync, std::span<const ArgSpec>(k_get_app_storage_info_args), &merx::commands::get_app_storage_info},
+    CommandSpec{"get_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_get_provider_key_args), &merx::commands::get_provider_key},
+    CommandSpec{"has_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_has_provider_key_args), &merx::commands::has_provider_key},
     CommandSpec{"init_app_storage", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::init_app_storage},
     CommandSpec{"load_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_state},
     CommandSpec{"open_external_url", CommandMode::Sync, std::span<const ArgSpec>(k_open_external_url_args), &merx::commands::open_external_url},
+    CommandSpec{"provider_request", CommandMode::Async, std::span<const ArgSpec>(k_provider_request_args), &merx::commands::provider_request},
+    CommandSpec{"provider_upload_image", CommandMode::Async, std::span<const ArgSpec>(k_provider_upload_image_args), &merx::commands::provider_upload_image},
+    CommandSpec{"provider_upload_image_from_path", CommandMode::Async, std::span<const ArgSpec>(k_provider_upload_image_from_path_args), &merx::commands::provider_upload_image_from_path},
     CommandSpec{"prune_runtime_logs", CommandMode::Sync, std::span<const ArgSpec>(k_prune_runtime_logs_args), &merx::commands::prune_runtime_logs},
     CommandSpec{"query_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_query_runtime_records_args), &merx::commands::query_runtime_records},
     CommandSpec{"rebuild_log_fts", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::rebuild_log_fts},
     CommandSpec{"reveal_path", CommandMode::Sync, std::span<const ArgSpec>(k_reveal_path_args), &merx::commands::reveal_path},
+    CommandSpec{"save_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_save_provider_key_args), &merx::commands::save_provider_key},
     CommandSpec{"save_state", CommandMode::Sync, std::span<const ArgSpec>(k_save_state_args), &merx::commands::save_state},
     CommandSpec{"select_local_dir", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::select_local_dir},
     CommandSpec{"select_local_file", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::select_local_file},

@@ -4,17 +4,24 @@ import type * as T from './types';
 
 export interface HostCommandMap {
   append_runtime_logs: { args: { entries: T.RuntimeRecordPayload[] }; result: boolean; mode: 'sync' };
+  clear_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   clear_runtime_records: { args: { kind: T.RecordKind }; result: boolean; mode: 'sync' };
   count_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: number; mode: 'sync' };
   delete_runtime_record: { args: { kind: T.RecordKind; id: string }; result: boolean; mode: 'sync' };
   get_app_storage_info: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo; mode: 'sync' };
+  get_provider_key: { args: { keyRef: string }; result: string; mode: 'sync' };
+  has_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   init_app_storage: { args: Record<string, never>; result: boolean; mode: 'sync' };
   load_state: { args: Record<string, never>; result: T.PersistedState; mode: 'sync' };
   open_external_url: { args: { url: string }; result: boolean; mode: 'sync' };
+  provider_request: { args: { keyRef: string; url: string; method: string; body?: unknown | null }; result: T.ProviderHttpResponse; mode: 'async' };
+  provider_upload_image: { args: { keyRef: string; url: string; fileName: string; contentType: string; bytes: number[] }; result: T.ProviderHttpResponse; mode: 'async' };
+  provider_upload_image_from_path: { args: { keyRef: string; url: string; filePath: string; fileName: string; contentType: string }; result: T.ProviderHttpResponse; mode: 'async' };
   prune_runtime_logs: { args: { options: T.LogPruneOptions }; result: T.LogPruneResult; mode: 'sync' };
   query_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: T.RuntimeRecordPayload[]; mode: 'sync' };
   rebuild_log_fts: { args: Record<string, never>; result: T.LogFtsDiagnostics; mode: 'sync' };
   reveal_path: { args: { path: string }; result: boolean; mode: 'sync' };
+  save_provider_key: { args: { keyRef: string; apiKey: string }; result: boolean; mode: 'sync' };
   save_state: { args: { state: T.PersistedState }; result: boolean; mode: 'sync' };
   select_local_dir: { args: Record<string, never>; result: string | null; mode: 'sync' };
   select_local_file: { args: Record<string, never>; result: string | null; mode: 'sync' };
@@ -27,17 +34,24 @@ export type HostCommandResult<K extends HostCommandName> = HostCommandMap[K]['re
 
 export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
   'append_runtime_logs',
+  'clear_provider_key',
   'clear_runtime_records',
   'count_runtime_records',
   'delete_runtime_record',
   'get_app_storage_info',
+  'get_provider_key',
+  'has_provider_key',
   'init_app_storage',
   'load_state',
   'open_external_url',
+  'provider_request',
+  'provider_upload_image',
+  'provider_upload_image_from_path',
   'prune_runtime_logs',
   'query_runtime_records',
   'rebuild_log_fts',
   'reveal_path',
+  'save_provider_key',
   'save_state',
   'select_local_dir',
   'select_local_file',

@@ -15,6 +15,13 @@ export interface AppStorageInfo {
   logsDir: string;
 }
 
+/** A provider's answer relayed by the host, whatever its status. Header names are lower-cased. */
+export interface ProviderHttpResponse {
+  status: number;
+  body: string;
+  headers: Record<string, string>;
+}
+
 /** The five kinds of runtime record, each kept in its own table. */
 export type RecordKind = 'task' | 'asset' | 'log' | 'toolRun' | 'roiHistory';
 

@@ -1,0 +1,398 @@
+#include "providers/http_relay.hpp"
+
+#include "core/errors.hpp"
+#include "core/text.hpp"
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace merx::providers {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+
+constexpr const char* kClientCreationFailed = "failed to create the HTTP client";
+constexpr const char* kUnusableKeyHeader = "invalid Authorization header value: the API key contains control characters";
+
+bool is_tchar(unsigned char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
+    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_token(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!is_tchar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Header values may hold visible ASCII, blanks and tabs only.
+bool is_visible_ascii(std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+struct Exchange {
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<Exchange*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+size_t collect_header(char* data, size_t size, size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::string_view line(data, size * count);
+  if (text::starts_with(line, "HTTP/")) {
+    // A new answer begins (after a redirect or an interim answer); only the last one is reported.
+    exchange.headers.clear();
+  } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    if (!exchange.headers.empty()) {
+      auto& value = exchange.headers.back().second;
+      value.append(" ").append(trim_blanks(line));
+    }
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+    exchange.headers.emplace_back(text::ascii_lower(line.substr(0, colon)),
+                                  std::string(trim_blanks(line.substr(colon + 1))));
+  }
+  return size * count;
+}
+
+TransportFailure failure_kind(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransportFailure::Timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PROXY:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return TransportFailure::Connect;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_READ_ERROR:
+    case CURLE_WRITE_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return TransportFailure::BodyRead;
+    default:
+      return TransportFailure::Other;
+  }
+}
+
+bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
+  for (const char* word : words) {
+    if (text.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Settings every relay call shares. The client's debug output is never switched on.
+Result<Easy> new_client(const std::string& url, std::chrono::milliseconds timeout, Exchange& exchange,
+                        char* error_buffer) {
+  global_init();
+  Easy easy(curl_easy_init());
+  if (!easy) return fail(kClientCreationFailed);
+  CURL* handle = easy.get();
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  // Only the web: neither the URL nor a provider's redirect may make the host read file:// or other schemes.
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  // The Authorization header stays with the host it was meant for (libcurl drops it when a redirect leaves
+  // the original host, port or scheme).
+  curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+  return easy;
+}
+
+// The headers the relay sends: the bearer token, plus the body's type when it sets one. The client's own
+// "Accept" and "Expect" headers are removed.
+Result<HeaderList> request_headers(const std::string& key, const char* content_type) {
+  for (const char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return fail(kUnusableKeyHeader);
+  }
+  curl_slist* list = nullptr;
+  const std::string authorization = "Authorization: Bearer " + key;
+  list = curl_slist_append(list, authorization.c_str());
+  HeaderList headers(list);
+  for (const char* line : {"Accept:", "Expect:"}) {
+    if (list != nullptr) list = curl_slist_append(list, line);
+  }
+  if (list != nullptr && content_type != nullptr) list = curl_slist_append(list, content_type);
+  if (list == nullptr) return fail(kClientCreationFailed);
+  return headers;
+}
+
+Result<ProviderHttpResponse> perform(CURL* handle, Exchange& exchange, const char* error_buffer,
+                                     const std::string& url) {
+  const CURLcode code = curl_easy_perform(handle);
+  if (code != CURLE_OK) {
+    std::string description = curl_easy_strerror(code);
+    if (error_buffer[0] != '\0') description.append(": ").append(text::lossy_utf8(error_buffer));
+    const char* effective_url = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective_url);
+    return fail(provider_transport_error(failure_kind(code), description,
+                                         effective_url != nullptr ? std::string(effective_url) : url));
+  }
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  ProviderHttpResponse response;
+  response.status = static_cast<std::uint16_t>(status);
+  for (auto& [name, value] : exchange.headers) {
+    if (is_visible_ascii(value)) response.headers[name] = std::move(value);
+  }
+  response.body = text::lossy_utf8(exchange.body);
+  return response;
+}
+
+Result<std::vector<std::uint8_t>, std::error_code> read_whole_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::error_code(errno, std::generic_category()));
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const std::error_code error(errno, std::generic_category());
+      close(fd);
+      return fail(error);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  close(fd);
+  return bytes;
+}
+
+Result<std::string> provider_key(const KeyStore& keys, const std::string& key_ref) {
+  auto key = keys.read_provider_key(key_ref);
+  if (!key) return fail(std::string(kKeyMissing) + key.error());
+  return key;
+}
+
+}  // namespace
+
+Json ProviderHttpResponse::to_json() const {
+  Json json = Json::object();
+  json["status"] = status;
+  json["body"] = body;
+  json["headers"] = headers;
+  return json;
+}
+
+std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url) {
+  const char* code = "provider_unknown_error";
+  switch (kind) {
+    case TransportFailure::Timeout:
+      code = "provider_timeout";
+      break;
+    case TransportFailure::Connect: {
+      const std::string lower = text::ascii_lower(description);
+      if (contains_any(lower, {"dns", "resolve", "no such host", "name or service not known", "nodename nor servname"})) {
+        code = "provider_dns_failed";
+      } else if (contains_any(lower, {"tls", "ssl", "certificate", "handshake"})) {
+        code = "provider_tls_failed";
+      } else {
+        code = "provider_network_failed";
+      }
+      break;
+    }
+    case TransportFailure::BodyRead:
+      code = "provider_response_read_failed";
+      break;
+    case TransportFailure::Other:
+      break;
+  }
+  std::string message = std::string(code) + ": " + description;
+  if (!url.empty()) message.append(" (url: ").append(url).append(")");
+  return message;
+}
+
+Status check_method_token(const std::string& method) {
+  if (method.empty()) return fail("HTTP method is empty");
+  if (!is_token(method)) return fail("invalid HTTP method: only token characters are allowed");
+  return {};
+}
+
+Status check_media_type(const std::string& media_type) {
+  std::string_view rest(media_type);
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return fail("invalid media type: missing \"/\"");
+  const auto params = rest.find(';');
+  if (params != std::string_view::npos && params < slash) return fail("invalid media type: missing \"/\"");
+  const std::string_view type = rest.substr(0, slash);
+  const std::string_view subtype = rest.substr(slash + 1, params == std::string_view::npos ? rest.npos : params - slash - 1);
+  if (!is_token(type) || !is_token(trim_blanks(subtype)) || trim_blanks(subtype).size() != subtype.size()) {
+    return fail("invalid media type: type and subtype must be tokens");
+  }
+  if (params == std::string_view::npos) return {};
+  rest.remove_prefix(params);
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the ";"
+    rest = trim_blanks(rest);
+    if (rest.empty()) break;
+    const auto equals = rest.find('=');
+    if (equals == std::string_view::npos || !is_token(rest.substr(0, equals))) {
+      return fail("invalid media type: malformed parameter");
+    }
+    rest.remove_prefix(equals + 1);
+    if (!rest.empty() && rest.front() == '"') {
+      std::size_t i = 1;
+      for (; i < rest.size() && rest[i] != '"'; ++i) {
+        const auto byte = static_cast<unsigned char>(rest[i]);
+        if (rest[i] == '\\') ++i;
+        else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return fail("invalid media type: malformed parameter");
+      }
+      if (i >= rest.size()) return fail("invalid media type: unterminated quoted parameter");
+      rest.remove_prefix(i + 1);
+    } else {
+      const auto end = rest.find(';');
+      if (!is_token(trim_blanks(rest.substr(0, end)))) return fail("invalid media type: malformed parameter");
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    }
+    rest = trim_blanks(rest);
+    if (!rest.empty() && rest.front() != ';') return fail("invalid media type: malformed parameter");
+  }
+  return {};
+}
+
+Result<ProviderHttpResponse> provider_request(const KeyStore& keys, const ProviderRequest& request,
+                                              std::chrono::milliseconds timeout) {
+  auto key = provider_key(keys, request.key_ref);
+  if (!key) return fail(key.error());
+  if (auto method = check_method_token(request.method); !method) return fail(kInvalidMethod + method.error());
+
+  Exchange exchange;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  auto client = new_client(request.url, timeout, exchange, error_buffer);
+  if (!client) return fail(client.error());
+  CURL* handle = client->get();
+
+  const bool has_body = !request.body.is_null();
+  auto headers = request_headers(*key, has_body ? "Content-Type: application/json" : nullptr);
+  if (!headers) return fail(provider_transport_error(TransportFailure::Other, headers.error(), request.url));
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+
+  // The method is sent exactly as given; the standard forms keep libcurl's own handling of them.
+  const std::string body = has_body ? to_json_text(request.body) : std::string();
+  if (has_body) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    if (request.method != "POST") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else if (request.method == "GET") {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  return perform(handle, exchange, error_buffer, request.url);
+}
+
+Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const ProviderUpload& upload,
+                                                   std::chrono::milliseconds timeout) {
+  auto key = provider_key(keys, upload.key_ref);
+  if (!key) return fail(key.error());
+  if (auto media_type = check_media_type(upload.content_type); !media_type) return fail(media_type.error());
+
+  Exchange exchange;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  auto client = new_client(upload.url, timeout, exchange, error_buffer);
+  if (!client) return fail(client.error());
+  CURL* handle = client->get();
+
+  // The client sets the multipart type and boundary itself.
+  auto headers = request_headers(*key, nullptr);
+  if (!headers) return fail(provider_transport_error(TransportFailure::Other, headers.error(), upload.url));
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+
+  Mime form(curl_mime_init(handle));
+  curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
+  if (part == nullptr) return fail(kClientCreationFailed);
+  curl_mime_name(part, "file");
+  curl_mime_data(part, reinterpret_cast<const char*>(upload.bytes.data()), upload.bytes.size());
+  curl_mime_filename(part, upload.file_name.c_str());
+  curl_mime_type(part, upload.content_type.c_str());
+  curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
+  return perform(handle, exchange, error_buffer, upload.url);
+}
+
+Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& keys, ProviderUpload upload,
+                                                             const std::string& file_path,
+                                                             std::chrono::milliseconds timeout) {
+  auto bytes = read_whole_file(file_path);
+  if (!bytes) return fail(errors::file_io_error_message(kReadLocalImage, bytes.error()));
+  upload.bytes = std::move(bytes).value();
+  return provider_upload_image(keys, upload, timeout);
+}
+
+}  // namespace merx::providers

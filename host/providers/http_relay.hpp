@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/json.hpp"
+#include "core/result.hpp"
+#include "providers/key_store.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace merx::providers {
+
+// Whole-request limits, from the start of connecting until the last byte of the answer.
+inline constexpr std::chrono::milliseconds kRequestTimeout{90'000};
+inline constexpr std::chrono::milliseconds kUploadTimeout{120'000};
+
+inline constexpr const char* kKeyMissing = "provider_key_missing: 请先保存 Provider API Key。";
+inline constexpr const char* kInvalidMethod = "无效请求方法：";
+inline constexpr const char* kReadLocalImage = "读取本地图片";
+
+// One answer of a provider, whatever its status.
+struct ProviderHttpResponse {
+  std::uint16_t status = 0;
+  std::string body;  // UTF-8, invalid sequences replaced
+  Json headers = Json::object();  // lower-cased names; values outside visible ASCII left out; later wins
+
+  Json to_json() const;
+};
+
+struct ProviderRequest {
+  std::string key_ref;
+  std::string url;
+  std::string method;
+  Json body;  // null: no body
+};
+
+struct ProviderUpload {
+  std::string key_ref;
+  std::string url;
+  std::string file_name;
+  std::string content_type;
+  std::vector<std::uint8_t> bytes;
+};
+
+Result<ProviderHttpResponse> provider_request(const KeyStore& keys, const ProviderRequest& request,
+                                              std::chrono::milliseconds timeout = kRequestTimeout);
+Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const ProviderUpload& upload,
+                                                   std::chrono::milliseconds timeout = kUploadTimeout);
+// Reads the whole file at `file_path` first, then uploads it as `provider_upload_image` does.
+Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& keys, ProviderUpload upload,
+                                                             const std::string& file_path,
+                                                             std::chrono::milliseconds timeout = kUploadTimeout);
+
+// The kinds of client failure that have their own code.
+enum class TransportFailure { Timeout, Connect, BodyRead, Other };
+
+// The error text of a failed call: code, ": ", description. The connection keywords are looked for in the
+// client's description only, so a URL that happens to contain "ssl" or "dns" cannot change the code.
+std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url);
+
+// An HTTP method token (RFC 9110); the failure is the parser's text.
+Status check_method_token(const std::string& method);
+// A media type "type/subtype" with optional parameters.
+Status check_media_type(const std::string& media_type);
+
+}  // namespace merx::providers
