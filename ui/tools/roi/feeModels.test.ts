@@ -583,6 +583,19 @@ describe('advertising items', () => {
     expect(Object.is(rebate?.amount, 0)).toBe(true);
   });
 
+  it('adds the promotion commissions to the ad cost one by one, in the order of the fee table', () => {
+    // E + Taobao-ke + Juhuasuan = 0.1 + 0.2 + 0.3; grouping the commissions first would give exactly 0.6, a
+    // different double, which can flip a unit that sits exactly at break-even.
+    const stack = buildFeeStack(getPlatformProfile('淘宝-天猫'), {
+      price: 1,
+      adSpend: 0.1,
+      taobaoKeCommissionRate: 20,
+      juhuasuanCommissionRate: 30,
+    });
+    expect(stack.promotionCost).toBe(0.1 + 0.2 + 0.3);
+    expect(stack.promotionCost).not.toBe(0.6);
+  });
+
   it('charges an unknown platform id like Amazon', () => {
     // referral = max(10 × 15%, 0.30) = 1.5
     const stack = buildFeeStack({ id: 'etsy' as PlatformId }, { price: 10, referralFeeRate: 15, referralFeeMinimum: 0.3 });

@@ -57,8 +57,8 @@ interface AdSection {
 interface PlatformFees {
   platformFee: number;
   sellingPlanFee: number;
-  /** Promotion-type commissions, added to the effective ad cost. */
-  commissions: number;
+  /** Promotion-type commissions, added one by one to the effective ad cost in this order. */
+  commissions: readonly number[];
   otherCost: number;
   /** Everything before the advertising items, in display order. */
   items: FeeBreakdownItem[];
@@ -87,7 +87,7 @@ const amazon: FeeModel = (f) => {
   return {
     platformFee: referralFee + planFee,
     sellingPlanFee: planFee,
-    commissions: 0,
+    commissions: [],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本', f.input('cost')),
@@ -117,7 +117,7 @@ const taobaoTmall: FeeModel = (f) => {
   return {
     platformFee: sum(basicSoftware, category, payment, installment, pointRebate),
     sellingPlanFee: 0,
-    commissions: taobaoKe + juhuasuan,
+    commissions: [taobaoKe, juhuasuan],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本', f.input('cost')),
@@ -144,7 +144,7 @@ const jd: FeeModel = (f) => {
   return {
     platformFee: sum(transaction, category, payment, monthly),
     sellingPlanFee: monthly,
-    commissions: 0,
+    commissions: [],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本', f.input('cost')),
@@ -170,7 +170,7 @@ const pinduoduo: FeeModel = (f) => {
   return {
     platformFee: sum(basicTech, categoryTech, payment),
     sellingPlanFee: 0,
-    commissions: jinbao + subsidy,
+    commissions: [jinbao, subsidy],
     // Refund-only losses are a cost of their own, not part of the refund reserve.
     otherCost: f.input('otherFee') + refundOnlyLoss,
     items: [
@@ -197,7 +197,7 @@ const douyin: FeeModel = (f) => {
   return {
     platformFee: basicTech + payment,
     sellingPlanFee: 0,
-    commissions: alliance + shopAds,
+    commissions: [alliance, shopAds],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本', f.input('cost')),
@@ -221,7 +221,7 @@ const kuaishou: FeeModel = (f) => {
   return {
     platformFee: sum(techService, payment, serviceProgram),
     sellingPlanFee: 0,
-    commissions: creator,
+    commissions: [creator],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本', f.input('cost')),
@@ -245,7 +245,7 @@ const xiaohongshu: FeeModel = (f) => {
   return {
     platformFee: techService + paymentChannel,
     sellingPlanFee: 0,
-    commissions: influencer + content,
+    commissions: [influencer, content],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本', f.input('cost')),
@@ -270,7 +270,7 @@ const rakuten: FeeModel = (f) => {
   return {
     platformFee: sum(systemService, payment, storeFee),
     sellingPlanFee: storeFee,
-    commissions: affiliate + pointCampaign,
+    commissions: [affiliate, pointCampaign],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本 / Product cost', f.input('cost')),
@@ -296,7 +296,7 @@ const ozon: FeeModel = (f) => {
   return {
     platformFee: sum(salesFee, acquiring, lastMile),
     sellingPlanFee: 0,
-    commissions: 0,
+    commissions: [],
     otherCost: sum(returns, storage, f.input('otherFee')),
     items: [
       item('productCost', '商品成本 / Себестоимость', f.input('cost')),
@@ -322,7 +322,7 @@ const wildberries: FeeModel = (f) => {
   return {
     platformFee: commission + acquiring,
     sellingPlanFee: 0,
-    commissions: 0,
+    commissions: [],
     otherCost: sum(storage, acceptance, returns, f.input('otherFee')),
     items: [
       item('productCost', '商品成本 / Себестоимость', f.input('cost')),
@@ -346,7 +346,7 @@ const shopify: FeeModel = (f) => {
   return {
     platformFee: sum(paymentFee, thirdParty, planAllocation),
     sellingPlanFee: planAllocation,
-    commissions: 0,
+    commissions: [],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本 / Product cost', f.input('cost')),
@@ -375,7 +375,7 @@ const tiktokShop: FeeModel = (f) => {
   return {
     platformFee: referral + payment,
     sellingPlanFee: 0,
-    commissions: creator + shopAds,
+    commissions: [creator, shopAds],
     // The refund admin reserve is a cost of its own, not part of the refund reserve.
     otherCost: f.input('otherFee') + refundAdmin,
     items: [
@@ -402,7 +402,7 @@ const shopee: FeeModel = (f) => {
   return {
     platformFee: sum(commission, transaction, orderProcessing, growthSupport, serviceProgram),
     sellingPlanFee: 0,
-    commissions: 0,
+    commissions: [],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本 / Product cost', f.input('cost')),
@@ -427,7 +427,7 @@ const lazada: FeeModel = (f) => {
   return {
     platformFee: sum(commission, payment, freeShipping, premium),
     sellingPlanFee: 0,
-    commissions: 0,
+    commissions: [],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本 / Product cost', f.input('cost')),
@@ -452,7 +452,7 @@ const ebay: FeeModel = (f) => {
   return {
     platformFee: sum(finalValue, promoted, international, insertion),
     sellingPlanFee: insertion,
-    commissions: 0,
+    commissions: [],
     otherCost: f.input('otherFee'),
     items: [
       item('productCost', '商品成本 / Product cost', f.input('cost')),
@@ -524,7 +524,8 @@ export function buildFeeStack(platform: Pick<PlatformProfile, 'id'>, values: Rea
     platformFee: fees.platformFee,
     sellingPlanFee: fees.sellingPlanFee,
     refundReserve: (R * input('refundRate')) / 100,
-    promotionCost: effectiveAdSpend + fees.commissions,
+    // Summed left to right from the ad cost, so the total is the same number the fee table's sum gives.
+    promotionCost: fees.commissions.reduce((sum, commission) => sum + commission, effectiveAdSpend),
     otherCost: fees.otherCost,
     conversionRate: input('conversionRate') / 100,
     adRebateRate: input('adRebateRate') / 100,
