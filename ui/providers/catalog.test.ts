@@ -1,0 +1,296 @@
+import { describe, expect, it } from 'vitest';
+import {
+  applyModelList,
+  builtInProviders,
+  classifyModel,
+  mergeBuiltInProviders,
+  normalizeProviders,
+  preferencesForSelectedProvider,
+  recommendModels,
+  selectedProvider,
+  toolProviderForSelectedProvider,
+  type ProviderConfig,
+} from './catalog';
+
+const builtIn = (id: string): ProviderConfig => {
+  const entry = builtInProviders().find((provider) => provider.id === id);
+  if (!entry) throw new Error(`no built-in ${id}`);
+  return entry;
+};
+
+describe('built-in catalog', () => {
+  it('holds the eleven providers in catalog order with their key references', () => {
+    const providers = builtInProviders();
+    expect(providers.map((p) => p.id)).toEqual([
+      'apimart',
+      'apimart-mirror',
+      'openai',
+      'evolink',
+      'gemini',
+      'zhipu',
+      'dashscope',
+      'deepseek',
+      'moonshot',
+      'minimax',
+      'custom-openai-compatible',
+    ]);
+    for (const provider of providers) {
+      expect(provider.apiKeyRef).toBe(`provider:${provider.id}`);
+      expect(provider.baseURL).toMatch(/^https:\/\/[^/]+/);
+      for (const model of provider.models) expect(provider.modelCatalog).toContain(model);
+    }
+    expect(providers.filter((p) => p.isDefault).map((p) => p.id)).toEqual(['apimart']);
+  });
+
+  it('spells out the entries that differ from the pattern', () => {
+    const evolink = builtIn('evolink');
+    expect(evolink.modelCatalog).toEqual([
+      'gpt-5.1-mini',
+      'gpt-5.1',
+      'gpt-image-2',
+      'doubao-seedance-2.0',
+      'gpt-image-2-beta',
+      'gpt-image-1.5',
+      'gemini-3.1-flash-image-preview',
+      'gemini-3-pro-image-preview',
+      'doubao-seedream-4.5',
+      'sora-2-preview',
+    ]);
+    expect(evolink.fileUploadPath).toBe('/api/v1/files/upload/stream');
+    expect(evolink.fileUploadBaseURL).toMatch(/^https:\/\//);
+    expect(evolink.notes).toBe(
+      'EvoLink中转站预设。图片/视频为异步任务接口；文件上传使用 EvoLink 独立文件服务，上传文件约 72 小时有效。',
+    );
+    expect(builtIn('apimart-mirror').models).toEqual(builtIn('apimart').models);
+    expect(builtIn('apimart-mirror').baseURL).not.toBe(builtIn('apimart').baseURL);
+    expect(builtIn('custom-openai-compatible').docsUrl).toBe('');
+    expect(builtIn('zhipu')).not.toHaveProperty('visionModel');
+    expect(builtIn('gemini')).toMatchObject({ llmModel: 'gemini-2.5-flash', visionModel: 'gemini-2.5-flash', imageModel: '', videoModel: '' });
+    expect(builtIn('openai')).toMatchObject({ videoModel: 'sora-2', capabilities: ['chat', 'image', 'video', 'taskStatus'] });
+    expect(builtIn('deepseek').notes).toBe('DeepSeek 官方 OpenAI 兼容接口，适合 ROI 分析、文本分析和经营诊断。');
+  });
+
+  it('hands out fresh copies', () => {
+    builtInProviders()[0].models.push('changed');
+    expect(builtIn('apimart').models).not.toContain('changed');
+  });
+});
+
+describe('classifyModel', () => {
+  it.each([
+    ['gemini-3.1-flash-image-preview', ['vision-text-output', 'text', 'image-generation', 'image-edit'], 'image-generation', '图片生成', true],
+    ['deepseek-chat', ['text'], 'text', '文本', true],
+    ['text-embedding-3-small', [], 'embedding', '向量', false],
+    ['gpt-5.4-mini', ['vision-text-output', 'text'], 'text', '文本', true],
+    ['gpt-image-2', ['image-generation'], 'image-generation', '图片生成', true],
+    ['doubao-seedance-2.0', ['video-generation'], 'video-generation', '视频生成', false],
+    ['sora-2', ['video-generation'], 'video-generation', '视频生成', true],
+    ['whisper-1', [], 'audio', '语音', false],
+    ['jina-reranker-v2', [], 'rerank', '重排', false],
+    ['gpt-4o-realtime-preview', ['vision-text-output', 'text'], 'text', '文本', false],
+    ['qwen-vl-max', ['vision-text-output', 'text'], 'text', '文本', true],
+    ['MiniMax-M2.7', [], 'unknown', '未知', false],
+  ])('%s', (id, tags, kind, label, recommended) => {
+    expect(classifyModel(id)).toEqual({ id, tags, kind, label, recommended });
+  });
+
+  it('takes the tags of an override instead of the derived ones', () => {
+    expect(classifyModel('MiniMax-M2.7', { 'MiniMax-M2.7': ['text'] })).toMatchObject({ kind: 'text', tags: ['text'] });
+    expect(classifyModel('gpt-5.1', { 'gpt-5.1': null })).toMatchObject({ kind: 'unknown', tags: [], label: '未知' });
+    expect(classifyModel('gpt-5.1', { other: ['image-generation'] }).kind).toBe('text');
+  });
+});
+
+describe('recommendModels', () => {
+  it('takes the best ids of each kind up to its quota', () => {
+    const ids = [
+      'qwen-plus',
+      'deepseek-chat',
+      'gpt-4o-mini-2024-07-18',
+      'gpt-5.4',
+      'gpt-5.4-mini',
+      'gpt-image-1',
+      'dall-e-3',
+      'gemini-3-pro-image-preview',
+      'gpt-image-2',
+      'kling-v1',
+      'veo-3',
+      'sora-2',
+      'text-embedding-3-small',
+    ];
+    expect(recommendModels(ids)).toEqual([
+      'gpt-5.4-mini',
+      'gpt-5.4',
+      'gpt-4o-mini-2024-07-18',
+      'gpt-image-2',
+      'dall-e-3',
+      'sora-2',
+      'veo-3',
+    ]);
+  });
+
+  it('falls back to the first three text models when nothing is recommended', () => {
+    expect(recommendModels(['whisper-1', 'llama-3-8b', 'mistral-large', 'ernie-4', 'hunyuan-lite'])).toEqual([
+      'llama-3-8b',
+      'mistral-large',
+      'ernie-4',
+    ]);
+    expect(recommendModels([])).toEqual([]);
+  });
+});
+
+describe('applyModelList', () => {
+  it('re-derives the slots from the new list', () => {
+    const provider = { ...builtIn('openai'), llmModel: 'gpt-5.1-mini', imageModel: 'gpt-image-2' };
+    expect(applyModelList(provider, ['veo-3', 'gpt-image-1', 'deepseek-chat', 'gpt-5.1'])).toMatchObject({
+      models: ['veo-3', 'gpt-image-1', 'deepseek-chat', 'gpt-5.1'],
+      llmModel: 'deepseek-chat',
+      visionModel: 'gpt-5.1',
+      imageModel: 'gpt-image-1',
+      videoModel: 'veo-3',
+    });
+  });
+
+  it('keeps current slots that still fit and uses the provider overrides', () => {
+    const provider = { ...builtIn('openai'), modelCapabilityOverrides: { 'deepseek-chat': ['vision-text-output' as const] } };
+    expect(applyModelList(provider, ['gpt-5.1', 'gpt-5.1-mini', 'deepseek-chat'])).toMatchObject({
+      llmModel: 'gpt-5.1-mini',
+      visionModel: 'gpt-5.1-mini',
+    });
+    expect(applyModelList(provider, ['deepseek-chat']).visionModel).toBe('deepseek-chat');
+  });
+
+  it('empties the image and video slots of a provider without those capabilities', () => {
+    const chatOnly = { ...builtIn('openai'), capabilities: ['chat' as const], imageModel: 'gpt-image-2', videoModel: 'sora-2' };
+    expect(applyModelList(chatOnly, ['gpt-image-2', 'sora-2', 'gpt-5.1'])).toMatchObject({ imageModel: '', videoModel: '' });
+  });
+});
+
+describe('normalizeProviders', () => {
+  it('moves legacy default slots to the preferred models only where the catalog has them', () => {
+    const [apimart, evolink] = ['apimart', 'evolink'].map((id) => ({
+      ...builtIn(id),
+      llmModel: 'gpt-5.1-mini',
+      imageModel: 'gpt-image-1',
+    }));
+    const repaired = normalizeProviders([evolink, apimart]);
+    expect(repaired.map((p) => p.id)).toEqual(['apimart', 'evolink']);
+    expect(repaired[0]).toMatchObject({ llmModel: 'gpt-5.4-mini', imageModel: 'gpt-image-2' });
+    expect(repaired[1]).toMatchObject({ llmModel: 'gpt-5.1-mini', imageModel: 'gpt-image-2' });
+  });
+
+  it('always lifts an APIMart image slot of gpt-image-1', () => {
+    const withoutImage2 = { ...builtIn('apimart'), models: ['gpt-image-1', 'gpt-5.4'], modelCatalog: [], imageModel: 'gpt-image-1' };
+    expect(normalizeProviders([withoutImage2])[0].imageModel).toBe('gpt-image-2');
+  });
+
+  it('fills models from the built-in entry and derives missing slots of other providers', () => {
+    const emptied = { ...builtIn('deepseek'), models: [] };
+    expect(normalizeProviders([emptied])[0]).toMatchObject({
+      models: ['deepseek-chat', 'deepseek-reasoner'],
+      modelCatalog: ['deepseek-chat', 'deepseek-reasoner'],
+    });
+    const own = {
+      id: 'my-relay',
+      name: 'My relay',
+      providerType: 'openai-compatible',
+      models: ['my-image-gen', 'my-chat', 'my-video'],
+      modelCatalog: ['spare'],
+      videoModel: '',
+    };
+    expect(normalizeProviders([own])[0]).toMatchObject({
+      modelCatalog: ['spare', 'my-image-gen', 'my-chat', 'my-video'],
+      llmModel: 'my-chat',
+      visionModel: '',
+      imageModel: 'my-image-gen',
+      videoModel: '',
+    });
+  });
+
+  it('sorts by provider kind, then by name', () => {
+    const entries = [
+      { id: 'b-official', name: 'B', providerType: 'official', models: ['x'] },
+      { id: 'odd', name: 'Odd', providerType: 'something', models: ['x'] },
+      { id: 'a-official', name: 'A', providerType: 'official', models: ['x'] },
+      { id: 'mine', name: 'Mine', providerType: 'custom', models: ['x'] },
+      { id: 'relay', name: 'Relay', providerType: 'openai-compatible', models: ['x'] },
+      builtIn('evolink'),
+      builtIn('apimart-mirror'),
+      builtIn('apimart'),
+    ];
+    expect(normalizeProviders(entries).map((p) => p.id)).toEqual([
+      'apimart',
+      'apimart-mirror',
+      'evolink',
+      'relay',
+      'mine',
+      'odd',
+      'a-official',
+      'b-official',
+    ]);
+  });
+});
+
+describe('mergeBuiltInProviders', () => {
+  it('adds every built-in entry to an empty list', () => {
+    const merged = mergeBuiltInProviders([]);
+    expect(merged.map((p) => p.id).slice(0, 4)).toEqual(['apimart', 'apimart-mirror', 'evolink', 'custom-openai-compatible']);
+    expect(new Set(merged.map((p) => p.id))).toEqual(new Set(builtInProviders().map((p) => p.id)));
+  });
+
+  it('keeps user edits, re-enables built-in models and keeps the user providers', () => {
+    const stored = [
+      {
+        ...builtIn('apimart'),
+        baseURL: 'https://relay.example.com/v1',
+        models: ['gpt-5.4', 'my-extra'],
+        llmModel: 'gpt-5.4',
+        modelCapabilityOverrides: { 'my-extra': ['text'] },
+      },
+      { id: 'my-gateway', name: 'My gateway', providerType: 'custom', models: ['m1'], apiKeyRef: 'provider:my-gateway' },
+      null,
+      { name: 'no id' },
+    ];
+    const merged = mergeBuiltInProviders(stored);
+    const apimart = merged.find((p) => p.id === 'apimart');
+    expect(apimart).toMatchObject({
+      baseURL: 'https://relay.example.com/v1',
+      llmModel: 'gpt-5.4',
+      modelCapabilityOverrides: { 'my-extra': ['text'] },
+      isDefault: true,
+    });
+    expect(apimart?.models).toEqual([...builtIn('apimart').models, 'my-extra']);
+    expect(merged.find((p) => p.id === 'my-gateway')).toBeDefined();
+    expect(merged).toHaveLength(12);
+  });
+});
+
+describe('selection', () => {
+  it('finds the selected provider or the first one', () => {
+    const providers = builtInProviders();
+    expect(selectedProvider(providers, 'openai')?.id).toBe('openai');
+    expect(selectedProvider(providers, 'gone')?.id).toBe('apimart');
+    expect(selectedProvider([], 'openai')).toBeUndefined();
+  });
+
+  it('swaps the backup when the new main provider was the backup', () => {
+    const preferences = { defaultProviderId: 'apimart', fallbackProviderId: 'openai', queueConcurrency: 3 };
+    expect(preferencesForSelectedProvider(preferences, 'apimart', 'openai')).toEqual({
+      defaultProviderId: 'openai',
+      fallbackProviderId: 'apimart',
+      queueConcurrency: 3,
+    });
+    expect(preferencesForSelectedProvider(preferences, 'apimart', 'deepseek')).toMatchObject({
+      defaultProviderId: 'deepseek',
+      fallbackProviderId: 'openai',
+    });
+  });
+
+  it.each([
+    ['', 'openai'],
+    ['apimart', 'openai'],
+    ['deepseek', 'deepseek'],
+  ])('moves a tool window on provider %j to %s', (current, expected) => {
+    expect(toolProviderForSelectedProvider(current, 'apimart', 'openai')).toBe(expected);
+  });
+});
