@@ -461,3 +461,5 @@ export function createId(prefix: string): string {
 export function nowIso(): string {
   return new Date().toISOString();
 }
+export * from './providerKeys';
+export * from './providerRelay';
