@@ -109,6 +109,8 @@ describe('main window shell', () => {
     const state = await invoke(app.page, 'load_state', {});
     assert.equal(state.value.preferences.logRetentionDays, 7);
     assert.deepEqual(state.value.keyPresence, { openai: true });
+    // the built-in catalog is merged in at start-up and written back with the shell state
+    assert.ok(state.value.providers.some((provider) => provider.id === 'apimart' && provider.apiKeyRef === 'provider:apimart'));
   });
 
   it('shows stored tasks after a restart, paged 30 at a time with the page field', async () => {

@@ -9,7 +9,7 @@ import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecor
 import { createRuntimeStore, type HeldList } from './runtimeStore';
 import { applyRuntimeSyncEvent, subscribeRuntimeSync } from './runtimeSync';
 import { createShellStatePersister } from './shellState';
-import { builtInShellProviders, mergeShellProviders, normalizeShellProviders, type ShellProvider } from './shellProviders';
+import { builtInProviders, mergeBuiltInProviders, normalizeProviders, type ProviderConfig } from '../providers/catalog';
 import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags } from './startup';
 import { QUEUE_TICK_MS, queueShouldRun, runQueueTick } from './taskQueue';
 import { TasksPage, type TaskLoadMoreFilters } from './TasksPage';
@@ -78,7 +78,7 @@ export function MainApp() {
   const [, setSettingsSection] = useState<SettingsSection>('model');
   const [selectedPlatformId] = useState('amazon');
   const [selectedProviderId, setSelectedProviderId] = useState('apimart');
-  const [providers, setProviders] = useState<ShellProvider[]>(() => builtInShellProviders());
+  const [providers, setProviders] = useState<ProviderConfig[]>(() => builtInProviders());
   const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
   const [preferences, setPreferences] = useState<AppPreferences>(() => defaultAppPreferences());
   const [, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
@@ -124,13 +124,13 @@ export function MainApp() {
     if (started.current) return;
     started.current = true;
     const run = async () => {
-      const initial = await loadInitialRuntime({ mergeProviders: (stored) => mergeShellProviders(stored) });
+      const initial = await loadInitialRuntime({ mergeProviders: mergeBuiltInProviders });
       heldTasks.set(initial.tasks);
       heldAssets.set(initial.assets);
       heldLogs.set(mergeLogEntries(heldLogs.get(), initial.logs, 500));
       heldToolRuns.set(initial.toolRuns);
       heldRoiHistory.set(initial.roiHistory);
-      setProviders(initial.providers as ShellProvider[]);
+      setProviders(initial.providers as ProviderConfig[]);
       setKeyPresence(initial.keyPresence);
       setHasMore(initial.hasMore);
       let prefs = initial.preferences;
@@ -224,7 +224,7 @@ export function MainApp() {
           setPreferences(change.preferences);
           if (change.preferences.defaultProviderId) setSelectedProviderId(change.preferences.defaultProviderId);
         } else if (change.kind === 'providers') {
-          setProviders(normalizeShellProviders(change.providers));
+          setProviders(normalizeProviders(change.providers));
         } else if (change.kind === 'keyPresence') {
           setKeyPresence(change.keyPresence);
         } else if (change.kind === 'lists') {
