@@ -1,6 +1,6 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
-import { openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
+import { clearFallbackProviderSecretsForPublishedRuntime, openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
 import { PlaceholderPage } from './PlaceholderPage';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
@@ -124,7 +124,10 @@ export function MainApp() {
     if (started.current) return;
     started.current = true;
     const run = async () => {
-      const initial = await loadInitialRuntime({ mergeProviders: mergeBuiltInProviders });
+      const initial = await loadInitialRuntime({
+        mergeProviders: mergeBuiltInProviders,
+        purgeLegacyKeyCache: clearFallbackProviderSecretsForPublishedRuntime,
+      });
       heldTasks.set(initial.tasks);
       heldAssets.set(initial.assets);
       heldLogs.set(mergeLogEntries(heldLogs.get(), initial.logs, 500));

@@ -71,6 +71,13 @@ describe('start-up', () => {
     expect(initial.entries.map((entry) => entry.event)).toEqual(['runtime.initial_records_query_slow', 'runtime.bootstrap_slow']);
   });
 
+  it('logs the purge of an older key cache only when something went', async () => {
+    bridge.loadRuntimeState.mockResolvedValue({ tasks: [], assets: [], logs: [], roiHistory: [], toolRuns: [], providers: [], keyPresence: {}, preferences: {} });
+    expect((await loadInitialRuntime({ mergeProviders, purgeLegacyKeyCache: () => 0 })).entries).toEqual([]);
+    const purged = await loadInitialRuntime({ mergeProviders, purgeLegacyKeyCache: () => 2 });
+    expect(purged.entries).toEqual([expect.objectContaining({ event: 'provider.legacy_key_cache_purged', metadata: { removed: 2 } })]);
+  });
+
   it('falls back to defaults and logs the failure when storage cannot start', async () => {
     bridge.initializeLocalRuntime.mockRejectedValueOnce('sqlite_permission: 打开运行时数据库失败：readonly');
     const initial = await loadInitialRuntime({ mergeProviders });
