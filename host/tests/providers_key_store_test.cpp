@@ -1,4 +1,5 @@
 #include "bridge/dispatcher.hpp"
+#include "providers/cli_tool.hpp"
 #include "providers/key_store.hpp"
 #include "providers/secret_service.hpp"
 #include "support/provider_keys.hpp"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <set>
 
 namespace merx::providers {
@@ -199,6 +201,40 @@ TEST(ProvidersKeyStoreNames, LegacyKeyFileNameIsUrlSafeBase64WithoutPadding) {
                         Case{"provider:custom-openai-compatible?", "cHJvdmlkZXI6Y3VzdG9tLW9wZW5haS1jb21wYXRpYmxlPw.bin"}}) {
     EXPECT_EQ(legacy_key_file_name(c.key_ref), c.file) << c.key_ref;
   }
+}
+
+}  // namespace
+}  // namespace merx::providers
+
+namespace merx::providers {
+namespace {
+
+// Run only as the child of the test below, in an environment whose session bus does not exist.
+TEST(ProvidersKeyStoreChild, DISABLED_PrintLookupError) {
+  auto key = system_key_store().read_provider_key("provider:offline");
+  std::cout << "LOOKUP<" << (key ? std::string("found") : key.error()) << ">LOOKUP\n";
+  std::cout << "HAS<" << (system_key_store().has_provider_key("provider:offline") ? "true" : "false") << ">HAS\n";
+}
+
+TEST(ProvidersKeyStoreOffline, LookupNamesTheFourStepsWhenNoSecretServiceIsReachable) {
+  auto run = run_tool({"env", "-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/merx-bus",
+                       fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                       "--gtest_filter=ProvidersKeyStoreChild.DISABLED_PrintLookupError"});
+  ASSERT_TRUE(run) << run.error().message();
+  const auto between = [&](const std::string& open, const std::string& close) {
+    const auto start = run->out.find(open);
+    const auto end = run->out.find(close);
+    return start == std::string::npos || end == std::string::npos ? std::string()
+                                                                   : run->out.substr(start + open.size(), end - start - open.size());
+  };
+  const auto parts = split(between("LOOKUP<", ">LOOKUP"), " | ");
+  ASSERT_EQ(parts.size(), 4u) << run->out;
+  EXPECT_EQ(parts[0].rfind("keyring:", 0), 0u) << parts[0];
+  EXPECT_GT(parts[0].size(), std::string("keyring:").size()) << "the store's error text follows the prefix";
+  EXPECT_EQ(parts[1].rfind("legacy_keyring:", 0), 0u) << parts[1];
+  EXPECT_EQ(parts[2], "local_secure_store:当前平台没有本地安全存储兜底。");
+  EXPECT_EQ(parts[3].rfind("security_cli:", 0), 0u) << parts[3];
+  EXPECT_EQ(between("HAS<", ">HAS"), "false");
 }
 
 }  // namespace
