@@ -20,6 +20,13 @@ echo "== host tests"
 # The key-store tests talk to a real Secret Service on a private session bus.
 dbus-run-session -- sh -c 'echo -n merx | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec ctest --test-dir build --output-on-failure --timeout 300 -j 2'
 
+echo "== host tests under the address and undefined-behaviour sanitizers"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMERX_BUILD_APP=OFF -DMERX_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$(nproc)" --target merx_host_tests
+# glib and libsecret keep process-lifetime allocations, so leak reports would be noise; memory errors still fail.
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  dbus-run-session -- sh -c 'echo -n merx | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec ./build-sanitize/host/merx_host_tests --gtest_brief=1'
+
 echo "== interface tests"
 npx vitest run
 
