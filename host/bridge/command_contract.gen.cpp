@@ -23,9 +23,6 @@ const ArgSpec k_delete_runtime_record_args[] = {
 const ArgSpec k_get_app_storage_info_args[] = {
     ArgSpec{"workspaceDir", ArgType::String, true},
 };
-const ArgSpec k_get_provider_key_args[] = {
-    ArgSpec{"keyRef", ArgType::String, false},
-};
 const ArgSpec k_has_provider_key_args[] = {
     ArgSpec{"keyRef", ArgType::String, false},
 };
@@ -80,7 +77,6 @@ const CommandSpec k_commands[] = {
     CommandSpec{"count_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_count_runtime_records_args), &merx::commands::count_runtime_records},
     CommandSpec{"delete_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_delete_runtime_record_args), &merx::commands::delete_runtime_record},
     CommandSpec{"get_app_storage_info", CommandMode::Sync, std::span<const ArgSpec>(k_get_app_storage_info_args), &merx::commands::get_app_storage_info},
-    CommandSpec{"get_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_get_provider_key_args), &merx::commands::get_provider_key},
     CommandSpec{"has_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_has_provider_key_args), &merx::commands::has_provider_key},
     CommandSpec{"init_app_storage", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::init_app_storage},
     CommandSpec{"load_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_state},

@@ -26,12 +26,6 @@ CommandResult has_provider_key(CommandContext&, const Args& args) {
   return Json(providers::system_key_store().has_provider_key(args.string("keyRef")));
 }
 
-CommandResult get_provider_key(CommandContext&, const Args& args) {
-  auto key = providers::system_key_store().read_provider_key(args.string("keyRef"));
-  if (!key) return fail(key.error());
-  return Json(std::move(key).value());
-}
-
 CommandResult save_provider_key(CommandContext&, const Args& args) {
   auto saved = providers::system_key_store().save_provider_key(args.string("keyRef"), args.string("apiKey"));
   if (!saved) return fail(saved.error());

@@ -60,6 +60,8 @@ class ProvidersKeyStore : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(testing::secret_service_reachable()); }
 
   bridge::Reply call(const std::string& command, const Json& args) { return dispatcher_.call(command, args); }
+  // Stored keys are read inside the host only; the page has no command that answers one.
+  static Result<std::string> read(const std::string& key_ref) { return system_key_store().read_provider_key(key_ref); }
 
   testing::TempHome home_;
   bridge::Dispatcher dispatcher_;
@@ -70,9 +72,9 @@ TEST_F(ProvidersKeyStore, KeyWithSurroundingBlanksIsStoredAndReadUnchanged) {
   const std::string key = "  sk-blank padded\t ";
   EXPECT_EQ(call("save_provider_key", {{"keyRef", ref.key_ref()}, {"apiKey", key}}).json, "true");
   EXPECT_EQ(call("has_provider_key", {{"keyRef", ref.key_ref()}}).json, "true");
-  const auto read = call("get_provider_key", {{"keyRef", ref.key_ref()}});
-  ASSERT_TRUE(read.ok) << read.json;
-  EXPECT_EQ(Json::parse(read.json).get<std::string>(), key);
+  const auto read_back = read(ref.key_ref());
+  ASSERT_TRUE(read_back.ok()) << read_back.error();
+  EXPECT_EQ(*read_back, key);
   auto stored = secret_service::lookup(kKeyService, ref.key_ref());
   ASSERT_TRUE(stored) << stored.error();
   EXPECT_EQ(*stored, key);
@@ -81,13 +83,21 @@ TEST_F(ProvidersKeyStore, KeyWithSurroundingBlanksIsStoredAndReadUnchanged) {
   EXPECT_EQ(call("has_provider_key", {{"keyRef", ref.key_ref()}}).json, "false");
 }
 
+TEST_F(ProvidersKeyStore, NoCommandHandsAStoredKeyToThePage) {
+  KeyRefCleanup ref(unique_key_ref("page"));
+  ASSERT_EQ(call("save_provider_key", {{"keyRef", ref.key_ref()}, {"apiKey", "sk-never-leaves"}}).json, "true");
+  const auto reply = call("get_provider_key", {{"keyRef", ref.key_ref()}});
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.json.find("sk-never-leaves"), std::string::npos);
+}
+
 TEST_F(ProvidersKeyStore, MissingKeyFailsWithTheFourLookupStepsInOrder) {
   const std::string key_ref = unique_key_ref("missing");
   EXPECT_EQ(call("has_provider_key", {{"keyRef", key_ref}}).json, "false");
-  const auto read = call("get_provider_key", {{"keyRef", key_ref}});
-  ASSERT_FALSE(read.ok);
-  const auto parts = split(Json::parse(read.json).get<std::string>(), " | ");
-  ASSERT_EQ(parts.size(), 4u) << read.json;
+  const auto missing = read(key_ref);
+  ASSERT_FALSE(missing.ok());
+  const auto parts = split(missing.error(), " | ");
+  ASSERT_EQ(parts.size(), 4u) << missing.error();
   EXPECT_EQ(parts[0].rfind("keyring:", 0), 0u) << parts[0];
   EXPECT_EQ(parts[1].rfind("legacy_keyring:", 0), 0u) << parts[1];
   EXPECT_EQ(parts[2], "local_secure_store:当前平台没有本地安全存储兜底。");
@@ -98,10 +108,10 @@ TEST_F(ProvidersKeyStore, LegacyServiceKeyIsFoundAndSavingNeverMigratesIt) {
   KeyRefCleanup ref(unique_key_ref("legacy"));
   ASSERT_TRUE(secret_service::store(kLegacyKeyService, ref.key_ref(), "legacy-key"));
   EXPECT_EQ(call("has_provider_key", {{"keyRef", ref.key_ref()}}).json, "true");
-  EXPECT_EQ(call("get_provider_key", {{"keyRef", ref.key_ref()}}).json, "\"legacy-key\"");
+  EXPECT_EQ(read(ref.key_ref()).value(), "legacy-key");
 
   EXPECT_EQ(call("save_provider_key", {{"keyRef", ref.key_ref()}, {"apiKey", "new-key"}}).json, "true");
-  EXPECT_EQ(call("get_provider_key", {{"keyRef", ref.key_ref()}}).json, "\"new-key\"");
+  EXPECT_EQ(read(ref.key_ref()).value(), "new-key");
   auto legacy = secret_service::lookup(kLegacyKeyService, ref.key_ref());
   ASSERT_TRUE(legacy) << legacy.error();
   EXPECT_EQ(*legacy, "legacy-key");

@@ -9,7 +9,6 @@ export interface HostCommandMap {
   count_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: number; mode: 'sync' };
   delete_runtime_record: { args: { kind: T.RecordKind; id: string }; result: boolean; mode: 'sync' };
   get_app_storage_info: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo; mode: 'sync' };
-  get_provider_key: { args: { keyRef: string }; result: string; mode: 'sync' };
   has_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   init_app_storage: { args: Record<string, never>; result: boolean; mode: 'sync' };
   load_state: { args: Record<string, never>; result: T.PersistedState; mode: 'sync' };
@@ -39,7 +38,6 @@ export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
   'count_runtime_records',
   'delete_runtime_record',
   'get_app_storage_info',
-  'get_provider_key',
   'has_provider_key',
   'init_app_storage',
   'load_state',

@@ -70,11 +70,10 @@ describe('key presence and reading', () => {
     await expect(getProviderKey(openai)).resolves.toBeUndefined();
   });
 
-  it('reads a stored key and nothing on a failed lookup', async () => {
-    installHost({ get_provider_key: () => 'sk-1' });
-    await expect(getProviderKey(openai)).resolves.toBe('sk-1');
-    installHost({ get_provider_key: () => { throw 'keyring:No matching entry | legacy_keyring:…'; } });
+  it('never asks the host for a stored key', async () => {
+    const invoke = installHost({ has_provider_key: () => true });
     await expect(getProviderKey(openai)).resolves.toBeUndefined();
+    expect(invoke).not.toHaveBeenCalled();
   });
 });
 

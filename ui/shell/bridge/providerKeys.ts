@@ -68,15 +68,12 @@ export async function hasProviderKey(provider: ProviderKeyTarget): Promise<boole
   return found === true;
 }
 
-/** The stored key, or nothing (always nothing outside the host). */
-export async function getProviderKey(provider: ProviderKeyTarget): Promise<string | undefined> {
-  if (!hasHostBridge()) return undefined;
-  try {
-    const key: unknown = await invokeHost('get_provider_key', { keyRef: keyRefOf(provider) });
-    return typeof key === 'string' ? key : undefined;
-  } catch {
-    return undefined;
-  }
+/**
+ * The stored key as the page may know it: never. Keys stay in the credential store and only the host reads them,
+ * for each relayed request; outside the host there is no store at all. Kept so callers have one answer to handle.
+ */
+export async function getProviderKey(_provider: ProviderKeyTarget): Promise<string | undefined> {
+  return undefined;
 }
 
 function removeLegacyProviderSecrets(): number {
