@@ -61,10 +61,11 @@ Json LogPruneResult::to_json() const {
 
 bool is_routine_log_entry(const Json& payload) {
   if (!payload.is_object()) return false;
-  const auto level = payload.find("level");
-  if (level == payload.end() || !level->is_string()) return false;
-  if (*level == "debug") return true;
-  if (*level != "info") return false;
+  // A missing level counts as "info" here as in every other retention rule.
+  const auto found = payload.find("level");
+  const Json level = found == payload.end() || found->is_null() ? Json("info") : *found;
+  if (level == "debug") return true;
+  if (level != "info") return false;
   const auto event = payload.find("event");
   if (event == payload.end() || !event->is_string()) return false;
   for (std::string_view routine : kRoutineInfoEvents) {

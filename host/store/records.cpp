@@ -159,7 +159,7 @@ std::string_view runtime_order_clause(const RecordTable& table, const std::optio
 
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
                                        const RuntimeQueryOptions& options,
-                                       std::optional<std::string_view> search_table) {
+                                       std::optional<std::string_view> search_table, ToolFilterPlan tool_plan) {
   std::vector<std::string> conditions;
   WhereClause out;
   auto add = [&](std::string condition, std::vector<std::string> parameters) {
@@ -182,7 +182,9 @@ WhereClause build_runtime_where_clause(const RecordTable& table, std::string_vie
   }
   if (table.kind == RecordKind::Asset) {
     if (auto value = unless_all(options.tool_id)) {
-      add("(json_extract(payload, '$.toolId') = ? OR json_extract(payload, '$.metadata.toolId') = ?)",
+      add(tool_plan == ToolFilterPlan::Scan
+              ? "(+json_extract(payload, '$.toolId') = ? OR +json_extract(payload, '$.metadata.toolId') = ?)"
+              : "(json_extract(payload, '$.toolId') = ? OR json_extract(payload, '$.metadata.toolId') = ?)",
           {*value, *value});
     }
     if (auto value = filter_value(options.asset_category)) {
@@ -196,7 +198,10 @@ WhereClause build_runtime_where_clause(const RecordTable& table, std::string_vie
   }
   if (auto value = filter_value(options.query)) {
     if (search_table) {
-      add("id IN (SELECT id FROM " + std::string(*search_table) + " WHERE content MATCH ?)", {fts_phrase(*value)});
+      // Search rows sit on their record's rowid (see SearchRowSync). The unary plus keeps the matches a filter
+      // on the record-time walk instead of a lookup per match followed by a sort of every match.
+      add("+rowid IN (SELECT rowid FROM " + std::string(*search_table) + " WHERE content MATCH ?)",
+          {fts_phrase(*value)});
     } else {
       // SQLite's LOWER() folds ASCII letters only; the text is folded the same way so that any other letters
       // (Cyrillic shop names, for one) still match themselves.
@@ -208,6 +213,23 @@ WhereClause build_runtime_where_clause(const RecordTable& table, std::string_vie
     out.sql += conditions[i];
   }
   return out;
+}
+
+// Sorting every asset of a busy tool costs more than walking the record-time order until a page is full;
+// for a tool with few assets it is the other way round. Its asset count (two index lookups) decides.
+ToolFilterPlan tool_filter_plan(Connection& connection, const RecordTable& table, const RuntimeQueryOptions& options) {
+  constexpr std::int64_t kScanFrom = 1000;
+  if (table.kind != RecordKind::Asset || !options.tool_id || *options.tool_id == "all") return ToolFilterPlan::Lookup;
+  const auto value = filter_value(options.tool_id);
+  if (!value) return ToolFilterPlan::Lookup;
+  auto statement = connection.prepare(
+      "SELECT COUNT(*) FROM generated_assets WHERE (json_extract(payload, '$.toolId') = ?1 OR "
+      "json_extract(payload, '$.metadata.toolId') = ?1)");
+  if (!statement) return ToolFilterPlan::Lookup;
+  statement->bind(1, *value);
+  auto row = statement->step();
+  if (!row || !*row) return ToolFilterPlan::Lookup;
+  return statement->column_int(0) >= kScanFrom ? ToolFilterPlan::Scan : ToolFilterPlan::Lookup;
 }
 
 std::uint32_t runtime_page_limit(const std::optional<std::uint32_t>& limit) {
@@ -335,7 +357,8 @@ Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
   auto table = runtime_table_for_kind(options.kind);
   if (!table) return fail(table.error());
   const auto search_table = searchable_fts_table(*connection, table->table, options.query);
-  const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table);
+  const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table,
+                                                       tool_filter_plan(*connection, *table, options));
   auto statement = connection->prepare("SELECT payload FROM " + std::string(table->table) + where.sql + " ORDER BY " +
                                        std::string(runtime_order_clause(*table, options.sort)) + " LIMIT ? OFFSET ?");
   if (!statement) return fail(statement.error().describe("分页读取运行时记录"));

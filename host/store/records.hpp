@@ -53,9 +53,16 @@ struct WhereClause {
 // Record time used by the createdAfter filter.
 std::string_view runtime_time_expression(const RecordTable& table);
 std::string_view runtime_order_clause(const RecordTable& table, const std::optional<std::string>& sort);
+// How the tool filter is written for a page: as an index lookup (few matching assets), or so that the page is
+// read in record-time order and filtered on the way (many matching assets). The matches are the same.
+enum class ToolFilterPlan { Lookup, Scan };
+
+ToolFilterPlan tool_filter_plan(Connection& connection, const RecordTable& table, const RuntimeQueryOptions& options);
+
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
                                        const RuntimeQueryOptions& options,
-                                       std::optional<std::string_view> search_table);
+                                       std::optional<std::string_view> search_table,
+                                       ToolFilterPlan tool_plan = ToolFilterPlan::Lookup);
 // Page size: 100 when absent, 0 → 1, above 500 → 500.
 std::uint32_t runtime_page_limit(const std::optional<std::uint32_t>& limit);
 

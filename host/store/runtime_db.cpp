@@ -59,6 +59,23 @@ CREATE INDEX IF NOT EXISTS idx_app_logs_level ON app_logs(json_extract(payload, 
 CREATE INDEX IF NOT EXISTS idx_app_logs_category ON app_logs(json_extract(payload, '$.category'));
 )sql";
 
+// Pages are read in record-time order, with or without one filter; without these indexes every page sorts
+// the whole table by an expression over the payload.
+constexpr const char* kQueryOrderIndexBatch = R"sql(
+CREATE INDEX IF NOT EXISTS idx_task_records_created_order ON task_records(COALESCE(json_extract(payload, '$.createdAt'), updated_at));
+CREATE INDEX IF NOT EXISTS idx_task_records_status_created_order ON task_records(json_extract(payload, '$.status'), COALESCE(json_extract(payload, '$.createdAt'), updated_at));
+CREATE INDEX IF NOT EXISTS idx_task_records_record_time ON task_records(COALESCE(json_extract(payload, '$.createdAt'), json_extract(payload, '$.updatedAt'), updated_at));
+CREATE INDEX IF NOT EXISTS idx_task_records_progress_order ON task_records(CAST(COALESCE(json_extract(payload, '$.progress'), 0) AS REAL), updated_at);
+CREATE INDEX IF NOT EXISTS idx_generated_assets_created_order ON generated_assets(COALESCE(json_extract(payload, '$.createdAt'), updated_at));
+CREATE INDEX IF NOT EXISTS idx_generated_assets_type_created_order ON generated_assets(json_extract(payload, '$.type'), COALESCE(json_extract(payload, '$.createdAt'), updated_at));
+CREATE INDEX IF NOT EXISTS idx_generated_assets_metadata_tool_id ON generated_assets(json_extract(payload, '$.metadata.toolId'));
+CREATE INDEX IF NOT EXISTS idx_generated_assets_record_time ON generated_assets(COALESCE(json_extract(payload, '$.createdAt'), json_extract(payload, '$.updatedAt'), updated_at));
+CREATE INDEX IF NOT EXISTS idx_generated_assets_title_order ON generated_assets(LOWER(COALESCE(json_extract(payload, '$.title'), '')), updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_app_logs_created_order ON app_logs(COALESCE(json_extract(payload, '$.createdAt'), created_at));
+CREATE INDEX IF NOT EXISTS idx_app_logs_level_created_order ON app_logs(json_extract(payload, '$.level'), COALESCE(json_extract(payload, '$.createdAt'), created_at));
+CREATE INDEX IF NOT EXISTS idx_app_logs_category_created_order ON app_logs(json_extract(payload, '$.category'), COALESCE(json_extract(payload, '$.createdAt'), created_at));
+)sql";
+
 // Paths whose initialisation finished in this process; it only grows.
 std::mutex g_initialized_mutex;
 std::set<std::string> g_initialized_databases;
@@ -123,6 +140,12 @@ Status init_app_storage() {
   }
   for (int i = 0; i < 3; ++i) {
     if (auto verified = verify_migration(*connection, kMigrations[i]); !verified) return verified;
+  }
+  if (auto indexed = connection->exec(kQueryOrderIndexBatch); !indexed) {
+    return fail(indexed.error().describe("初始化运行时数据库"));
+  }
+  if (auto recorded = record_migration(*connection, kMigrations[5]); !recorded) {
+    return fail(recorded.error().describe("记录运行时数据库迁移"));
   }
   // Without FTS5 or its trigram tokenizer the application still works with the LIKE search.
   (void)initialize_app_logs_fts(*connection);

@@ -19,6 +19,7 @@ inline constexpr Migration kMigrations[] = {
     {3, "runtime_filter_indexes"},
     {4, "app_logs_fts_trigram"},
     {5, "task_asset_records_fts_trigram"},
+    {6, "runtime_query_order_indexes"},
 };
 
 // Opens the runtime database read-write (created when missing) with a 5-second busy timeout.

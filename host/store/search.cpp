@@ -109,6 +109,29 @@ Status refill(Connection& connection, std::string_view table, std::string_view s
                          fill_context);
 }
 
+// Rows of a search table. Counting the table itself reads every indexed text; its size table holds one small
+// row per document, so it answers the same count without that.
+std::int64_t count_search_rows(Connection& connection, std::string_view search_table) {
+  auto sizes = connection.prepare("SELECT COUNT(*) FROM " + std::string(search_table) + "_docsize");
+  if (sizes) {
+    auto row = sizes->step();
+    if (row && *row) return sizes->column_int(0);
+  }
+  auto counted = count_rows(connection, search_table);
+  return counted ? *counted : 0;
+}
+
+// Search rows share their record's rowid. A table whose newest search rows no longer sit on their records'
+// rowids (a row that failed to leave with its record, a database copied around by other tools) is refilled.
+bool search_rows_in_step(Connection& connection, std::string_view table, std::string_view search_table) {
+  auto statement = connection.prepare("SELECT COUNT(*) FROM (SELECT rowid, id FROM " + std::string(search_table) +
+                                      " ORDER BY rowid DESC LIMIT 64) f WHERE NOT EXISTS (SELECT 1 FROM " +
+                                      std::string(table) + " r WHERE r.rowid = f.rowid AND r.id = f.id)");
+  if (!statement) return false;
+  auto row = statement->step();
+  return row.ok() && *row && statement->column_int(0) == 0;
+}
+
 std::size_t scalar_count(std::string_view text) {
   std::size_t count = 0;
   for (char ch : text) {
@@ -135,6 +158,7 @@ Status initialize_app_logs_fts(Connection& connection) {
   if (auto recorded = record_migration(connection, kMigrations[3]); !recorded) {
     return fail(recorded.error().describe("记录运行时数据库迁移"));
   }
+  if (!search_rows_in_step(connection, "app_logs", "app_logs_fts")) return rebuild_app_logs_fts(connection);
   return {};
 }
 
@@ -146,7 +170,9 @@ Status initialize_runtime_records_fts(Connection& connection) {
     return fail(recorded.error().describe("记录运行时数据库迁移"));
   }
   for (std::string_view table : {std::string_view("task_records"), std::string_view("generated_assets")}) {
-    if (runtime_record_fts_ready(connection, table)) continue;
+    if (runtime_record_fts_ready(connection, table) && search_rows_in_step(connection, table, *fts_table_for(table))) {
+      continue;
+    }
     if (auto rebuilt = rebuild_runtime_record_fts(connection, table); !rebuilt) return rebuilt;
   }
   return {};
@@ -169,8 +195,7 @@ bool runtime_record_fts_available(Connection& connection, std::string_view table
 bool runtime_record_fts_ready(Connection& connection, std::string_view table) {
   if (!runtime_record_fts_available(connection, table)) return false;
   auto records = count_rows(connection, table);
-  auto indexed = count_rows(connection, *fts_table_for(table));
-  return (records ? *records : 0) <= (indexed ? *indexed : 0);
+  return (records ? *records : 0) <= count_search_rows(connection, *fts_table_for(table));
 }
 
 std::optional<std::string_view> searchable_fts_table(Connection& connection, std::string_view table,
@@ -265,15 +290,27 @@ LogFtsDiagnostics get_log_fts_diagnostics(Connection& connection) {
     diagnostics.fallback_reason = kLogFtsUnavailableReason;
     return diagnostics;
   }
-  auto statement = connection.prepare("SELECT COUNT(*) FROM app_logs_fts");
-  SqlResult<bool> row = statement ? statement->step() : SqlResult<bool>(fail(statement.error()));
-  if (!row || !*row) {
-    diagnostics.fallback_reason =
-        row ? SqliteError{SQLITE_ERROR, "no row"}.describe("读取日志全文索引状态") : row.error().describe("读取日志全文索引状态");
-    return diagnostics;
+  std::optional<std::int64_t> indexed;
+  auto sizes = connection.prepare("SELECT COUNT(*) FROM app_logs_fts_docsize");
+  if (sizes) {
+    auto row = sizes->step();
+    if (row && *row) indexed = sizes->column_int(0);
+  }
+  if (!indexed) {
+    auto statement = connection.prepare("SELECT COUNT(*) FROM app_logs_fts");
+    if (!statement) {
+      diagnostics.fallback_reason = statement.error().describe("读取日志全文索引状态");
+      return diagnostics;
+    }
+    auto row = statement->step();
+    if (!row) {
+      diagnostics.fallback_reason = row.error().describe("读取日志全文索引状态");
+      return diagnostics;
+    }
+    indexed = *row ? statement->column_int(0) : 0;
   }
   diagnostics.available = true;
-  diagnostics.indexed_rows = statement->column_int(0);
+  diagnostics.indexed_rows = *indexed;
   diagnostics.ready = diagnostics.indexed_rows >= diagnostics.log_rows;
   if (!diagnostics.ready) diagnostics.fallback_reason = kLogFtsIncompleteReason;
   return diagnostics;

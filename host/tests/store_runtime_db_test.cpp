@@ -128,11 +128,11 @@ TEST(StoreRuntimeDb, InitCreatesTheSchemaAndRunsOncePerProcess) {
                                               "schema_migrations", "task_records", "tool_runs"}));
   const auto indexes = query_column(env.database_path(),
                                     "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
-  EXPECT_EQ(indexes.size(), 10u);
+  EXPECT_EQ(indexes.size(), 22u);
   EXPECT_EQ(query_column(env.database_path(), "SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
             (std::vector<std::string>{"1:initial_structured_runtime", "2:runtime_time_indexes",
                                       "3:runtime_filter_indexes", "4:app_logs_fts_trigram",
-                                      "5:task_asset_records_fts_trigram"}));
+                                      "5:task_asset_records_fts_trigram", "6:runtime_query_order_indexes"}));
   EXPECT_EQ(query_column(env.database_path(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 
   // The second call in the same process does not touch the database: a removed row stays removed…
