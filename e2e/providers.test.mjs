@@ -1,7 +1,8 @@
 // Provider keys live in the system credential store and survive a restart; the relay adds them to provider
 // requests on the host side. A key never shows up in any process's argument list.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -90,5 +91,16 @@ describe('provider keys and relay', () => {
     const missing = await invoke(app.page, 'provider_request', { keyRef: KEY_REF, url: 'http://127.0.0.1:9/', method: 'GET' });
     assert.equal(missing.ok, false);
     assert.match(missing.error, /^provider_key_missing: 请先保存 Provider API Key。keyring:/);
+  });
+
+  it('finds the saved key of the selected provider when the window starts without a stored presence map', async () => {
+    assert.deepEqual(await invoke(app.page, 'save_provider_key', { keyRef: 'provider:apimart', apiKey: API_KEY }), { ok: true, value: true });
+    await app.stop({ keepHome: true });
+    // Forget the shell state (and with it the presence map) so the start-up refresh must ask the credential store.
+    execFileSync('sqlite3', [join(app.appDataDir, 'merx-toolbox.sqlite'), 'DELETE FROM app_state']);
+    app = await startApp({ home });
+    await app.page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
+    await app.page.waitForFunction(() => document.querySelector('.key-status')?.textContent === 'Key 已保存', { timeout: 10_000 });
+    assert.deepEqual(await invoke(app.page, 'clear_provider_key', { keyRef: 'provider:apimart' }), { ok: true, value: true });
   });
 });

@@ -1,13 +1,14 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
-import { clearFallbackProviderSecretsForPublishedRuntime, openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
+import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
 import { PlaceholderPage } from './PlaceholderPage';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
 import { defaultAppPreferences, type AppPreferences } from './preferences';
 import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from './records';
 import { createRuntimeStore, type HeldList } from './runtimeStore';
-import { applyRuntimeSyncEvent, subscribeRuntimeSync } from './runtimeSync';
+import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from './runtimeSync';
+import { createKeyPresenceRefresher } from '../providers/keyPresence';
 import { createShellStatePersister } from './shellState';
 import { builtInProviders, mergeBuiltInProviders, normalizeProviders, type ProviderConfig } from '../providers/catalog';
 import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags } from './startup';
@@ -241,6 +242,30 @@ export function MainApp() {
       }),
     [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
   );
+
+  // ---------------------------------------------------------------------------------------------------
+  // Key presence: looked up whenever the provider list or the selection changes
+
+  const keyPresenceRef = useLatest(keyPresence);
+  const keyPresenceRefresher = useMemo(
+    () =>
+      createKeyPresenceRefresher({
+        hasKey: hasProviderKey,
+        getKeyPresence: () => keyPresenceRef.current,
+        setKeyPresence: (presence, broadcast) => {
+          keyPresenceRef.current = presence;
+          setKeyPresence(presence);
+          if (broadcast) void emitRuntimeSync('runtime-key-presence-updated', presence);
+        },
+        addLogs: log,
+      }),
+    [keyPresenceRef, log],
+  );
+  useEffect(() => {
+    if (!runtimeReady) return undefined;
+    keyPresenceRefresher.refresh(providers, selectedProviderId);
+    return () => keyPresenceRefresher.cancel();
+  }, [runtimeReady, keyPresenceRefresher, providers, selectedProviderId]);
 
   // ---------------------------------------------------------------------------------------------------
   // Local task queue
