@@ -314,7 +314,9 @@ Status upsert_runtime_record(std::string_view kind, const Json& payload) {
   if (!table) return fail(table.error());
   auto id = usable_record_id(payload);
   if (!id) return fail(kRecordMissingId);
-  return save_payload_row(*connection, table->table, text::trim(*id), payload);
+  // The record row and its search row land in one commit (one log write instead of one per statement).
+  return with_committed_writes(*connection,
+                               [&] { return save_payload_row(*connection, table->table, text::trim(*id), payload); });
 }
 
 Status delete_runtime_record(std::string_view kind, std::string_view id) {

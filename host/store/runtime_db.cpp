@@ -4,6 +4,7 @@
 #include "store/app_paths.hpp"
 #include "store/search.hpp"
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -79,6 +80,10 @@ CREATE INDEX IF NOT EXISTS idx_app_logs_category_created_order ON app_logs(json_
 // Paths whose initialisation finished in this process; it only grows.
 std::mutex g_initialized_mutex;
 std::set<std::string> g_initialized_databases;
+// One idle connection per initialised database, never used for statements. While it is open, the connection a
+// command closes is not the last one, so closing does not checkpoint the whole write-ahead log into the database
+// with a disk sync each time; SQLite's automatic checkpoints keep the log short instead.
+std::map<std::string, Connection> g_log_anchors;
 
 Status verify_migration(Connection& connection, const Migration& migration) {
   auto statement = connection.prepare("SELECT name FROM schema_migrations WHERE version = ?1");
@@ -112,6 +117,10 @@ Result<Connection> open_runtime_connection() {
   if (auto timeout = connection->set_busy_timeout(5000); !timeout) {
     return fail(timeout.error().describe("设置运行时数据库等待时间"));
   }
+  // The database runs in WAL mode, where NORMAL never corrupts it and keeps every commit through an application
+  // crash; it spares the disk sync per commit that otherwise dominates each single write. Only a crash of the
+  // whole system can take back the last commits. A failure here changes speed, never correctness.
+  (void)connection->exec("PRAGMA synchronous=NORMAL");
   return std::move(connection).value();
 }
 
@@ -151,8 +160,10 @@ Status init_app_storage() {
   (void)initialize_app_logs_fts(*connection);
   (void)initialize_runtime_records_fts(*connection);
 
+  auto anchor = open_runtime_connection();
   std::lock_guard lock(g_initialized_mutex);
   g_initialized_databases.insert(key);
+  if (anchor.ok() && g_log_anchors.count(key) == 0) g_log_anchors.emplace(key, std::move(anchor).value());
   return {};
 }
 
@@ -164,6 +175,7 @@ Result<Connection> open_initialized_runtime() {
 void reset_initialized_databases_for_tests() {
   std::lock_guard lock(g_initialized_mutex);
   g_initialized_databases.clear();
+  g_log_anchors.clear();
 }
 
 }  // namespace merx::store
