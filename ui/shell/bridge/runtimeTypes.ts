@@ -1,7 +1,14 @@
 // Shapes of host answers and options used by the bridge operations, as the interface reads them.
-import type { AppStorageInfo } from './types';
+import type { AppStorageInfo, LogFtsDiagnostics, RuntimeRecordPayload } from './types';
 
-export type RuntimeRecordKind = 'task' | 'asset' | 'log' | 'toolRun' | 'roiHistory';
+// The record and log shapes are the host contract's own; the interface uses them under these names.
+export type {
+  LogPruneOptions,
+  LogPruneResult,
+  LogFtsDiagnostics as LogFtsDiagnosticsInfo,
+  RecordKind as RuntimeRecordKind,
+  RuntimeRecordPayload,
+} from './types';
 
 /** Filters of a runtime-record query; `kind` is added by the bridge operation. */
 export interface RuntimeRecordFilters {
@@ -15,32 +22,6 @@ export interface RuntimeRecordFilters {
   toolId?: string;
   assetCategory?: string;
   sort?: string;
-}
-
-export interface LogPruneOptions {
-  errorRetentionDays: number;
-  warningRetentionDays: number;
-  infoRetentionDays: number;
-  debugRetentionDays: number;
-  shortRetentionDays: number;
-  keepErrors: number;
-  keepWarnings: number;
-  keepInfo: number;
-  keepDebug: number;
-}
-
-export interface LogPruneResult {
-  deletedLogs: number;
-  remainingLogs: number;
-}
-
-export interface LogFtsDiagnosticsInfo {
-  available: boolean;
-  ready: boolean;
-  tokenizer: string;
-  indexedRows: number;
-  logRows: number;
-  fallbackReason?: string | null;
 }
 
 export interface StorageUsageInfo {
@@ -99,7 +80,7 @@ export interface RuntimeDiagnostics {
   databasePath: string;
   directoriesWritable: Record<string, boolean>;
   sqliteReady: boolean;
-  logFts: LogFtsDiagnosticsInfo;
+  logFts: LogFtsDiagnostics;
   keyringReady: boolean;
   keyringInitialized: boolean;
   keyringWritable: boolean;
@@ -150,9 +131,6 @@ export interface ToolWindowBootstrapSnapshot {
   preferences: unknown;
   storageInfo?: AppStorageInfo;
 }
-
-/** One record as stored: a JSON object keyed by its string id. */
-export type RuntimeRecordPayload = { id: string } & Record<string, unknown>;
 
 /** The shell-state document. The shell sends the record lists empty; the host answers them from the database. */
 export interface PersistedStateDocument {
