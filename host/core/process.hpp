@@ -16,12 +16,20 @@ struct ExitStatus {
 };
 
 // Starts `argv[0]` (looked up in PATH) with exactly these arguments, no shell involved, and waits for it.
-// Standard input is empty, output goes to the host's own streams unless `quiet`.
+// Standard input is empty; output goes to the host's own streams unless `quiet`.
 // Fails with the system error when the program cannot be started.
 Result<ExitStatus, std::error_code> run(const std::vector<std::string>& argv, bool quiet = false);
 
-// As `run`, feeding `input` to the program's standard input.
-Result<ExitStatus, std::error_code> run_with_input(const std::vector<std::string>& argv, const std::string& input,
-                                                   bool quiet = false);
+// What a program printed and how it ended.
+struct CapturedRun {
+  ExitStatus status;
+  std::string out;
+  std::string err;
+};
+
+// Starts `argv[0]` (looked up in PATH) without a shell, writes `input` to its standard input, collects both
+// output streams and waits for it. Fails with the system error when the program cannot be started.
+// Not for programs that leave children behind holding the output open (a desktop opener): use `run`.
+Result<CapturedRun, std::error_code> run_captured(const std::vector<std::string>& argv, const std::string& input = {});
 
 }  // namespace merx::process

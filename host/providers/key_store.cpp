@@ -2,7 +2,7 @@
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
-#include "providers/cli_tool.hpp"
+#include "core/process.hpp"
 #include "providers/secret_service.hpp"
 #include "store/app_paths.hpp"
 
@@ -76,7 +76,7 @@ std::vector<std::string> KeyStore::cli_item_args(const std::string& action, cons
 
 Result<std::string> KeyStore::read_provider_key_with_security_cli(const std::string& key_ref) const {
   if (!usable_key_ref(key_ref)) return fail(kUnusableKeyRef);
-  auto run = run_tool(cli_item_args("lookup", kKeyService, key_ref));
+  auto run = process::run_captured(cli_item_args("lookup", kKeyService, key_ref));
   if (!run) return fail(std::string(kCliStartFailed) + errors::system_error_text(run.error()));
   if (!run->status.success()) return fail(text::trim(text::lossy_utf8(run->err)));
   return trim_end(text::lossy_utf8(run->out));
@@ -127,7 +127,7 @@ Result<bool> KeyStore::save_with_cli(const std::string& key_ref, const std::stri
   std::vector<std::string> argv = cli_item_args("store", kKeyService, key_ref);
   argv.insert(argv.begin() + 2, std::string("--label=") + kKeyService + " (" + key_ref + ")");
   // The key goes through standard input only, never into the argument list.
-  auto run = run_tool(argv, api_key);
+  auto run = process::run_captured(argv, api_key);
   if (!run) return fail(std::string(kCliStartFailed) + errors::system_error_text(run.error()));
   if (run->status.success()) return true;
   return fail(text::trim(text::lossy_utf8(run->err)));
@@ -137,11 +137,11 @@ bool KeyStore::delete_with_cli(const std::string& service, const std::string& ke
   if (!usable_key_ref(key_ref)) return false;
   // Some versions of the tool exit with zero when nothing matched, so a removal counts only for an item that
   // was there before the delete and is gone after it.
-  auto before = run_tool(cli_item_args("lookup", service, key_ref));
+  auto before = process::run_captured(cli_item_args("lookup", service, key_ref));
   if (!before || !before->status.success()) return false;
-  auto cleared = run_tool(cli_item_args("clear", service, key_ref));
+  auto cleared = process::run_captured(cli_item_args("clear", service, key_ref));
   if (!cleared || !cleared->status.success()) return false;
-  auto after = run_tool(cli_item_args("lookup", service, key_ref));
+  auto after = process::run_captured(cli_item_args("lookup", service, key_ref));
   return after && !after->status.success();
 }
 

@@ -1,5 +1,5 @@
 #include "bridge/dispatcher.hpp"
-#include "providers/cli_tool.hpp"
+#include "core/process.hpp"
 #include "providers/key_store.hpp"
 #include "providers/secret_service.hpp"
 #include "support/provider_keys.hpp"
@@ -227,7 +227,7 @@ TEST(ProvidersKeyStoreChild, DISABLED_PrintLookupError) {
 }
 
 TEST(ProvidersKeyStoreOffline, LookupNamesTheFourStepsWhenNoSecretServiceIsReachable) {
-  auto run = run_tool({"env", "-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/merx-bus",
+  auto run = process::run_captured({"env", "-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/merx-bus",
                        fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
                        "--gtest_filter=ProvidersKeyStoreChild.DISABLED_PrintLookupError"});
   ASSERT_TRUE(run) << run.error().message();
