@@ -8,6 +8,7 @@ import {
   normalizeStoredLogEntry,
   redactLogMetadata,
   redactLogText,
+  shortenPath,
 } from './logEntries';
 
 describe('redactLogText', () => {
@@ -18,6 +19,9 @@ describe('redactLogText', () => {
     ['short sk-abc stays', 'short sk-abc stays'],
     ['{"password":"hunter2","user":"li"}', '{"password":"[redacted]","user":"li"}'],
     ['apiKey=abc123 and more', 'apiKey=[redacted] and more'],
+    ['retry with token=abc123', 'retry with token=[redacted-secret]'],
+    ['auth secret=s3cr3t; next', 'auth secret=[redacted-secret] next'],
+    ['TOKEN=abc123 sent', 'TOKEN=[redacted] sent'],
     ['验证码: 123456', '验证码: [redacted]'],
     ['login code=123456 ok', 'login code=[redacted] ok'],
     ['OTP=9876 sent', 'OTP=[redacted] sent'],
@@ -43,6 +47,17 @@ describe('redactLogText', () => {
     const text = 'x'.repeat(700);
     expect(redactLogText(text)).toBe(`${'x'.repeat(600)}...[truncated]`);
     expect(redactLogText('y'.repeat(600))).toBe('y'.repeat(600));
+  });
+});
+
+describe('shortenPath', () => {
+  it.each([
+    ['/Users/li/shop/sk-abcdefghijklmnop/a.png', '.../sk-[redacted]/a.png'],
+    ['C:\\shop\\pics\\a.png', '.../pics/a.png'],
+    ['/', '[redacted-path]'],
+    ['browser-session:a.png', 'browser-session:a.png'],
+  ])('%s', (input, expected) => {
+    expect(shortenPath(input)).toBe(expected);
   });
 });
 

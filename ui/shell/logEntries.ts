@@ -71,7 +71,7 @@ const TRAILING_PUNCTUATION = /[),;，。]+$/;
 /** Keeps only the last two segments of a local path, so a log never reveals a user's folders. */
 export function shortenPath(path: string): string {
   if (path.startsWith('browser-session:')) return path;
-  const segments = path.replace(/\\/g, '/').split('/').filter((segment) => segment !== '');
+  const segments = applySecretPatterns(path).replace(/\\/g, '/').split('/').filter((segment) => segment !== '');
   if (segments.length === 0) return '[redacted-path]';
   return `.../${segments.slice(-2).join('/')}`;
 }
@@ -107,8 +107,7 @@ function applyGeneralPatterns(text: string): string {
     .replace(/https?:\/\/[^\s"'<>]+/gi, '[redacted-url]')
     .replace(/\b(?:Bearer|Token)\s+[A-Za-z0-9._~+/=-]+/g, '[redacted-secret]')
     .replace(/\bsk-[A-Za-z0-9_-]{12,}\b/g, '[redacted-secret]')
-    // A value already masked by the secret patterns keeps its mark.
-    .replace(/\b(api[-_]?key|token|authorization|secret)=(?!\[redacted)([^&\s]+)/gi, '$1=[redacted-secret]')
+    .replace(/\b(api[-_]?key|token|authorization|secret)=([^&\s]+)/g, '$1=[redacted-secret]')
     .replace(/\/(?:Users|Volumes|private|tmp|var\/folders)\/[^\s"'<>]*/g, '[redacted-path]')
     .replace(/\b[A-Za-z]:\\[^\s"'<>]*/g, '[redacted-path]');
 }
