@@ -67,6 +67,17 @@ describe('queue progress', () => {
     expect(result.logs[0]).toMatchObject({ event: 'task.succeeded', message: '任务完成，产物已写入本地画廊' });
   });
 
+  it.each([
+    ['without an asset list', undefined, 1],
+    ['with an asset of its own', ['asset_own'], 0],
+  ])('finishes a task read back %s', (_label, outputAssetIds, placeholders) => {
+    const record = { ...task('old', { status: 'running', progress: 90 }), outputAssetIds } as unknown as TaskRecord;
+    const result = runQueueTick([record], { autoStartQueue: true, maxLocalConcurrency: 3 }, NOW);
+    expect(result.tasks[0].status).toBe('succeeded');
+    expect(result.assets).toHaveLength(placeholders);
+    expect(result.tasks[0].outputAssetIds).toHaveLength(1);
+  });
+
   it('gives a finished ROI task no placeholder', () => {
     const result = runQueueTick([task('roi', { toolId: 'roi-calculator', status: 'running', progress: 99 })], { autoStartQueue: true, maxLocalConcurrency: 3 }, NOW);
     expect(result.tasks[0].status).toBe('succeeded');

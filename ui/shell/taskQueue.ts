@@ -91,7 +91,9 @@ export function runQueueTick(
     if (progress < 100) return task;
     const durationMs = now.getTime() - Date.parse(task.createdAt);
     task = { ...task, status: 'succeeded', durationMs: Number.isFinite(durationMs) ? durationMs : 0 };
-    if (task.outputAssetIds.length === 0 && task.toolId !== 'roi-calculator') {
+    // A record read back may lack its asset list; it counts as empty rather than stopping every later tick.
+    const outputAssetIds = Array.isArray(task.outputAssetIds) ? task.outputAssetIds : [];
+    if (outputAssetIds.length === 0 && task.toolId !== 'roi-calculator') {
       const asset: AssetRecord = {
         id: placeholderAssetId(now.getTime(), random),
         taskId: task.id,
@@ -104,7 +106,7 @@ export function runQueueTick(
         createdAt: nowIso,
       };
       assets.push(asset);
-      task = { ...task, outputAssetIds: [...task.outputAssetIds, asset.id] };
+      task = { ...task, outputAssetIds: [...outputAssetIds, asset.id] };
       logs.push(
         normalizeLogEntry({
           level: 'info',
