@@ -38,6 +38,19 @@ describe('main window frame', () => {
     expect(container.querySelector('.key-status')?.textContent).toBe('未配置 Key');
   });
 
+  it('reports at start-up, without a host, that the desktop diagnostics are unavailable', async () => {
+    await render();
+    await act(async () => {
+      await vi.waitFor(() => {
+        const stored = JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}') as { logs?: Array<{ event: string; level: string; metadata?: unknown }> };
+        expect(stored.logs?.find((entry) => entry.event === 'system.runtime_diagnostics_unavailable')).toMatchObject({
+          level: 'warning',
+          metadata: { runtime: 'browser-fallback' },
+        });
+      });
+    });
+  });
+
   it('navigates from the sidebar, collapsing it', async () => {
     await render();
     await act(async () => navButtons()[2].click());

@@ -144,11 +144,15 @@ export function MainApp() {
       try {
         setActiveWorkspaceDir(prefs.workspaceDir);
         const storage = await resolveStorageInfo(initial.storageInfo);
-        if (storage.entry) log([storage.entry]);
-        if (storage.info) {
-          setStorageInfo(storage.info);
-          if (storage.info.usingCustomWorkspace) prefs = { ...prefs, workspaceDir: storage.info.workspaceDir };
-          const custom = storage.info.usingCustomWorkspace ? storage.info.workspaceDir : null;
+        if (storage.entry) {
+          log([storage.entry]);
+        } else {
+          // Without a host no storage information arrives; the diagnostics then report that they are unavailable.
+          if (storage.info) {
+            setStorageInfo(storage.info);
+            if (storage.info.usingCustomWorkspace) prefs = { ...prefs, workspaceDir: storage.info.workspaceDir };
+          }
+          const custom = storage.info?.usingCustomWorkspace ? storage.info.workspaceDir : null;
           void runStartupDiagnostics(custom).then((entry) => log([entry]));
           void runStartupCleanup(custom).then((entry) => entry && log([entry]));
         }
