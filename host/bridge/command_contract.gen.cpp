@@ -20,6 +20,9 @@ const ArgSpec k_delete_runtime_record_args[] = {
     ArgSpec{"kind", ArgType::String, false},
     ArgSpec{"id", ArgType::String, false},
 };
+const ArgSpec k_file_exists_args[] = {
+    ArgSpec{"path", ArgType::String, false},
+};
 const ArgSpec k_get_app_storage_info_args[] = {
     ArgSpec{"workspaceDir", ArgType::String, true},
 };
@@ -76,6 +79,7 @@ const CommandSpec k_commands[] = {
     CommandSpec{"clear_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_clear_runtime_records_args), &merx::commands::clear_runtime_records},
     CommandSpec{"count_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_count_runtime_records_args), &merx::commands::count_runtime_records},
     CommandSpec{"delete_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_delete_runtime_record_args), &merx::commands::delete_runtime_record},
+    CommandSpec{"file_exists", CommandMode::Sync, std::span<const ArgSpec>(k_file_exists_args), &merx::commands::file_exists},
     CommandSpec{"get_app_storage_info", CommandMode::Sync, std::span<const ArgSpec>(k_get_app_storage_info_args), &merx::commands::get_app_storage_info},
     CommandSpec{"has_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_has_provider_key_args), &merx::commands::has_provider_key},
     CommandSpec{"init_app_storage", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::init_app_storage},

@@ -16,6 +16,7 @@ CommandResult clear_provider_key(CommandContext& context, const Args& args);
 CommandResult clear_runtime_records(CommandContext& context, const Args& args);
 CommandResult count_runtime_records(CommandContext& context, const Args& args);
 CommandResult delete_runtime_record(CommandContext& context, const Args& args);
+CommandResult file_exists(CommandContext& context, const Args& args);
 CommandResult get_app_storage_info(CommandContext& context, const Args& args);
 CommandResult has_provider_key(CommandContext& context, const Args& args);
 CommandResult init_app_storage(CommandContext& context, const Args& args);

@@ -8,6 +8,7 @@ export interface HostCommandMap {
   clear_runtime_records: { args: { kind: T.RecordKind }; result: boolean; mode: 'sync' };
   count_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: number; mode: 'sync' };
   delete_runtime_record: { args: { kind: T.RecordKind; id: string }; result: boolean; mode: 'sync' };
+  file_exists: { args: { path: string }; result: boolean; mode: 'sync' };
   get_app_storage_info: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo; mode: 'sync' };
   has_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   init_app_storage: { args: Record<string, never>; result: boolean; mode: 'sync' };
@@ -37,6 +38,7 @@ export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
   'clear_runtime_records',
   'count_runtime_records',
   'delete_runtime_record',
+  'file_exists',
   'get_app_storage_info',
   'has_provider_key',
   'init_app_storage',
