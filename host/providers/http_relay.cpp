@@ -195,12 +195,11 @@ Result<ProviderHttpResponse> perform(CURL* handle, Exchange& exchange, const cha
                                      const std::string& url) {
   const CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK) {
-    std::string description = curl_easy_strerror(code);
-    if (error_buffer[0] != '\0') description.append(": ").append(text::lossy_utf8(error_buffer));
     const char* effective_url = nullptr;
     curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective_url);
-    return fail(provider_transport_error(failure_kind(code), description,
-                                         effective_url != nullptr ? std::string(effective_url) : url));
+    return fail(provider_transport_error(failure_kind(code), curl_easy_strerror(code),
+                                         effective_url != nullptr ? std::string(effective_url) : url,
+                                         text::lossy_utf8(error_buffer)));
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -249,7 +248,8 @@ Json ProviderHttpResponse::to_json() const {
   return json;
 }
 
-std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url) {
+std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url,
+                                     const std::string& detail) {
   const char* code = "provider_unknown_error";
   switch (kind) {
     case TransportFailure::Timeout:
@@ -273,6 +273,7 @@ std::string provider_transport_error(TransportFailure kind, const std::string& d
       break;
   }
   std::string message = std::string(code) + ": " + description;
+  if (!detail.empty()) message.append(": ").append(detail);
   if (!url.empty()) message.append(" (url: ").append(url).append(")");
   return message;
 }

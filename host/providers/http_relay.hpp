@@ -55,9 +55,11 @@ Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& key
 // The kinds of client failure that have their own code.
 enum class TransportFailure { Timeout, Connect, BodyRead, Other };
 
-// The error text of a failed call: code, ": ", description. The connection keywords are looked for in the
-// client's description only, so a URL that happens to contain "ssl" or "dns" cannot change the code.
-std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url);
+// The error text of a failed call: code, ": ", description, then the client's detail and the URL when known.
+// The connection keywords are looked for in the description of the failure's kind only: the detail and the
+// URL name the host, and a host that happens to contain "ssl" or "dns" must not change the code.
+std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url,
+                                     const std::string& detail = {});
 
 // An HTTP method token (RFC 9110); the failure is the parser's text.
 Status check_method_token(const std::string& method);

@@ -168,6 +168,9 @@ TEST_F(ProvidersHttpRelay, TransportFailuresCarryTheirCodes) {
       {"time-out", slow.url("/slow"), "provider_timeout: "},
       {"unresolvable host", "http://merx-no-such-host.invalid/v1/models", "provider_dns_failed: "},
       {"closed port", "http://127.0.0.1:" + std::to_string(testing::closed_loopback_port()) + "/", "provider_network_failed: "},
+      // The client answers *.localhost itself; the host name shows up in its detail text and must not count.
+      {"closed port on a host named like a failure",
+       "http://ssl-dns.localhost:" + std::to_string(testing::closed_loopback_port()) + "/", "provider_network_failed: "},
       {"unparsable URL", "http://[::1/", "provider_unknown_error: "},
       {"other scheme", "file:///etc/passwd", "provider_unknown_error: "},
   };
@@ -189,6 +192,7 @@ TEST(ProvidersTransportErrors, ConnectionFailuresAreClassifiedByTheClientDescrip
     const char* description;
     const char* url;
     const char* expected;
+    const char* detail = "";
   };
   const Case cases[] = {
       {TransportFailure::Timeout, "Timeout was reached", "https://dns.example/", "provider_timeout: Timeout was reached (url: https://dns.example/)"},
@@ -197,10 +201,16 @@ TEST(ProvidersTransportErrors, ConnectionFailuresAreClassifiedByTheClientDescrip
       {TransportFailure::Connect, "SSL peer certificate or SSH remote key was not OK", "", "provider_tls_failed: SSL peer certificate or SSH remote key was not OK"},
       {TransportFailure::Connect, "TLS handshake failed", "", "provider_tls_failed: TLS handshake failed"},
       {TransportFailure::Connect, "Couldn't connect to server", "https://ssl-dns.example/", "provider_network_failed: Couldn't connect to server (url: https://ssl-dns.example/)"},
+      {TransportFailure::Connect, "Couldn't connect to server", "https://tls-dns.example/",
+       "provider_network_failed: Couldn't connect to server: Failed to connect to tls-dns.example port 443 after 3 ms: "
+       "Couldn't connect to server (url: https://tls-dns.example/)",
+       "Failed to connect to tls-dns.example port 443 after 3 ms: Couldn't connect to server"},
+      {TransportFailure::Connect, "Couldn't resolve host name", "", "provider_dns_failed: Couldn't resolve host name: Could not resolve host: x",
+       "Could not resolve host: x"},
       {TransportFailure::BodyRead, "Failure when receiving data from the peer", "", "provider_response_read_failed: Failure when receiving data from the peer"},
       {TransportFailure::Other, "URL using bad/illegal format or missing URL", "", "provider_unknown_error: URL using bad/illegal format or missing URL"},
   };
-  for (const Case& c : cases) EXPECT_EQ(provider_transport_error(c.kind, c.description, c.url), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(provider_transport_error(c.kind, c.description, c.url, c.detail), c.expected);
 }
 
 TEST_F(ProvidersHttpRelay, RedirectsStayOnTheWebAndKeepTheKeyOnItsHost) {
