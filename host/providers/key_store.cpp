@@ -18,14 +18,12 @@ bool usable_key_ref(const std::string& key_ref) { return key_ref.find('\0') == s
 
 constexpr const char* kUnusableKeyRef = "keyRef contains a NUL character";
 
+// Trailing white space only, by the same (Unicode) definition the trimmed error texts use: a key typed with an
+// ideographic or no-break space at its end reads back like one ending in a plain blank.
 std::string trim_end(std::string_view input) {
-  std::size_t end = input.size();
-  while (end > 0) {
-    const char c = input[end - 1];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') break;
-    --end;
-  }
-  return std::string(input.substr(0, end));
+  std::string guarded = "|";  // a leading non-space keeps the start as it is
+  guarded.append(input);
+  return text::trim(guarded).substr(1);
 }
 
 }  // namespace

@@ -172,6 +172,24 @@ TEST_F(ProvidersKeyStore, CommandLineStepsTakeKeyRefsThatLookLikeOptions) {
   }
 }
 
+TEST_F(ProvidersKeyStore, CommandLineReadTrimsTrailingWhiteSpaceOnly) {
+  // The programming interface cannot read, so the key comes from the command line's standard output.
+  const PartlyFailingKeyStore keys("secret-tool", {kKeyService, kLegacyKeyService});
+  struct Case {
+    const char* stored;
+    const char* read;
+  };
+  for (const Case& c : {Case{"sk-cli  \n", "sk-cli"}, Case{"  sk-cli", "  sk-cli"}, Case{"sk-cli\t\r\n", "sk-cli"},
+                        Case{"sk-cli\u3000", "sk-cli"}, Case{"sk-cli\u00a0\n", "sk-cli"}, Case{"sk cli", "sk cli"}}) {
+    SCOPED_TRACE(c.stored);
+    KeyRefCleanup ref(unique_key_ref("trim"));
+    ASSERT_TRUE(secret_service::store(kKeyService, ref.key_ref(), c.stored));
+    auto read = keys.read_provider_key(ref.key_ref());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, c.read);
+  }
+}
+
 TEST_F(ProvidersKeyStore, ClearingAnAbsentKeyAnswersFalseAndLeavesAnEmptyLegacyFolder) {
   const std::string key_ref = unique_key_ref("absent");
   struct Case {
