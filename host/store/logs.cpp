@@ -117,9 +117,11 @@ Result<std::int64_t> delete_payload_rows_by_age(Connection& connection, std::str
                                         std::string(time_column) + " < datetime('now', ?1)");
     if (!statement) return fail(statement.error().describe("查询过期运行时记录"));
     statement->bind(1, "-" + std::to_string(days) + " days");
+    // Binding a short text cannot fail ("读取过期运行时记录"); every step reads a row, whether or not the rows
+    // before it were kept.
     for (;;) {
       auto row = statement->step();
-      if (!row) return fail(row.error().describe(expired.empty() ? "读取过期运行时记录" : "读取过期运行时记录行"));
+      if (!row) return fail(row.error().describe("读取过期运行时记录行"));
       if (!*row) break;
       Json payload;
       try {

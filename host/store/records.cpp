@@ -272,10 +272,12 @@ Result<std::vector<Json>> load_payload_rows(Connection& connection, std::string_
   const std::string order = table == "app_logs" ? std::string(kLogTime) : std::string(time_column);
   auto statement = connection.prepare("SELECT payload FROM " + std::string(table) + " ORDER BY " + order + " DESC");
   if (!statement) return fail(statement.error().describe("读取运行时记录"));
+  // The query has nothing to bind, so starting it ("查询运行时记录") cannot fail; every step reads a row, the
+  // first one included (a payload the order expression cannot read fails there).
   std::vector<Json> rows;
   for (;;) {
     auto row = statement->step();
-    if (!row) return fail(row.error().describe(rows.empty() ? "查询运行时记录" : "读取运行时记录行"));
+    if (!row) return fail(row.error().describe("读取运行时记录行"));
     if (!*row) break;
     Json value;
     try {

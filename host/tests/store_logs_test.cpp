@@ -1,6 +1,7 @@
 #include "bridge/dispatcher.hpp"
 #include "store/logs.hpp"
 #include "store/records.hpp"
+#include "store/runtime_db.hpp"
 #include "support/records_db.hpp"
 #include "support/temp_home.hpp"
 
@@ -40,15 +41,16 @@ const Entry kEntries[] = {
     {"e-old", "error", "x", 40},          {"e-new", "error", "x", 10},
     {"w-old", "warning", "x", 40},        {"w1", "warning", "x", 1},
     {"w2", "warning", "x", 2},            {"w3", "warning", "x", 5},
-    {"i-nolevel", nullptr, "x", 40},      {"i-routine", "info", "tool_window.closed", 5},
+    {"i-nolevel", nullptr, "x", 40},      {"i-routine", "info", "tool_window.closed", 4},
     {"i-other", "info", "roi.saved", 5},  {"d-fresh", "debug", "x", 0.04},
     {"d-mid", "debug", "x", 2},           {"d-5", "debug", "x", 5},
 };
 
-Json prune_options(int days, int debug_days, int short_days, int keep_errors, int keep_warnings, int keep_debug) {
+Json prune_options(int days, int debug_days, int short_days, int keep_errors, int keep_warnings, int keep_debug,
+                   int keep_info = 100) {
   return {{"errorRetentionDays", days}, {"warningRetentionDays", days}, {"infoRetentionDays", days},
           {"debugRetentionDays", debug_days}, {"shortRetentionDays", short_days}, {"keepErrors", keep_errors},
-          {"keepWarnings", keep_warnings}, {"keepInfo", 100}, {"keepDebug", keep_debug}};
+          {"keepWarnings", keep_warnings}, {"keepInfo", keep_info}, {"keepDebug", keep_debug}};
 }
 
 TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
@@ -62,6 +64,10 @@ TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
        {"d-fresh", "e-new", "i-other", "w1", "w2"}},
       {"routine entries follow the short retention",
        prune_options(30, 30, 3, 100, 100, 100),
+       {"d-fresh", "d-mid", "e-new", "i-other", "w1", "w2", "w3"}},
+      // Capped first, info would keep i-routine (4 days, the newest) and lose i-other, then lose i-routine too.
+      {"short retention runs before the caps",
+       prune_options(30, 30, 3, 100, 100, 100, 1),
        {"d-fresh", "d-mid", "e-new", "i-other", "w1", "w2", "w3"}},
       {"caps keep the newest; keep 0 removes the level",
        prune_options(365, 365, 365, 0, 100, 1),
@@ -97,6 +103,23 @@ TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
     // The search table is refilled from what is left.
     EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs_fts ORDER BY id"), c.remaining) << c.name;
   }
+}
+
+TEST(StoreLogs, ExpiredRowsThatCannotBeReadFailWithTheRowContext) {
+  TempHome env;
+  ASSERT_TRUE(store::init_app_storage().ok());
+  // A view whose second row SQLite cannot read: the first row is read (and not kept), the second fails.
+  sql_exec(env.database_path(),
+           "CREATE TABLE raw_rows (id TEXT PRIMARY KEY, raw TEXT, created_at TEXT);"
+           "INSERT INTO raw_rows VALUES ('a', '{\"level\":\"info\"}', '2000-01-01 00:00:00'),"
+           " ('b', 'not json', '2000-01-01 00:00:00');"
+           "CREATE VIEW unreadable_rows AS SELECT rowid AS rowid, id, json(raw) AS payload, created_at FROM raw_rows;");
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  auto deleted = store::delete_payload_rows_by_age(*connection, "unreadable_rows", "created_at", 0,
+                                                   [](const Json&) { return false; });
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_NE(deleted.error().find(": 读取过期运行时记录行失败：malformed JSON"), std::string::npos) << deleted.error();
 }
 
 TEST(StoreLogs, RoutineEntries) {

@@ -101,6 +101,10 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
       // Searches: two characters always use LIKE; three or more use the complete search table.
       {"two characters: LIKE, ASCII case folded", {{"kind", "task"}, {"query", "AB"}}, {"t2"}},
       {"two Cyrillic characters match themselves", {{"kind", "task"}, {"query", "Оз"}}, {"t1"}},
+      // LOWER() and LIKE fold ASCII letters only; the trigram table folds every letter, which shows it was used.
+      {"LIKE keeps Cyrillic letter case", {{"kind", "task"}, {"query", "ОЗ"}}, {}},
+      {"three characters: the task search table", {{"kind", "task"}, {"query", "ОЗОН"}}, {"t1"}},
+      {"search text is trimmed before its characters are counted", {{"kind", "task"}, {"query", "  Оз  "}}, {"t1"}},
       {"Cyrillic through the search table", {{"kind", "log"}, {"query", "Озон"}}, {"l1"}},
       {"statusCode only in the search table", {{"kind", "log"}, {"query", "500"}}, {"l1"}},
       {"two digits: LIKE, statusCode not searched", {{"kind", "log"}, {"query", "50"}}, {"l3"}},
@@ -132,10 +136,64 @@ TEST_F(StoreRecordsQuery, CountIgnoresPagingAndLimitsAreClamped) {
   EXPECT_EQ(store::runtime_page_limit(500u), 500u);
   EXPECT_EQ(store::runtime_page_limit(1000u), 500u);
 
-  for (int i = 0; i < 120; ++i) upsert("toolRun", {{"id", "r" + std::to_string(i)}});
-  auto all = store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "toolRun"}}));
-  ASSERT_TRUE(all.ok());
-  EXPECT_EQ(all->size(), 100u);
+  sql_exec(env.database_path(),
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 501) "
+           "INSERT INTO tool_runs (id, payload) SELECT 'r' || i, json_object('id', 'r' || i) FROM n");
+  const struct {
+    Json options;
+    std::size_t rows;
+  } pages[] = {{{{"kind", "toolRun"}}, 100u},
+               {{{"kind", "toolRun"}, {"limit", 0}}, 1u},
+               {{{"kind", "toolRun"}, {"limit", 500}}, 500u},
+               {{{"kind", "toolRun"}, {"limit", 1000}}, 500u},
+               {{{"kind", "toolRun"}, {"limit", 1000}, {"offset", 498}}, 3u}};
+  for (const auto& page : pages) {
+    auto rows = store::query_runtime_records(*store::RuntimeQueryOptions::from_json(page.options));
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    EXPECT_EQ(rows->size(), page.rows) << page.options.dump();
+  }
+}
+
+TEST_F(StoreRecordsQuery, IncompleteTaskSearchTableFallsBackToLike) {
+  sql_exec(env.database_path(), "DELETE FROM task_records_fts WHERE id = 't2'");
+  auto search = [](const char* text) {
+    auto rows =
+        store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"query", text}}));
+    EXPECT_TRUE(rows.ok()) << rows.error();
+    return rows.ok() ? ids_of(*rows) : Ids{"<error>"};
+  };
+  EXPECT_EQ(search("ОЗОН"), Ids{});  // LIKE: the letter case of the record differs
+  EXPECT_EQ(search("Озон"), Ids{"t1"});
+  EXPECT_EQ(search("abc 商"), Ids{"t2"});  // the record without a search row is still found
+}
+
+TEST(StoreRecords, UnreadableRowsFailWithTheRowContext) {
+  TempHome env;
+  ASSERT_TRUE(store::init_app_storage().ok());
+  // tool_runs has no index over its payload, so a row that is not JSON can be stored there.
+  sql_exec(env.database_path(), "INSERT INTO tool_runs (id, payload) VALUES ('r1', 'not json')");
+  const auto searched = *store::RuntimeQueryOptions::from_json({{"kind", "toolRun"}, {"query", "ab"}});
+  auto like = store::query_runtime_records(searched);
+  ASSERT_FALSE(like.ok());
+  EXPECT_NE(like.error().find(": 读取运行时记录行失败：malformed JSON"), std::string::npos) << like.error();
+  auto count = store::count_runtime_records(searched);
+  ASSERT_FALSE(count.ok());
+  EXPECT_NE(count.error().find(": 统计运行时记录失败：malformed JSON"), std::string::npos) << count.error();
+  // Read without a JSON expression, the payload reaches the decoder, whose text is answered unchanged.
+  auto plain = store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "toolRun"}}));
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error().rfind("[json.exception.parse_error", 0), 0u) << plain.error();
+
+  // load_payload_rows: a row the order expression cannot read fails on the first step, which reads a row.
+  sql_exec(env.database_path(),
+           "CREATE TABLE raw_rows (id TEXT PRIMARY KEY, raw TEXT, updated_at TEXT);"
+           "INSERT INTO raw_rows VALUES ('a', '{}', '2024-01-01'), ('b', 'not json', '2024-01-02');"
+           "CREATE VIEW unreadable_rows AS SELECT id, json(raw) AS payload, updated_at FROM raw_rows;");
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  auto rows = store::load_payload_rows(*connection, "unreadable_rows", "updated_at");
+  ASSERT_FALSE(rows.ok());
+  EXPECT_NE(rows.error().find(": 读取运行时记录行失败：malformed JSON"), std::string::npos) << rows.error();
 }
 
 TEST_F(StoreRecordsQuery, SearchTextReachesTheDatabaseOnlyAsParameters) {
