@@ -71,6 +71,7 @@ std::string_view trim_blanks(std::string_view text) {
 struct Exchange {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  bool answered = false;  // a status line arrived
 };
 
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
@@ -84,6 +85,7 @@ size_t collect_header(char* data, size_t size, size_t count, void* user) {
   if (text::starts_with(line, "HTTP/")) {
     // A new answer begins (after a redirect or an interim answer); only the last one is reported.
     exchange.headers.clear();
+    exchange.answered = true;
   } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
     if (!exchange.headers.empty()) {
       auto& value = exchange.headers.back().second;
@@ -96,7 +98,7 @@ size_t collect_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-TransportFailure failure_kind(CURLcode code) {
+TransportFailure failure_kind(CURLcode code, bool answered) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return TransportFailure::Timeout;
@@ -119,17 +121,19 @@ TransportFailure failure_kind(CURLcode code) {
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
       return TransportFailure::Connect;
-    case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_READ_ERROR:
     case CURLE_WRITE_ERROR:
-    case CURLE_GOT_NOTHING:
+      return TransportFailure::BodyRead;
+    case CURLE_RECV_ERROR:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-      return TransportFailure::BodyRead;
+      // Reading the answer failed; without a status line there was no answer body to read yet.
+      return answered ? TransportFailure::BodyRead : TransportFailure::Other;
     default:
+      // CURLE_GOT_NOTHING among them: the connection ended before any answer.
       return TransportFailure::Other;
   }
 }
@@ -197,7 +201,7 @@ Result<ProviderHttpResponse> perform(CURL* handle, Exchange& exchange, const cha
   if (code != CURLE_OK) {
     const char* effective_url = nullptr;
     curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective_url);
-    return fail(provider_transport_error(failure_kind(code), curl_easy_strerror(code),
+    return fail(provider_transport_error(failure_kind(code, exchange.answered), curl_easy_strerror(code),
                                          effective_url != nullptr ? std::string(effective_url) : url,
                                          text::lossy_utf8(error_buffer)));
   }

@@ -154,9 +154,11 @@ TEST_F(ProvidersHttpRelay, EveryCommandFailsWithoutAKeyBeforeAnyNetworkActivity)
 }
 
 TEST_F(ProvidersHttpRelay, TransportFailuresCarryTheirCodes) {
-  LoopbackHttpServer slow([](const HttpRequest&) {
+  LoopbackHttpServer slow([](const HttpRequest& request) {
     HttpReply reply = ok_reply(HttpRequest{});
-    reply.delay = 5s;
+    if (request.target == "/nothing") reply.no_answer = true;
+    if (request.target == "/truncated") reply.headers.emplace_back("Content-Length", "100");
+    if (request.target == "/slow") reply.delay = 5s;
     return reply;
   });
   struct Case {
@@ -171,6 +173,8 @@ TEST_F(ProvidersHttpRelay, TransportFailuresCarryTheirCodes) {
       // The client answers *.localhost itself; the host name shows up in its detail text and must not count.
       {"closed port on a host named like a failure",
        "http://ssl-dns.localhost:" + std::to_string(testing::closed_loopback_port()) + "/", "provider_network_failed: "},
+      {"body shorter than announced", slow.url("/truncated"), "provider_response_read_failed: "},
+      {"connection closed before any answer", slow.url("/nothing"), "provider_unknown_error: "},
       {"unparsable URL", "http://[::1/", "provider_unknown_error: "},
       {"other scheme", "file:///etc/passwd", "provider_unknown_error: "},
   };
@@ -181,7 +185,7 @@ TEST_F(ProvidersHttpRelay, TransportFailuresCarryTheirCodes) {
     EXPECT_TRUE(starts_with(response.error(), c.code)) << response.error();
     EXPECT_EQ(response.error().find(kKey), std::string::npos);
   }
-  auto upload = provider_upload_image(system_key_store(), this->upload(slow.url("/upload")), 300ms);
+  auto upload = provider_upload_image(system_key_store(), this->upload(slow.url("/slow")), 300ms);
   ASSERT_FALSE(upload);
   EXPECT_TRUE(starts_with(upload.error(), "provider_timeout: ")) << upload.error();
 }

@@ -183,7 +183,7 @@ void LoopbackHttpServer::serve(int client) {
   }
 
   const HttpReply reply = handler_(request);
-  if (!wait_interruptibly(reply.delay, reply.hold)) return;
+  if (!wait_interruptibly(reply.delay, reply.hold) || reply.no_answer) return;
   std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
   bool has_length = false;
   for (const auto& [name, value] : reply.headers) {

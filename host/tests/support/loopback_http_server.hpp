@@ -33,6 +33,7 @@ struct HttpReply {
   std::string body;
   std::chrono::milliseconds delay{0};  // wait before answering
   bool hold = false;                   // wait for release_held() before answering
+  bool no_answer = false;              // close the connection without answering
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for relay tests: one request per connection, each connection on its
