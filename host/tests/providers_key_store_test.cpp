@@ -104,6 +104,18 @@ TEST_F(ProvidersKeyStore, MissingKeyFailsWithTheFourLookupStepsInOrder) {
   EXPECT_EQ(parts[3].rfind("security_cli:", 0), 0u) << parts[3];
 }
 
+TEST_F(ProvidersKeyStore, AnEmptyStoredKeyStillCountsAsStored) {
+  for (const char* service : {kKeyService, kLegacyKeyService}) {
+    SCOPED_TRACE(service);
+    KeyRefCleanup ref(unique_key_ref("empty"));
+    ASSERT_TRUE(secret_service::store(service, ref.key_ref(), ""));
+    EXPECT_EQ(call("has_provider_key", {{"keyRef", ref.key_ref()}}).json, "true");
+    auto key = read(ref.key_ref());
+    ASSERT_TRUE(key) << key.error();
+    EXPECT_EQ(*key, "");
+  }
+}
+
 TEST_F(ProvidersKeyStore, LegacyServiceKeyIsFoundAndSavingNeverMigratesIt) {
   KeyRefCleanup ref(unique_key_ref("legacy"));
   ASSERT_TRUE(secret_service::store(kLegacyKeyService, ref.key_ref(), "legacy-key"));
