@@ -178,7 +178,7 @@ const BUILT_IN_SPECS: readonly BuiltInSpec[] = [
     ],
     slots: ['gpt-5.1-mini', 'gpt-5.1-mini', 'gpt-image-2', 'doubao-seedance-2.0'],
     capabilities: MEDIA_CAPABILITIES,
-    notes: 'EvoLink' + '中转站预设。图片/视频为异步任务接口；文件上传使用 EvoLink 独立文件服务，上传文件约 72 小时有效。',
+    notes: 'EvoLink中转站预设。图片/视频为异步任务接口；文件上传使用 EvoLink 独立文件服务，上传文件约 72 小时有效。',
     extra: { fileUploadBaseURL: 'https://files-api.evolink.ai', fileUploadPath: '/api/v1/files/upload/stream' },
   },
   {

@@ -29,7 +29,8 @@ function textValue(value: unknown): string | undefined {
   return undefined;
 }
 
-function numberValue(value: unknown): number | undefined {
+/** A finite number, or numeric text holding one; anything else reads as nothing. */
+export function numberValue(value: unknown): number | undefined {
   if (typeof value === 'number') return Number.isFinite(value) ? value : undefined;
   if (typeof value === 'string' && value.trim() !== '') {
     const parsed = Number(value.trim());

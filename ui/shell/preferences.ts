@@ -1,4 +1,5 @@
 // The user's preferences inside the shell-state document, with their defaults and the clamps applied on load.
+import { numberValue } from '../providers/errors';
 
 export const DEFAULT_WORKSPACE_DIR = '系统默认应用数据目录';
 
@@ -35,14 +36,6 @@ export function defaultAppPreferences(): AppPreferences {
   };
 }
 
-function finiteNumber(value: unknown): number | undefined {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : undefined;
-  if (typeof value === 'string' && value.trim() !== '') {
-    const parsed = Number(value.trim());
-    return Number.isFinite(parsed) ? parsed : undefined;
-  }
-  return undefined;
-}
 
 function clamp(value: number, min: number, max: number): number {
   return Math.min(max, Math.max(min, value));
@@ -50,13 +43,13 @@ function clamp(value: number, min: number, max: number): number {
 
 /** Non-finite → 3, else floored and held to 1..7. */
 export function normalizeLogRetentionDays(value: unknown): number {
-  const parsed = finiteNumber(value);
+  const parsed = numberValue(value);
   return parsed === undefined ? 3 : clamp(Math.floor(parsed), 1, 7);
 }
 
 /** Non-finite → 0, else floored and held to 0..365. */
 export function normalizeGalleryRetentionDays(value: unknown): number {
-  const parsed = finiteNumber(value);
+  const parsed = numberValue(value);
   return parsed === undefined ? 0 : clamp(Math.floor(parsed), 0, 365);
 }
 
@@ -69,7 +62,7 @@ const DEFAULT_LOCAL_CONCURRENCY = 3;
  * as the default rather than NaN, which would otherwise leave the queue with no free slot for ever.
  */
 export function resolveQueueConcurrency(value: unknown): number {
-  const parsed = finiteNumber(value) ?? DEFAULT_LOCAL_CONCURRENCY;
+  const parsed = numberValue(value) ?? DEFAULT_LOCAL_CONCURRENCY;
   return clamp(Math.floor(parsed), MIN_LOCAL_CONCURRENCY, MAX_LOCAL_CONCURRENCY);
 }
 
