@@ -1,10 +1,10 @@
 #include "bridge/dispatcher.hpp"
 #include "store/app_paths.hpp"
 #include "store/runtime_db.hpp"
+#include "support/records_db.hpp"
 #include "support/temp_home.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <set>
@@ -15,32 +15,9 @@ namespace merx {
 namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
+using testing::sql_column;
+using testing::sql_exec;
 using testing::TempHome;
-
-// Reads one column of every row with plain SQLite, independent of the code under test.
-std::vector<std::string> query_column(const fs::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  std::vector<std::string> values;
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    const auto* text = sqlite3_column_text(statement, 0);
-    values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return values;
-}
-
-void execute(const fs::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(handle);
-}
 
 TEST(StoreAppPaths, DataFolderFollowsXdgAndFallsBackInsideTheWorkingDirectory) {
   TempHome env;
@@ -121,35 +98,35 @@ TEST(StoreAppPaths, StorageInfoCommandTreatsNullLikeOmitted) {
 TEST(StoreRuntimeDb, InitCreatesTheSchemaAndRunsOncePerProcess) {
   TempHome env;
   ASSERT_TRUE(store::init_app_storage().ok());
-  const auto tables = query_column(env.database_path(),
+  const auto tables = sql_column(env.database_path(),
                                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '%fts%' "
                                    "AND name NOT LIKE 'sqlite_%' ORDER BY name");
   EXPECT_EQ(tables, (std::vector<std::string>{"app_logs", "app_state", "generated_assets", "roi_history_records",
                                               "schema_migrations", "task_records", "tool_runs"}));
-  const auto indexes = query_column(env.database_path(),
+  const auto indexes = sql_column(env.database_path(),
                                     "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
   EXPECT_EQ(indexes.size(), 22u);
-  EXPECT_EQ(query_column(env.database_path(), "SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
+  EXPECT_EQ(sql_column(env.database_path(), "SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
             (std::vector<std::string>{"1:initial_structured_runtime", "2:runtime_time_indexes",
                                       "3:runtime_filter_indexes", "4:app_logs_fts_trigram",
                                       "5:task_asset_records_fts_trigram", "6:runtime_query_order_indexes"}));
-  EXPECT_EQ(query_column(env.database_path(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+  EXPECT_EQ(sql_column(env.database_path(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 
   // The second call in the same process does not touch the database: a removed row stays removed…
-  execute(env.database_path(), "DELETE FROM schema_migrations WHERE version = 3");
+  sql_exec(env.database_path(), "DELETE FROM schema_migrations WHERE version = 3");
   ASSERT_TRUE(store::init_app_storage().ok());
-  EXPECT_TRUE(query_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3").empty());
+  EXPECT_TRUE(sql_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3").empty());
   // …until the next process start, which re-inserts it and initialises normally.
   store::reset_initialized_databases_for_tests();
   ASSERT_TRUE(store::init_app_storage().ok());
-  EXPECT_EQ(query_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3"),
+  EXPECT_EQ(sql_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3"),
             std::vector<std::string>{"runtime_filter_indexes"});
 }
 
 TEST(StoreRuntimeDb, ForeignMigrationNameFailsEveryStorageCommand) {
   TempHome env;
   ASSERT_TRUE(store::init_app_storage().ok());
-  execute(env.database_path(), "UPDATE schema_migrations SET name = 'someone_else' WHERE version = 2");
+  sql_exec(env.database_path(), "UPDATE schema_migrations SET name = 'someone_else' WHERE version = 2");
   store::reset_initialized_databases_for_tests();
 
   const std::string expected = "运行时数据库迁移名称不匹配：v2 期望 runtime_time_indexes，实际 someone_else";
@@ -163,7 +140,7 @@ TEST(StoreRuntimeDb, ForeignMigrationNameFailsEveryStorageCommand) {
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(Json::parse(reply.json), expected);
   // The foreign row is left untouched.
-  EXPECT_EQ(query_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 2"),
+  EXPECT_EQ(sql_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 2"),
             std::vector<std::string>{"someone_else"});
 }
 
