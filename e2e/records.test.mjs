@@ -22,9 +22,22 @@ async function ok(page, command, args) {
   return answer;
 }
 
+// The main window writes its own shell state after start-up, once its key-presence checks of the eleven
+// built-in providers have answered. Waiting for that write keeps it from landing after the test's own.
+async function settledShellState(page) {
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const state = await ok(page, 'load_state', {});
+    if (Object.keys(state.value.keyPresence ?? {}).length >= 11) return state.value;
+    assert.ok(Date.now() < deadline, 'the main window never wrote its shell state');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
 describe('runtime records across a restart', () => {
   let app;
   let home;
+  let savedPreferences;
 
   after(async () => {
     await app?.stop();
@@ -48,9 +61,10 @@ describe('runtime records across a restart', () => {
         { id: 'log_e2e_2', level: 'info', category: 'e2e', message: '任务完成' },
       ],
     });
-    const state = await ok(page, 'load_state', {});
+    const settled = await settledShellState(page);
+    savedPreferences = { ...settled.preferences, language: 'e2e-kept-across-restarts' };
     await ok(page, 'save_state', {
-      state: { ...state.value, preferences: { e2eMarker: 'kept across restarts' }, tasks: [], assets: [], logs: [] },
+      state: { ...settled, preferences: savedPreferences, tasks: [], assets: [], logs: [] },
     });
     assert.deepEqual(await invoke(page, 'query_runtime_records', { options: { kind: 'settings' } }), {
       ok: false,
@@ -108,7 +122,7 @@ describe('runtime records across a restart', () => {
     assert.equal(diagnostics.value.indexedRows, diagnostics.value.logRows);
 
     const state = await ok(page, 'load_state', {});
-    assert.deepEqual(state.value.preferences, { e2eMarker: 'kept across restarts' });
+    assert.deepEqual(state.value.preferences, savedPreferences);
     assert.ok(state.value.tasks.some((t) => t.id === 'task_e2e_45'));
 
     await ok(page, 'delete_runtime_record', { kind: 'task', id: 'task_e2e_45' });
