@@ -14,7 +14,7 @@ DEBIAN_PACKAGES=(
   # runtime: fonts for Chinese text, the desktop opener, the Secret Service and its command-line tool
   fonts-noto-cjk xdg-utils dbus dbus-bin dbus-daemon gnome-keyring libsecret-tools ca-certificates
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xauth
+  googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xauth clang-format
 )
 
 missing=()

@@ -10,6 +10,9 @@ started=$(date +%s)
 echo "== bridge contract"
 node scripts/gen-bridge.mjs --check
 
+echo "== host: format"
+./scripts/check-format.sh
+
 echo "== interface: type check"
 npx tsc --noEmit -p tsconfig.json
 

@@ -67,7 +67,9 @@ struct Generator {
 
   int pick(int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); }
   template <std::size_t N>
-  const char* pick(const std::array<const char*, N>& items) { return items[static_cast<std::size_t>(pick(N))]; }
+  const char* pick(const std::array<const char*, N>& items) {
+    return items[static_cast<std::size_t>(pick(N))];
+  }
 
   std::string uuid() {
     static const char* hex = "0123456789abcdef";
@@ -98,9 +100,9 @@ struct Generator {
   }
 };
 
-constexpr std::array<const char*, 8> kToolIds = {"main-image",        "custom-product-image", "competitor-template",
-                                                 "text-to-image",     "roi",                  "image-suite",
-                                                 "marketing-calendar", "video-script"};
+constexpr std::array<const char*, 8> kToolIds = {
+    "main-image", "custom-product-image", "competitor-template", "text-to-image",
+    "roi",        "image-suite",          "marketing-calendar",  "video-script"};
 constexpr std::array<const char*, 6> kPlatforms = {"taobao", "jd", "pinduoduo", "douyin", "ozon", "amazon"};
 constexpr std::array<const char*, 4> kProviders = {"apimart", "openai", "siliconflow", "custom-provider"};
 constexpr std::array<const char*, 5> kStatuses = {"queued", "running", "succeeded", "failed", "cancelled"};
@@ -110,22 +112,22 @@ constexpr std::array<const char*, 4> kAssetTypes = {"image", "image", "video", "
 Json make_task(Generator& g, int i) {
   const std::int64_t age = kTasks - i;  // one per minute, oldest first
   const char* status = g.pick(kStatuses);
-  Json task = {{"id", "task_" + g.uuid()},
-               {"toolId", g.pick(kToolIds)},
-               {"toolName", "电商套图"},
-               {"status", status},
-               {"progress", std::string(status) == "succeeded" ? 100 : g.pick(100)},
-               {"productName", g.chinese(12)},
-               {"platformId", g.pick(kPlatforms)},
-               {"providerId", g.pick(kProviders)},
-               {"modelName", "gpt-image-1"},
-               {"inputSummary", g.chinese(60)},
-               {"prompt", g.chinese(160)},
-               {"createdAt", Generator::iso(age, g.pick(1000))},
-               {"updatedAt", Generator::iso(age - 1, g.pick(1000))},
-               {"outputAssetIds", Json::array({"asset_" + g.uuid(), "asset_" + g.uuid()})},
-               {"metadata",
-                {{"runId", "run_" + g.uuid()}, {"ratio", "1:1"}, {"resolution", "2k"}, {"agentId", "agent_main"}}}};
+  Json task = {
+      {"id", "task_" + g.uuid()},
+      {"toolId", g.pick(kToolIds)},
+      {"toolName", "电商套图"},
+      {"status", status},
+      {"progress", std::string(status) == "succeeded" ? 100 : g.pick(100)},
+      {"productName", g.chinese(12)},
+      {"platformId", g.pick(kPlatforms)},
+      {"providerId", g.pick(kProviders)},
+      {"modelName", "gpt-image-1"},
+      {"inputSummary", g.chinese(60)},
+      {"prompt", g.chinese(160)},
+      {"createdAt", Generator::iso(age, g.pick(1000))},
+      {"updatedAt", Generator::iso(age - 1, g.pick(1000))},
+      {"outputAssetIds", Json::array({"asset_" + g.uuid(), "asset_" + g.uuid()})},
+      {"metadata", {{"runId", "run_" + g.uuid()}, {"ratio", "1:1"}, {"resolution", "2k"}, {"agentId", "agent_main"}}}};
   if (std::string(status) == "failed") task["errorSummary"] = "Provider 返回 429：请求过于频繁，请稍后重试。";
   return task;
 }
@@ -134,21 +136,22 @@ Json make_asset(Generator& g, int i) {
   const std::int64_t age = kAssets - i;
   const char* tool = g.pick(kToolIds);
   const bool exported = g.pick(10) == 0;
-  Json asset = {{"id", "asset_" + g.uuid()},
-                {"taskId", "task_" + g.uuid()},
-                {"toolName", "电商套图"},
-                {"type", g.pick(kAssetTypes)},
-                {"source", exported ? "export" : "generated"},
-                {"assetRole", exported ? "export" : "main"},
-                {"title", g.chinese(10) + "-" + std::to_string(i % 100)},
-                {"productName", g.chinese(12)},
-                {"prompt", g.chinese(150)},
-                {"filePath", "/home/user/.local/share/com.merx.ecommerce-toolbox/assets/generated/" + g.uuid() + ".png"},
-                {"remoteUrl", "https://cdn.example.com/tasks/" + g.uuid() + ".png"},
-                {"providerId", g.pick(kProviders)},
-                {"modelName", "gpt-image-1"},
-                {"createdAt", Generator::iso(age, g.pick(1000))},
-                {"metadata", {{"runId", "run_" + g.uuid()}, {"slot", g.pick(6)}, {"ratio", "3:4"}}}};
+  Json asset = {
+      {"id", "asset_" + g.uuid()},
+      {"taskId", "task_" + g.uuid()},
+      {"toolName", "电商套图"},
+      {"type", g.pick(kAssetTypes)},
+      {"source", exported ? "export" : "generated"},
+      {"assetRole", exported ? "export" : "main"},
+      {"title", g.chinese(10) + "-" + std::to_string(i % 100)},
+      {"productName", g.chinese(12)},
+      {"prompt", g.chinese(150)},
+      {"filePath", "/home/user/.local/share/com.merx.ecommerce-toolbox/assets/generated/" + g.uuid() + ".png"},
+      {"remoteUrl", "https://cdn.example.com/tasks/" + g.uuid() + ".png"},
+      {"providerId", g.pick(kProviders)},
+      {"modelName", "gpt-image-1"},
+      {"createdAt", Generator::iso(age, g.pick(1000))},
+      {"metadata", {{"runId", "run_" + g.uuid()}, {"slot", g.pick(6)}, {"ratio", "3:4"}}}};
   // Older tools kept the tool id only in the metadata.
   if (g.pick(4) == 0) {
     asset["metadata"]["toolId"] = tool;
@@ -198,43 +201,39 @@ void fill(Generator& g) {
   std::cout << "filling the database…" << std::flush;
   const auto start = std::chrono::steady_clock::now();
   store::PayloadWriter writer(connection);
-  must(store::with_committed_writes(connection,
-                                    [&]() -> Status {
-                                      for (int i = 0; i < kTasks; ++i) {
-                                        Json task = make_task(g, i);
-                                        if (auto s = writer.save("task_records", task["id"].get<std::string>(), task);
-                                            !s) {
-                                          return s;
-                                        }
-                                      }
-                                      for (int i = 0; i < kAssets; ++i) {
-                                        Json asset = make_asset(g, i);
-                                        if (auto s = writer.save("generated_assets", asset["id"].get<std::string>(),
-                                                                 asset);
-                                            !s) {
-                                          return s;
-                                        }
-                                      }
-                                      for (int i = 0; i < kLogs; ++i) {
-                                        Json log = make_log(g, i);
-                                        if (auto s = writer.save("app_logs", log["id"].get<std::string>(), log); !s) {
-                                          return s;
-                                        }
-                                      }
-                                      return {};
-                                    }),
+  must(store::with_committed_writes(
+           connection,
+           [&]() -> Status {
+             for (int i = 0; i < kTasks; ++i) {
+               Json task = make_task(g, i);
+               if (auto s = writer.save("task_records", task["id"].get<std::string>(), task); !s) {
+                 return s;
+               }
+             }
+             for (int i = 0; i < kAssets; ++i) {
+               Json asset = make_asset(g, i);
+               if (auto s = writer.save("generated_assets", asset["id"].get<std::string>(), asset); !s) {
+                 return s;
+               }
+             }
+             for (int i = 0; i < kLogs; ++i) {
+               Json log = make_log(g, i);
+               if (auto s = writer.save("app_logs", log["id"].get<std::string>(), log); !s) {
+                 return s;
+               }
+             }
+             return {};
+           }),
        "fill");
   // Row times as they would be after months of use: the row's last write follows its payload time.
   auto row_times = connection.exec(
       "UPDATE task_records SET updated_at = datetime(json_extract(payload, '$.updatedAt'));"
       "UPDATE generated_assets SET updated_at = datetime(json_extract(payload, '$.createdAt'));"
-                       "UPDATE app_logs SET created_at = datetime(json_extract(payload, '$.createdAt'));");
+      "UPDATE app_logs SET created_at = datetime(json_extract(payload, '$.createdAt'));");
   if (!row_times) die("row times: " + row_times.error().message);
-  const auto seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << " done in " << seconds << " s\n";
 }
-
 
 // ---------------------------------------------------------------------------------------------------------------
 // Timing.
@@ -353,8 +352,8 @@ std::string page_sql(const Json& json, bool allow_search_table = true) {
   const auto options = options_of(json);
   auto connection = must(store::open_initialized_runtime(), "open");
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
-  const auto search = allow_search_table ? store::searchable_fts_table(connection, table.table, options.query)
-                                         : std::nullopt;
+  const auto search =
+      allow_search_table ? store::searchable_fts_table(connection, table.table, options.query) : std::nullopt;
   const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search,
                                                        store::tool_filter_plan(connection, table, options));
   auto parameters = where.parameters;
@@ -392,9 +391,9 @@ void like_page(const Json& json) {
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto where =
       store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, std::nullopt);
-  auto statement = connection.prepare("SELECT payload FROM " + std::string(table.table) + where.sql + " ORDER BY " +
-                                      std::string(store::runtime_order_clause(table, options.sort)) +
-                                      " LIMIT ? OFFSET ?");
+  auto statement =
+      connection.prepare("SELECT payload FROM " + std::string(table.table) + where.sql + " ORDER BY " +
+                         std::string(store::runtime_order_clause(table, options.sort)) + " LIMIT ? OFFSET ?");
   if (!statement) die(statement.error().message);
   int index = 1;
   for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
@@ -466,7 +465,8 @@ int main(int argc, char** argv) {
 
   const std::string rare = rare_log_text();
   std::cout << "database " << bench.db << ", " << bench.runs << " runs per figure (median, ms)";
-  if (bench.cli) std::cout << "; sqlite3 CLI figures are process time minus an empty run (" << bench.cli_baseline << " ms)";
+  if (bench.cli)
+    std::cout << "; sqlite3 CLI figures are process time minus an empty run (" << bench.cli_baseline << " ms)";
   std::cout << "\n\n";
   char header[256];
   std::snprintf(header, sizeof header, "%-58s %9s %12s %8s %5s\n", "case", "command", "sqlite3 CLI", "goal", "");
@@ -500,7 +500,8 @@ int main(int argc, char** argv) {
 
   page("search: log '" + rare + "' (rare), trigram table", {{"kind", "log"}, {"limit", 30}, {"query", rare}}, 30);
   page("search: log '促销新品' (Chinese), trigram table", {{"kind", "log"}, {"limit", 30}, {"query", "促销新品"}}, 30);
-  page("search: log 'storage' (1 in 6 logs), trigram table", {{"kind", "log"}, {"limit", 30}, {"query", "storage"}}, 30);
+  page("search: log 'storage' (1 in 6 logs), trigram table", {{"kind", "log"}, {"limit", 30}, {"query", "storage"}},
+       30);
   page("search: task '促销新品', trigram table", {{"kind", "task"}, {"limit", 30}, {"query", "促销新品"}}, 0);
   for (const std::string term : {rare, std::string("促销新品"), std::string("storage")}) {
     const Json options = {{"kind", "log"}, {"limit", 30}, {"query", term}};
@@ -545,7 +546,8 @@ int main(int argc, char** argv) {
     auto connection = must(store::open_initialized_runtime(), "open");
     auto transaction = store::Transaction::begin(connection);
     if (!transaction) die(transaction.error().message);
-    bench.measure({"save_payload_row: new task, no commit (disk sync excluded)", 0,
+    bench.measure({"save_payload_row: new task, no commit (disk sync excluded)",
+                   0,
                    [&] {
                      const Json task = make_task(g, kTasks);
                      must(store::save_payload_row(connection, "task_records", task["id"].get<std::string>(), task),

@@ -8,29 +8,46 @@ namespace {
 
 std::string_view json_kind(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean";
-    case Json::value_t::string: return "string";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "boolean";
+    case Json::value_t::string:
+      return "string";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer";
-    case Json::value_t::number_float: return "number";
-    case Json::value_t::object: return "object";
-    case Json::value_t::array: return "array";
-    default: return "value";
+    case Json::value_t::number_unsigned:
+      return "integer";
+    case Json::value_t::number_float:
+      return "number";
+    case Json::value_t::object:
+      return "object";
+    case Json::value_t::array:
+      return "array";
+    default:
+      return "value";
   }
 }
 
 std::string_view type_name(ArgType type) {
   switch (type) {
-    case ArgType::String: return "a string";
-    case ArgType::Boolean: return "a boolean";
-    case ArgType::Integer: return "an integer";
-    case ArgType::Number: return "a number";
-    case ArgType::Object: return "an object";
-    case ArgType::Array: return "an array";
-    case ArgType::StringArray: return "an array of strings";
-    case ArgType::Bytes: return "an array of bytes (integers 0-255)";
-    case ArgType::Any: return "a value";
+    case ArgType::String:
+      return "a string";
+    case ArgType::Boolean:
+      return "a boolean";
+    case ArgType::Integer:
+      return "an integer";
+    case ArgType::Number:
+      return "a number";
+    case ArgType::Object:
+      return "an object";
+    case ArgType::Array:
+      return "an array";
+    case ArgType::StringArray:
+      return "an array of strings";
+    case ArgType::Bytes:
+      return "an array of bytes (integers 0-255)";
+    case ArgType::Any:
+      return "a value";
   }
   return "a value";
 }
@@ -45,12 +62,18 @@ bool is_integral(const Json& value) {
 
 bool matches(ArgType type, const Json& value) {
   switch (type) {
-    case ArgType::String: return value.is_string();
-    case ArgType::Boolean: return value.is_boolean();
-    case ArgType::Integer: return is_integral(value);
-    case ArgType::Number: return value.is_number();
-    case ArgType::Object: return value.is_object();
-    case ArgType::Array: return value.is_array();
+    case ArgType::String:
+      return value.is_string();
+    case ArgType::Boolean:
+      return value.is_boolean();
+    case ArgType::Integer:
+      return is_integral(value);
+    case ArgType::Number:
+      return value.is_number();
+    case ArgType::Object:
+      return value.is_object();
+    case ArgType::Array:
+      return value.is_array();
     case ArgType::StringArray:
       if (!value.is_array()) return false;
       for (const auto& item : value) {
@@ -65,7 +88,8 @@ bool matches(ArgType type, const Json& value) {
         if (byte < 0 || byte > 255) return false;
       }
       return true;
-    case ArgType::Any: return true;
+    case ArgType::Any:
+      return true;
   }
   return false;
 }
@@ -150,8 +174,8 @@ std::optional<std::int64_t> Args::optional_integer(std::string_view key) const {
   const Json* value = find(key);
   if (value == nullptr) return std::nullopt;
   if (!is_integral(*value)) throw ArgumentError(std::string(key), "invalid type: expected an integer");
-  if (value->is_number_unsigned() && value->get<std::uint64_t>() >
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (value->is_number_unsigned() &&
+      value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     throw ArgumentError(std::string(key), "integer out of range");
   }
   return value->is_number_float() ? static_cast<std::int64_t>(value->get<double>()) : value->get<std::int64_t>();

@@ -43,8 +43,8 @@ Result<bool> reveal_path(platform::Platform& platform, const std::string& path) 
   const bool exists = fs::exists(target, error);
   if (error) return fail(errors::file_io_error_message("检查本地文件", error));
   if (!exists) {
-    return fail(errors::file_io_error_message("检查本地文件", std::make_error_code(std::errc::no_such_file_or_directory),
-                                              "path does not exist"));
+    return fail(errors::file_io_error_message(
+        "检查本地文件", std::make_error_code(std::errc::no_such_file_or_directory), "path does not exist"));
   }
   // The opener gets an absolute path, so a name such as "-x" can never be read as one of its options.
   fs::path absolute = fs::absolute(target, error);

@@ -53,15 +53,15 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     reply(error_reply(*rejection));
     return;
   }
-  pool_->submit([spec, arguments = std::move(arguments), context = std::move(context),
-                 reply = std::move(reply)]() mutable {
-    Reply answer = run_command(spec, arguments, context);
-    try {
-      reply(std::move(answer));
-    } catch (...) {
-      // The caller's window may be gone; nothing is left to answer.
-    }
-  });
+  pool_->submit(
+      [spec, arguments = std::move(arguments), context = std::move(context), reply = std::move(reply)]() mutable {
+        Reply answer = run_command(spec, arguments, context);
+        try {
+          reply(std::move(answer));
+        } catch (...) {
+          // The caller's window may be gone; nothing is left to answer.
+        }
+      });
 }
 
 Reply Dispatcher::call(std::string_view name, const Json& arguments, CommandContext context) {

@@ -10,8 +10,8 @@ std::string file_uri(const std::filesystem::path& file) {
   static const char* hex = "0123456789ABCDEF";
   std::string uri = "file://";
   for (const unsigned char ch : file.native()) {
-    const bool keep = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                      ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~';
+    const bool keep = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '/' ||
+                      ch == '-' || ch == '_' || ch == '.' || ch == '~';
     if (keep) {
       uri += static_cast<char>(ch);
     } else {

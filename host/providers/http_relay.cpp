@@ -30,13 +30,27 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
 constexpr const char* kClientCreationFailed = "failed to create the HTTP client";
-constexpr const char* kUnusableKeyHeader = "invalid Authorization header value: the API key contains control characters";
+constexpr const char* kUnusableKeyHeader =
+    "invalid Authorization header value: the API key contains control characters";
 
 bool is_tchar(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
       return true;
     default:
       return false;
@@ -261,7 +275,8 @@ std::string provider_transport_error(TransportFailure kind, const std::string& d
       break;
     case TransportFailure::Connect: {
       const std::string lower = text::ascii_lower(description);
-      if (contains_any(lower, {"dns", "resolve", "no such host", "name or service not known", "nodename nor servname"})) {
+      if (contains_any(lower,
+                       {"dns", "resolve", "no such host", "name or service not known", "nodename nor servname"})) {
         code = "provider_dns_failed";
       } else if (contains_any(lower, {"tls", "ssl", "certificate", "handshake"})) {
         code = "provider_tls_failed";
@@ -295,7 +310,8 @@ Status check_media_type(const std::string& media_type) {
   const auto params = rest.find(';');
   if (params != std::string_view::npos && params < slash) return fail("invalid media type: missing \"/\"");
   const std::string_view type = rest.substr(0, slash);
-  const std::string_view subtype = rest.substr(slash + 1, params == std::string_view::npos ? rest.npos : params - slash - 1);
+  const std::string_view subtype =
+      rest.substr(slash + 1, params == std::string_view::npos ? rest.npos : params - slash - 1);
   if (!is_token(type) || !is_token(trim_blanks(subtype)) || trim_blanks(subtype).size() != subtype.size()) {
     return fail("invalid media type: type and subtype must be tokens");
   }
@@ -314,8 +330,10 @@ Status check_media_type(const std::string& media_type) {
       std::size_t i = 1;
       for (; i < rest.size() && rest[i] != '"'; ++i) {
         const auto byte = static_cast<unsigned char>(rest[i]);
-        if (rest[i] == '\\') ++i;
-        else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return fail("invalid media type: malformed parameter");
+        if (rest[i] == '\\')
+          ++i;
+        else if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+          return fail("invalid media type: malformed parameter");
       }
       if (i >= rest.size()) return fail("invalid media type: unterminated quoted parameter");
       rest.remove_prefix(i + 1);

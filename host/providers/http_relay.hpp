@@ -22,7 +22,7 @@ inline constexpr const char* kReadLocalImage = "读取本地图片";
 // One answer of a provider, whatever its status.
 struct ProviderHttpResponse {
   std::uint16_t status = 0;
-  std::string body;  // UTF-8, invalid sequences replaced
+  std::string body;               // UTF-8, invalid sequences replaced
   Json headers = Json::object();  // lower-cased names; values outside visible ASCII left out; later wins
 
   Json to_json() const;

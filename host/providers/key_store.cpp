@@ -1,8 +1,8 @@
 #include "providers/key_store.hpp"
 
 #include "core/errors.hpp"
-#include "core/text.hpp"
 #include "core/process.hpp"
+#include "core/text.hpp"
 #include "providers/secret_service.hpp"
 #include "store/app_paths.hpp"
 

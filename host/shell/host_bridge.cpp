@@ -14,17 +14,17 @@ HostBridge::HostBridge(Shell& shell, QString label, QObject* parent)
 void HostBridge::invoke(int id, const QString& command, const QString& argumentsJson) {
   QPointer<HostBridge> self(this);
   bridge::CommandContext context{&shell_.platform(), label_.toStdString()};
-  shell_.dispatcher().dispatch(
-      command.toStdString(), argumentsJson.toStdString(), std::move(context), [self, id](bridge::Reply reply) {
-        // Async commands answer from a worker thread. The reply is handed to the main thread, and only there is
-        // the window's bridge looked at (it may have closed meanwhile).
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, id, ok = reply.ok, json = QString::fromStdString(reply.json)] {
-              if (self) emit self->replied(id, ok, json);
-            },
-            Qt::AutoConnection);
-      });
+  shell_.dispatcher().dispatch(command.toStdString(), argumentsJson.toStdString(), std::move(context),
+                               [self, id](bridge::Reply reply) {
+                                 // Async commands answer from a worker thread. The reply is handed to the main thread,
+                                 // and only there is the window's bridge looked at (it may have closed meanwhile).
+                                 QMetaObject::invokeMethod(
+                                     qApp,
+                                     [self, id, ok = reply.ok, json = QString::fromStdString(reply.json)] {
+                                       if (self) emit self->replied(id, ok, json);
+                                     },
+                                     Qt::AutoConnection);
+                               });
 }
 
 void HostBridge::emitEvent(const QString& event, const QString& payloadJson) { shell_.emit_all(event, payloadJson); }

@@ -44,16 +44,20 @@ void WebWindow::build_menu() {
     QKeySequence::StandardKey key;
   };
   const Item items[] = {
-      {QWebEnginePage::Undo, "撤销", QKeySequence::Undo},     {QWebEnginePage::Redo, "重做", QKeySequence::Redo},
-      {QWebEnginePage::Cut, "剪切", QKeySequence::Cut},       {QWebEnginePage::Copy, "复制", QKeySequence::Copy},
-      {QWebEnginePage::Paste, "粘贴", QKeySequence::Paste},   {QWebEnginePage::SelectAll, "全选", QKeySequence::SelectAll},
+      {QWebEnginePage::Undo, "撤销", QKeySequence::Undo},
+      {QWebEnginePage::Redo, "重做", QKeySequence::Redo},
+      {QWebEnginePage::Cut, "剪切", QKeySequence::Cut},
+      {QWebEnginePage::Copy, "复制", QKeySequence::Copy},
+      {QWebEnginePage::Paste, "粘贴", QKeySequence::Paste},
+      {QWebEnginePage::SelectAll, "全选", QKeySequence::SelectAll},
   };
   for (const Item& item : items) {
     if (item.action == QWebEnginePage::Cut || item.action == QWebEnginePage::SelectAll) edit->addSeparator();
     QAction* action = edit->addAction(QString::fromUtf8(item.text));
     action->setShortcut(item.key);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, web_action = item.action] { view_->page()->triggerAction(web_action); });
+    connect(action, &QAction::triggered, this,
+            [this, web_action = item.action] { view_->page()->triggerAction(web_action); });
   }
   QMenu* window_menu = menuBar()->addMenu(QStringLiteral("窗口"));
   QAction* minimize = window_menu->addAction(QStringLiteral("最小化"));

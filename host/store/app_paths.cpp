@@ -103,8 +103,7 @@ Result<AppStorageInfo> get_app_storage_info(const std::optional<std::string>& wo
   info.logs_dir = info.workspace_dir / "logs";
 
   for (const fs::path* dir : {&info.app_data_dir, &info.assets_dir, &info.uploads_dir, &info.generated_dir,
-                              &info.videos_dir, &info.exports_dir, &info.avatars_dir, &info.temp_dir,
-                              &info.logs_dir}) {
+                              &info.videos_dir, &info.exports_dir, &info.avatars_dir, &info.temp_dir, &info.logs_dir}) {
     if (auto created = create_dir_all(*dir); !created) return fail(created.error());
   }
   return info;

@@ -34,12 +34,15 @@ Result<std::int64_t> run_counted(Connection& connection, Statement& statement, c
 Result<LogPruneOptions> LogPruneOptions::from_json(const Json& options) {
   if (!options.is_object()) return fail("invalid type: expected an object");
   LogPruneOptions out;
-  const std::pair<const char*, std::int64_t*> fields[] = {
-      {"errorRetentionDays", &out.error_retention_days}, {"warningRetentionDays", &out.warning_retention_days},
-      {"infoRetentionDays", &out.info_retention_days},   {"debugRetentionDays", &out.debug_retention_days},
-      {"shortRetentionDays", &out.short_retention_days}, {"keepErrors", &out.keep_errors},
-      {"keepWarnings", &out.keep_warnings},              {"keepInfo", &out.keep_info},
-      {"keepDebug", &out.keep_debug}};
+  const std::pair<const char*, std::int64_t*> fields[] = {{"errorRetentionDays", &out.error_retention_days},
+                                                          {"warningRetentionDays", &out.warning_retention_days},
+                                                          {"infoRetentionDays", &out.info_retention_days},
+                                                          {"debugRetentionDays", &out.debug_retention_days},
+                                                          {"shortRetentionDays", &out.short_retention_days},
+                                                          {"keepErrors", &out.keep_errors},
+                                                          {"keepWarnings", &out.keep_warnings},
+                                                          {"keepInfo", &out.keep_info},
+                                                          {"keepDebug", &out.keep_debug}};
   for (const auto& [key, target] : fields) {
     const auto it = options.find(key);
     if (it == options.end() || it->is_null()) return fail(std::string("missing field `") + key + "`");

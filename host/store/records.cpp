@@ -38,25 +38,29 @@ std::string search_expression(const std::initializer_list<std::string_view>& key
 }
 
 const std::string& like_search_expression(RecordKind kind) {
-  static const std::string log =
-      search_expression({"level", "category", "event", "scope", "message", "detail", "source", "taskId",
-                         "providerId", "platformId", "requestId"});
+  static const std::string log = search_expression({"level", "category", "event", "scope", "message", "detail",
+                                                    "source", "taskId", "providerId", "platformId", "requestId"});
   static const std::string task = search_expression(
       {"toolName", "inputSummary", "productName", "modelName", "providerId", "platformId", "status", "errorSummary",
        "filePath", "providerRequestId", "providerTaskId", "requestId", "outputAssetIds", "metadata"});
-  static const std::string asset = search_expression(
-      {"title", "productName", "toolName", "toolId", "modelName", "providerId", "platformId", "type", "source",
-       "assetRole", "prompt", "filePath", "remoteUrl", "providerRequestId", "providerTaskId", "requestId", "taskId",
-       "metadata"});
+  static const std::string asset =
+      search_expression({"title", "productName", "toolName", "toolId", "modelName", "providerId", "platformId", "type",
+                         "source", "assetRole", "prompt", "filePath", "remoteUrl", "providerRequestId",
+                         "providerTaskId", "requestId", "taskId", "metadata"});
   static const std::string tool_run = search_expression({"toolId", "toolName", "status", "summary", "errorSummary"});
   static const std::string roi_history =
       search_expression({"productName", "platformId", "providerId", "mode", "cardExportName", "pdfExportName"});
   switch (kind) {
-    case RecordKind::Log: return log;
-    case RecordKind::Task: return task;
-    case RecordKind::Asset: return asset;
-    case RecordKind::ToolRun: return tool_run;
-    case RecordKind::RoiHistory: return roi_history;
+    case RecordKind::Log:
+      return log;
+    case RecordKind::Task:
+      return task;
+    case RecordKind::Asset:
+      return asset;
+    case RecordKind::ToolRun:
+      return tool_run;
+    case RecordKind::RoiHistory:
+      return roi_history;
   }
   return log;
 }
@@ -118,10 +122,14 @@ Result<RuntimeQueryOptions> RuntimeQueryOptions::from_json(const Json& options) 
   auto offset = read_u32(options, "offset");
   if (!offset) return fail(offset.error());
   out.offset = *offset;
-  const std::pair<const char*, std::optional<std::string>*> strings[] = {
-      {"createdAfter", &out.created_after}, {"query", &out.query},       {"status", &out.status},
-      {"level", &out.level},                {"category", &out.category}, {"toolId", &out.tool_id},
-      {"assetCategory", &out.asset_category}, {"sort", &out.sort}};
+  const std::pair<const char*, std::optional<std::string>*> strings[] = {{"createdAfter", &out.created_after},
+                                                                         {"query", &out.query},
+                                                                         {"status", &out.status},
+                                                                         {"level", &out.level},
+                                                                         {"category", &out.category},
+                                                                         {"toolId", &out.tool_id},
+                                                                         {"assetCategory", &out.asset_category},
+                                                                         {"sort", &out.sort}};
   for (const auto& [key, target] : strings) {
     auto value = read_string(options, key);
     if (!value) return fail(value.error());
@@ -158,8 +166,8 @@ std::string_view runtime_order_clause(const RecordTable& table, const std::optio
 }
 
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
-                                       const RuntimeQueryOptions& options,
-                                       std::optional<std::string_view> search_table, ToolFilterPlan tool_plan) {
+                                       const RuntimeQueryOptions& options, std::optional<std::string_view> search_table,
+                                       ToolFilterPlan tool_plan) {
   std::vector<std::string> conditions;
   WhereClause out;
   auto add = [&](std::string condition, std::vector<std::string> parameters) {

@@ -60,8 +60,7 @@ enum class ToolFilterPlan { Lookup, Scan };
 ToolFilterPlan tool_filter_plan(Connection& connection, const RecordTable& table, const RuntimeQueryOptions& options);
 
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
-                                       const RuntimeQueryOptions& options,
-                                       std::optional<std::string_view> search_table,
+                                       const RuntimeQueryOptions& options, std::optional<std::string_view> search_table,
                                        ToolFilterPlan tool_plan = ToolFilterPlan::Lookup);
 // Page size: 100 when absent, 0 → 1, above 500 → 500.
 std::uint32_t runtime_page_limit(const std::optional<std::uint32_t>& limit);

@@ -95,7 +95,8 @@ Status verify_migration(Connection& connection, const Migration& migration) {
   if (!*row) return fail("运行时数据库迁移缺失：v" + version + " " + std::string(migration.name));
   const std::string stored = statement->column_text(0);
   if (stored != migration.name) {
-    return fail("运行时数据库迁移名称不匹配：v" + version + " 期望 " + std::string(migration.name) + "，实际 " + stored);
+    return fail("运行时数据库迁移名称不匹配：v" + version + " 期望 " + std::string(migration.name) + "，实际 " +
+                stored);
   }
   return {};
 }

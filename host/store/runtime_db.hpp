@@ -14,12 +14,8 @@ struct Migration {
 
 // The append-only list of schema steps.
 inline constexpr Migration kMigrations[] = {
-    {1, "initial_structured_runtime"},
-    {2, "runtime_time_indexes"},
-    {3, "runtime_filter_indexes"},
-    {4, "app_logs_fts_trigram"},
-    {5, "task_asset_records_fts_trigram"},
-    {6, "runtime_query_order_indexes"},
+    {1, "initial_structured_runtime"}, {2, "runtime_time_indexes"},           {3, "runtime_filter_indexes"},
+    {4, "app_logs_fts_trigram"},       {5, "task_asset_records_fts_trigram"}, {6, "runtime_query_order_indexes"},
 };
 
 // Opens the runtime database read-write (created when missing) with a 5-second busy timeout.

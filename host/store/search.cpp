@@ -8,16 +8,16 @@
 namespace merx::store {
 namespace {
 
-constexpr std::array<std::string_view, 12> kLogSearchKeys = {
-    "level", "category", "event", "scope", "message", "detail", "source", "taskId", "providerId", "platformId",
-    "requestId", "statusCode"};
+constexpr std::array<std::string_view, 12> kLogSearchKeys = {"level",      "category",   "event",     "scope",
+                                                             "message",    "detail",     "source",    "taskId",
+                                                             "providerId", "platformId", "requestId", "statusCode"};
 constexpr std::array<std::string_view, 14> kTaskSearchKeys = {
-    "toolName", "inputSummary", "productName", "modelName", "providerId", "platformId", "status", "errorSummary",
-    "filePath", "providerRequestId", "providerTaskId", "requestId", "outputAssetIds", "metadata"};
+    "toolName",     "inputSummary", "productName",       "modelName",      "providerId", "platformId",     "status",
+    "errorSummary", "filePath",     "providerRequestId", "providerTaskId", "requestId",  "outputAssetIds", "metadata"};
 constexpr std::array<std::string_view, 18> kAssetSearchKeys = {
-    "title", "productName", "toolName", "toolId", "modelName", "providerId", "platformId", "type", "source",
-    "assetRole", "prompt", "filePath", "remoteUrl", "providerRequestId", "providerTaskId", "requestId", "taskId",
-    "metadata"};
+    "title",          "productName", "toolName",  "toolId",  "modelName", "providerId", "platformId",
+    "type",           "source",      "assetRole", "prompt",  "filePath",  "remoteUrl",  "providerRequestId",
+    "providerTaskId", "requestId",   "taskId",    "metadata"};
 
 constexpr const char* kCreateLogFts =
     "CREATE VIRTUAL TABLE IF NOT EXISTS app_logs_fts USING fts5(id UNINDEXED, content, tokenize='trigram');";
@@ -97,10 +97,9 @@ Status exec_in_context(Connection& connection, const std::string& sql, const cha
 }
 
 // Empties a search table and refills it from its record table; each search row takes its record's rowid.
-Status refill(Connection& connection, std::string_view table, std::string_view search_table,
-              const char* clear_context, const char* fill_context) {
-  if (auto cleared = exec_in_context(connection, "DELETE FROM " + std::string(search_table), clear_context);
-      !cleared) {
+Status refill(Connection& connection, std::string_view table, std::string_view search_table, const char* clear_context,
+              const char* fill_context) {
+  if (auto cleared = exec_in_context(connection, "DELETE FROM " + std::string(search_table), clear_context); !cleared) {
     return cleared;
   }
   return exec_in_context(connection,
@@ -225,8 +224,7 @@ std::string search_content(std::string_view table, const Json& payload) {
   return row_form(payload, kAssetSearchKeys, true);
 }
 
-SearchRowSync::SearchRowSync(Connection& connection, std::string_view table)
-    : connection_(connection), table_(table) {
+SearchRowSync::SearchRowSync(Connection& connection, std::string_view table) : connection_(connection), table_(table) {
   const bool available =
       table == "app_logs" ? app_logs_fts_available(connection) : runtime_record_fts_available(connection, table);
   if (available) search_table_ = std::string(*fts_table_for(table));

@@ -18,10 +18,10 @@ namespace {
 using bridge::ArgSpec;
 using bridge::ArgType;
 using bridge::CommandMode;
+using bridge::CommandResult;
 using bridge::CommandSpec;
 using bridge::Dispatcher;
 using bridge::Reply;
-using bridge::CommandResult;
 
 std::atomic<int> g_echo_runs{0};
 
@@ -35,11 +35,8 @@ CommandResult echo(bridge::CommandContext&, const bridge::Args& args) {
 }
 
 const ArgSpec kEchoArgs[] = {
-    {"name", ArgType::String, false},
-    {"count", ArgType::Integer, true},
-    {"flag", ArgType::Boolean, true},
-    {"bytes", ArgType::Bytes, true},
-    {"names", ArgType::StringArray, true},
+    {"name", ArgType::String, false}, {"count", ArgType::Integer, true},     {"flag", ArgType::Boolean, true},
+    {"bytes", ArgType::Bytes, true},  {"names", ArgType::StringArray, true},
 };
 
 CommandResult explode(bridge::CommandContext&, const bridge::Args&) { throw std::runtime_error("boom"); }
@@ -66,13 +63,15 @@ TEST(BridgeDispatcher, ArgumentsAreCheckedBeforeTheCommandRuns) {
       {R"({"name":"a","count":4.0})", true, R"({"name":"a","count":4,"flag":false})"},
       {R"({})", false, "invalid args `name` for command `echo`: missing required key name"},
       {R"({"name":null})", false, "invalid args `name` for command `echo`: missing required key name"},
-      {R"({"name":1})", false, "invalid args `name` for command `echo`: invalid type: expected a string, found integer"},
+      {R"({"name":1})", false,
+       "invalid args `name` for command `echo`: invalid type: expected a string, found integer"},
       {R"({"name":"a","count":"3"})", false,
        "invalid args `count` for command `echo`: invalid type: expected an integer, found string"},
       {R"({"name":"a","count":1.5})", false,
        "invalid args `count` for command `echo`: invalid type: expected an integer, found number"},
       {R"({"name":"a","bytes":[0,255,256]})", false,
-       "invalid args `bytes` for command `echo`: invalid type: expected an array of bytes (integers 0-255), found array"},
+       "invalid args `bytes` for command `echo`: invalid type: expected an array of bytes (integers 0-255), found "
+       "array"},
       {R"({"name":"a","names":["x",2]})", false,
        "invalid args `names` for command `echo`: invalid type: expected an array of strings, found array"},
       {R"([1,2])", false, "invalid args for command `echo`: arguments must be a JSON object"},

@@ -60,7 +60,8 @@ TEST(CoreErrors, FileCodesFollowTheErrorKind) {
   for (const auto& c : cases) {
     EXPECT_EQ(errors::file_error_code(std::make_error_code(c.error)), c.code) << c.code;
   }
-  const auto message = errors::file_io_error_message("打开系统文件管理器", std::make_error_code(std::errc::permission_denied));
+  const auto message =
+      errors::file_io_error_message("打开系统文件管理器", std::make_error_code(std::errc::permission_denied));
   EXPECT_EQ(message, "file_permission_denied: 打开系统文件管理器失败：Permission denied");
 }
 

@@ -18,7 +18,7 @@ TEST(CorePaths, RelationMatchesTable) {
       {"/home/u/app/", "/home/u/app", true},
       {"/home/u/application", "/home/u/app", false},  // whole components, not a text prefix
       {"/home/u", "/home/u/app", false},
-      {"/Home/U/app", "/home/u", false},  // Unix components are case-sensitive
+      {"/Home/U/app", "/home/u", false},                // Unix components are case-sensitive
       {"C:\\Users\\Me\\AppData", "c:/users/me", true},  // Windows semantics, case-insensitive
       {"c:/users/me", "C:\\Users\\Me\\AppData", false},
       {"\\\\server\\share\\dir", "//SERVER/share", true},
@@ -38,8 +38,8 @@ TEST(CorePaths, NormalizedPartsAndWindowsSemantics) {
   const struct {
     const char* path;
     bool windows;
-  } cases[] = {{"C:\\x", true}, {"c:", true}, {"\\\\srv\\share", true}, {"//srv", true},
-               {"/home/u", false}, {"C", false}, {"", false}, {"ab:c", false}};
+  } cases[] = {{"C:\\x", true}, {"c:", true}, {"\\\\srv\\share", true}, {"//srv", true}, {"/home/u", false},
+               {"C", false},    {"", false},  {"ab:c", false}};
   for (const auto& c : cases) EXPECT_EQ(paths::path_uses_windows_semantics(c.path), c.windows) << c.path;
 }
 

@@ -24,7 +24,8 @@ TEST(FilesAssetScope, ServesOnlyRegularFilesInsideTheScope) {
   files::AssetScope scope;
   scope.roots.push_back(fs::canonical(env.home()));
   const std::string home = env.home().string();
-  const std::string encoded_inside = "%2F" + home.substr(1) + "%2Fpictures%2F%E5%95%86%E5%93%81%20%E4%B8%BB%E5%9B%BE.png";
+  const std::string encoded_inside =
+      "%2F" + home.substr(1) + "%2Fpictures%2F%E5%95%86%E5%93%81%20%E4%B8%BB%E5%9B%BE.png";
 
   const struct {
     std::string request;

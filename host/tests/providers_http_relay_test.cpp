@@ -57,7 +57,9 @@ TEST_F(ProvidersHttpRelay, ErrorStatusWithHtmlIsAnAnswerNotAFailure) {
   ASSERT_TRUE(response) << response.error();
   EXPECT_EQ(response->status, 404);
   EXPECT_EQ(response->body, "<html><body>没有这个页面</body></html>");
-  EXPECT_EQ(response->to_json().dump(), R"({"status":404,"body":"<html><body>没有这个页面</body></html>","headers":{"content-type":"text/html","content-length":"44","connection":"close"}})");
+  EXPECT_EQ(
+      response->to_json().dump(),
+      R"({"status":404,"body":"<html><body>没有这个页面</body></html>","headers":{"content-type":"text/html","content-length":"44","connection":"close"}})");
 }
 
 TEST_F(ProvidersHttpRelay, SendsOnlyTheBearerTokenAndTheBodyType) {
@@ -138,11 +140,19 @@ TEST_F(ProvidersHttpRelay, EveryCommandFailsWithoutAKeyBeforeAnyNetworkActivity)
   const Json calls[] = {
       {{"command", "provider_request"}, {"args", {{"keyRef", missing}, {"url", server.url()}, {"method", "GET"}}}},
       {{"command", "provider_upload_image"},
-       {"args", {{"keyRef", missing}, {"url", server.url()}, {"fileName", "a.png"}, {"contentType", "image/png"},
-                 {"bytes", {1, 2, 3}}}}},
+       {"args",
+        {{"keyRef", missing},
+         {"url", server.url()},
+         {"fileName", "a.png"},
+         {"contentType", "image/png"},
+         {"bytes", {1, 2, 3}}}}},
       {{"command", "provider_upload_image_from_path"},
-       {"args", {{"keyRef", missing}, {"url", server.url()}, {"filePath", image.string()}, {"fileName", "a.png"},
-                 {"contentType", "image/png"}}}},
+       {"args",
+        {{"keyRef", missing},
+         {"url", server.url()},
+         {"filePath", image.string()},
+         {"fileName", "a.png"},
+         {"contentType", "image/png"}}}},
   };
   for (const Json& call : calls) {
     const auto reply = dispatcher.call(call["command"].get<std::string>(), call["args"]);
@@ -169,10 +179,12 @@ TEST_F(ProvidersHttpRelay, TransportFailuresCarryTheirCodes) {
   const Case cases[] = {
       {"time-out", slow.url("/slow"), "provider_timeout: "},
       {"unresolvable host", "http://merx-no-such-host.invalid/v1/models", "provider_dns_failed: "},
-      {"closed port", "http://127.0.0.1:" + std::to_string(testing::closed_loopback_port()) + "/", "provider_network_failed: "},
+      {"closed port", "http://127.0.0.1:" + std::to_string(testing::closed_loopback_port()) + "/",
+       "provider_network_failed: "},
       // The client answers *.localhost itself; the host name shows up in its detail text and must not count.
       {"closed port on a host named like a failure",
-       "http://ssl-dns.localhost:" + std::to_string(testing::closed_loopback_port()) + "/", "provider_network_failed: "},
+       "http://ssl-dns.localhost:" + std::to_string(testing::closed_loopback_port()) + "/",
+       "provider_network_failed: "},
       {"body shorter than announced", slow.url("/truncated"), "provider_response_read_failed: "},
       {"connection closed before any answer", slow.url("/nothing"), "provider_unknown_error: "},
       {"unparsable URL", "http://[::1/", "provider_unknown_error: "},
@@ -199,20 +211,26 @@ TEST(ProvidersTransportErrors, ConnectionFailuresAreClassifiedByTheClientDescrip
     const char* detail = "";
   };
   const Case cases[] = {
-      {TransportFailure::Timeout, "Timeout was reached", "https://dns.example/", "provider_timeout: Timeout was reached (url: https://dns.example/)"},
-      {TransportFailure::Connect, "Couldn't resolve host name: Could not resolve host: x", "", "provider_dns_failed: Couldn't resolve host name: Could not resolve host: x"},
+      {TransportFailure::Timeout, "Timeout was reached", "https://dns.example/",
+       "provider_timeout: Timeout was reached (url: https://dns.example/)"},
+      {TransportFailure::Connect, "Couldn't resolve host name: Could not resolve host: x", "",
+       "provider_dns_failed: Couldn't resolve host name: Could not resolve host: x"},
       {TransportFailure::Connect, "Name or service not known", "", "provider_dns_failed: Name or service not known"},
-      {TransportFailure::Connect, "SSL peer certificate or SSH remote key was not OK", "", "provider_tls_failed: SSL peer certificate or SSH remote key was not OK"},
+      {TransportFailure::Connect, "SSL peer certificate or SSH remote key was not OK", "",
+       "provider_tls_failed: SSL peer certificate or SSH remote key was not OK"},
       {TransportFailure::Connect, "TLS handshake failed", "", "provider_tls_failed: TLS handshake failed"},
-      {TransportFailure::Connect, "Couldn't connect to server", "https://ssl-dns.example/", "provider_network_failed: Couldn't connect to server (url: https://ssl-dns.example/)"},
+      {TransportFailure::Connect, "Couldn't connect to server", "https://ssl-dns.example/",
+       "provider_network_failed: Couldn't connect to server (url: https://ssl-dns.example/)"},
       {TransportFailure::Connect, "Couldn't connect to server", "https://tls-dns.example/",
        "provider_network_failed: Couldn't connect to server: Failed to connect to tls-dns.example port 443 after 3 ms: "
        "Couldn't connect to server (url: https://tls-dns.example/)",
        "Failed to connect to tls-dns.example port 443 after 3 ms: Couldn't connect to server"},
-      {TransportFailure::Connect, "Couldn't resolve host name", "", "provider_dns_failed: Couldn't resolve host name: Could not resolve host: x",
-       "Could not resolve host: x"},
-      {TransportFailure::BodyRead, "Failure when receiving data from the peer", "", "provider_response_read_failed: Failure when receiving data from the peer"},
-      {TransportFailure::Other, "URL using bad/illegal format or missing URL", "", "provider_unknown_error: URL using bad/illegal format or missing URL"},
+      {TransportFailure::Connect, "Couldn't resolve host name", "",
+       "provider_dns_failed: Couldn't resolve host name: Could not resolve host: x", "Could not resolve host: x"},
+      {TransportFailure::BodyRead, "Failure when receiving data from the peer", "",
+       "provider_response_read_failed: Failure when receiving data from the peer"},
+      {TransportFailure::Other, "URL using bad/illegal format or missing URL", "",
+       "provider_unknown_error: URL using bad/illegal format or missing URL"},
   };
   for (const Case& c : cases) EXPECT_EQ(provider_transport_error(c.kind, c.description, c.url, c.detail), c.expected);
 }
@@ -242,8 +260,10 @@ TEST_F(ProvidersHttpRelay, RedirectsStayOnTheWebAndKeepTheKeyOnItsHost) {
   std::ofstream(secret) << "local file content";
   target = "file://" + secret.string();
   auto to_file = provider_request(system_key_store(), request(origin.url("/to-file"), "GET"));
-  if (to_file) EXPECT_EQ(to_file->body.find("local file content"), std::string::npos);
-  else EXPECT_TRUE(starts_with(to_file.error(), "provider_unknown_error: ")) << to_file.error();
+  if (to_file)
+    EXPECT_EQ(to_file->body.find("local file content"), std::string::npos);
+  else
+    EXPECT_TRUE(starts_with(to_file.error(), "provider_unknown_error: ")) << to_file.error();
 }
 
 TEST_F(ProvidersHttpRelay, UploadsCarryThePartNameFileNameAndType) {
@@ -279,8 +299,9 @@ TEST_F(ProvidersHttpRelay, UploadsCarryThePartNameFileNameAndType) {
     EXPECT_TRUE(starts_with(sent[i].header("Content-Type").value_or(""), "multipart/form-data; boundary="));
     EXPECT_EQ(sent[i].header("Expect"), std::nullopt);
     const std::string& body = sent[i].body;
-    EXPECT_NE(body.find(expected[i].disposition + "\r\n" + expected[i].type + "\r\n\r\n" + expected[i].content + "\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find(expected[i].disposition + "\r\n" + expected[i].type + "\r\n\r\n" + expected[i].content + "\r\n"),
+        std::string::npos)
         << body;
   }
 }
@@ -306,10 +327,17 @@ TEST(ProvidersMediaTypes, ParsesTypeSubtypeAndParameters) {
     bool valid;
   };
   const Case cases[] = {
-      {"image/png", true},       {"image/svg+xml", true},     {"image/jpeg; q=1", true},
-      {"text/plain; charset=\"utf-8\"", true}, {"image", false}, {"image/", false},
-      {"/png", false},           {"image png", false},        {"image/png\r\nX-Evil: 1", false},
-      {"image/png; =x", false},  {"", false},
+      {"image/png", true},
+      {"image/svg+xml", true},
+      {"image/jpeg; q=1", true},
+      {"text/plain; charset=\"utf-8\"", true},
+      {"image", false},
+      {"image/", false},
+      {"/png", false},
+      {"image png", false},
+      {"image/png\r\nX-Evil: 1", false},
+      {"image/png; =x", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(check_media_type(c.media_type).ok(), c.valid) << c.media_type;
 }

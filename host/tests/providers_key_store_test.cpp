@@ -210,7 +210,8 @@ TEST_F(ProvidersKeyStore, ClearingAnAbsentKeyAnswersFalseAndLeavesAnEmptyLegacyF
   };
   // A tool version whose delete exits with zero when nothing matched must not count as a removal.
   FakeSecretTool lenient_clear("real", "real", "ok");
-  for (const Case& c : {Case{"real tool", "secret-tool"}, Case{"clear exits 0 for no match", lenient_clear.program()}}) {
+  for (const Case& c :
+       {Case{"real tool", "secret-tool"}, Case{"clear exits 0 for no match", lenient_clear.program()}}) {
     SCOPED_TRACE(c.name);
     const KeyStore keys(c.cli);
     EXPECT_FALSE(keys.clear_provider_key(key_ref));
@@ -236,9 +237,10 @@ TEST(ProvidersKeyStoreNames, LegacyKeyFileNameIsUrlSafeBase64WithoutPadding) {
     std::string key_ref;
     std::string file;
   };
-  for (const Case& c : {Case{"provider:openai", "cHJvdmlkZXI6b3BlbmFp.bin"}, Case{"a", "YQ.bin"},
-                        Case{"ab", "YWI.bin"}, Case{"\xfb\xff", "-_8.bin"},
-                        Case{"provider:custom-openai-compatible?", "cHJvdmlkZXI6Y3VzdG9tLW9wZW5haS1jb21wYXRpYmxlPw.bin"}}) {
+  for (const Case& c :
+       {Case{"provider:openai", "cHJvdmlkZXI6b3BlbmFp.bin"}, Case{"a", "YQ.bin"}, Case{"ab", "YWI.bin"},
+        Case{"\xfb\xff", "-_8.bin"},
+        Case{"provider:custom-openai-compatible?", "cHJvdmlkZXI6Y3VzdG9tLW9wZW5haS1jb21wYXRpYmxlPw.bin"}}) {
     EXPECT_EQ(legacy_key_file_name(c.key_ref), c.file) << c.key_ref;
   }
 }
@@ -258,14 +260,15 @@ TEST(ProvidersKeyStoreChild, DISABLED_PrintLookupError) {
 
 TEST(ProvidersKeyStoreOffline, LookupNamesTheFourStepsWhenNoSecretServiceIsReachable) {
   auto run = process::run_captured({"env", "-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/merx-bus",
-                       fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-                       "--gtest_filter=ProvidersKeyStoreChild.DISABLED_PrintLookupError"});
+                                    fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                                    "--gtest_filter=ProvidersKeyStoreChild.DISABLED_PrintLookupError"});
   ASSERT_TRUE(run) << run.error().message();
   const auto between = [&](const std::string& open, const std::string& close) {
     const auto start = run->out.find(open);
     const auto end = run->out.find(close);
-    return start == std::string::npos || end == std::string::npos ? std::string()
-                                                                   : run->out.substr(start + open.size(), end - start - open.size());
+    return start == std::string::npos || end == std::string::npos
+               ? std::string()
+               : run->out.substr(start + open.size(), end - start - open.size());
   };
   const auto parts = split(between("LOOKUP<", ">LOOKUP"), " | ");
   ASSERT_EQ(parts.size(), 4u) << run->out;

@@ -21,10 +21,11 @@ TEST(StoreLogs, AppendWritesUsableEntriesWithTheirIdAsSent) {
   TempHome env;
   ASSERT_TRUE(store::append_runtime_logs(Json::array()).ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM app_logs"), Ids{"0"});
-  ASSERT_TRUE(store::append_runtime_logs(Json::parse(
-                  R"([{"id":" l1 ","message":"padded"},{"id":""},{"id":"  "},{"id":5},{"message":"no id"},"text",)"
-                  R"({"id":"l2","level":"error","message":"失败了"}])"))
-                  .ok());
+  ASSERT_TRUE(
+      store::append_runtime_logs(
+          Json::parse(R"([{"id":" l1 ","message":"padded"},{"id":""},{"id":"  "},{"id":5},{"message":"no id"},"text",)"
+                      R"({"id":"l2","level":"error","message":"失败了"}])"))
+          .ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs ORDER BY id"), (Ids{" l1 ", "l2"}));
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs_fts ORDER BY id"), (Ids{" l1 ", "l2"}));
 }
@@ -38,19 +39,21 @@ struct Entry {
 };
 
 const Entry kEntries[] = {
-    {"e-old", "error", "x", 40},          {"e-new", "error", "x", 10},
-    {"w-old", "warning", "x", 40},        {"w1", "warning", "x", 1},
-    {"w2", "warning", "x", 2},            {"w3", "warning", "x", 5},
-    {"i-nolevel", nullptr, "x", 40},      {"i-routine", "info", "tool_window.closed", 4},
-    {"i-other", "info", "roi.saved", 5},  {"d-fresh", "debug", "x", 0.04},
-    {"d-mid", "debug", "x", 2},           {"d-5", "debug", "x", 5},
+    {"e-old", "error", "x", 40},         {"e-new", "error", "x", 10},
+    {"w-old", "warning", "x", 40},       {"w1", "warning", "x", 1},
+    {"w2", "warning", "x", 2},           {"w3", "warning", "x", 5},
+    {"i-nolevel", nullptr, "x", 40},     {"i-routine", "info", "tool_window.closed", 4},
+    {"i-other", "info", "roi.saved", 5}, {"d-fresh", "debug", "x", 0.04},
+    {"d-mid", "debug", "x", 2},          {"d-5", "debug", "x", 5},
 };
 
 Json prune_options(int days, int debug_days, int short_days, int keep_errors, int keep_warnings, int keep_debug,
                    int keep_info = 100) {
-  return {{"errorRetentionDays", days}, {"warningRetentionDays", days}, {"infoRetentionDays", days},
-          {"debugRetentionDays", debug_days}, {"shortRetentionDays", short_days}, {"keepErrors", keep_errors},
-          {"keepWarnings", keep_warnings}, {"keepInfo", keep_info}, {"keepDebug", keep_debug}};
+  return {{"errorRetentionDays", days},       {"warningRetentionDays", days},
+          {"infoRetentionDays", days},        {"debugRetentionDays", debug_days},
+          {"shortRetentionDays", short_days}, {"keepErrors", keep_errors},
+          {"keepWarnings", keep_warnings},    {"keepInfo", keep_info},
+          {"keepDebug", keep_debug}};
 }
 
 TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
@@ -93,9 +96,9 @@ TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
     ASSERT_TRUE(reply.ok) << c.name << ": " << reply.json;
     const Json result = Json::parse(reply.json);
     EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs ORDER BY id"), c.remaining) << c.name;
-    EXPECT_EQ(result.dump(), Json({{"deletedLogs", std::size(kEntries) - c.remaining.size()},
-                                   {"remainingLogs", c.remaining.size()}})
-                                 .dump())
+    EXPECT_EQ(
+        result.dump(),
+        Json({{"deletedLogs", std::size(kEntries) - c.remaining.size()}, {"remainingLogs", c.remaining.size()}}).dump())
         << c.name;
     auto counted = store::count_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "log"}}));
     ASSERT_TRUE(counted.ok());

@@ -26,34 +26,71 @@ void upsert(const char* kind, const Json& payload) {
 class StoreRecordsQuery : public ::testing::Test {
  protected:
   void SetUp() override {
-    upsert("task", {{"id", "t1"}, {"createdAt", "2024-01-01T00:00:00.000Z"}, {"status", "failed"}, {"progress", 20},
+    upsert("task", {{"id", "t1"},
+                    {"createdAt", "2024-01-01T00:00:00.000Z"},
+                    {"status", "failed"},
+                    {"progress", 20},
                     {"toolName", "Озон магазин"}});
-    upsert("task", {{"id", "t2"}, {"createdAt", "2024-01-02T00:00:00.000Z"}, {"status", "running"}, {"progress", 80},
+    upsert("task", {{"id", "t2"},
+                    {"createdAt", "2024-01-02T00:00:00.000Z"},
+                    {"status", "running"},
+                    {"progress", 80},
                     {"productName", "abc 商品"}});
-    upsert("task", {{"id", "t3"}, {"createdAt", "2024-01-03T00:00:00.000Z"}, {"status", "failed"},
+    upsert("task", {{"id", "t3"},
+                    {"createdAt", "2024-01-03T00:00:00.000Z"},
+                    {"status", "failed"},
                     {"errorSummary", "provider said \"hi\" twice"}});
     upsert("task", {{"id", "t4"}, {"createdAt", "2024-01-04T00:00:00.000Z"}, {"status", "queued"}, {"progress", 0}});
     // Ties of the progress sort fall back to the row's last write.
-    sql_exec(env.database_path(), "UPDATE task_records SET updated_at = '2024-02-03 00:00:00' WHERE id = 't3';"
-                                  "UPDATE task_records SET updated_at = '2024-02-04 00:00:00' WHERE id = 't4';");
+    sql_exec(env.database_path(),
+             "UPDATE task_records SET updated_at = '2024-02-03 00:00:00' WHERE id = 't3';"
+             "UPDATE task_records SET updated_at = '2024-02-04 00:00:00' WHERE id = 't4';");
 
-    upsert("asset", {{"id", "a1"}, {"createdAt", "2024-01-01T00:00:00.000Z"}, {"toolId", "roi"}, {"type", "image"},
-                     {"source", "generated"}, {"title", "Beta"}});
-    upsert("asset", {{"id", "a2"}, {"createdAt", "2024-01-02T00:00:00.000Z"}, {"metadata", {{"toolId", "roi"}}},
-                     {"type", "image"}, {"title", "alpha"}});
-    upsert("asset", {{"id", "a3"}, {"createdAt", "2024-01-03T00:00:00.000Z"}, {"toolId", "main-image"},
-                     {"type", "image"}, {"source", "export"}, {"title", "Gamma"}});
-    upsert("asset", {{"id", "a4"}, {"createdAt", "2024-01-04T00:00:00.000Z"}, {"toolId", "main-image"},
-                     {"type", "video"}, {"assetRole", "export"}, {"title", "delta"}});
-    upsert("asset", {{"id", "a5"}, {"createdAt", "2024-01-05T00:00:00.000Z"}, {"toolId", "all"}, {"type", "all"},
+    upsert("asset", {{"id", "a1"},
+                     {"createdAt", "2024-01-01T00:00:00.000Z"},
+                     {"toolId", "roi"},
+                     {"type", "image"},
+                     {"source", "generated"},
+                     {"title", "Beta"}});
+    upsert("asset", {{"id", "a2"},
+                     {"createdAt", "2024-01-02T00:00:00.000Z"},
+                     {"metadata", {{"toolId", "roi"}}},
+                     {"type", "image"},
+                     {"title", "alpha"}});
+    upsert("asset", {{"id", "a3"},
+                     {"createdAt", "2024-01-03T00:00:00.000Z"},
+                     {"toolId", "main-image"},
+                     {"type", "image"},
+                     {"source", "export"},
+                     {"title", "Gamma"}});
+    upsert("asset", {{"id", "a4"},
+                     {"createdAt", "2024-01-04T00:00:00.000Z"},
+                     {"toolId", "main-image"},
+                     {"type", "video"},
+                     {"assetRole", "export"},
+                     {"title", "delta"}});
+    upsert("asset", {{"id", "a5"},
+                     {"createdAt", "2024-01-05T00:00:00.000Z"},
+                     {"toolId", "all"},
+                     {"type", "all"},
                      {"title", "Epsilon"}});
 
-    upsert("log", {{"id", "l1"}, {"createdAt", "2024-01-01T00:00:00.000Z"}, {"level", "error"},
-                   {"category", "provider"}, {"message", "Озон отказ"}, {"statusCode", 500}});
-    upsert("log", {{"id", "l2"}, {"createdAt", "2024-01-02T00:00:00.000Z"}, {"level", "info"}, {"category", "ui"},
+    upsert("log", {{"id", "l1"},
+                   {"createdAt", "2024-01-01T00:00:00.000Z"},
+                   {"level", "error"},
+                   {"category", "provider"},
+                   {"message", "Озон отказ"},
+                   {"statusCode", 500}});
+    upsert("log", {{"id", "l2"},
+                   {"createdAt", "2024-01-02T00:00:00.000Z"},
+                   {"level", "info"},
+                   {"category", "ui"},
                    {"message", "ABC clicked"}});
-    upsert("log", {{"id", "l3"}, {"createdAt", "2024-01-03T00:00:00.000Z"}, {"level", "warning"},
-                   {"category", "provider"}, {"message", "slow 50% of the time"}});
+    upsert("log", {{"id", "l3"},
+                   {"createdAt", "2024-01-03T00:00:00.000Z"},
+                   {"level", "warning"},
+                   {"category", "provider"},
+                   {"message", "slow 50% of the time"}});
     // Without createdAt a log sorts by its row time (now), after every 2024 entry.
     upsert("log", {{"id", "l4"}, {"level", "debug"}, {"category", "storage"}});
   }
@@ -72,7 +109,8 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
       {"task newest by default", {{"kind", "task"}}, {"t4", "t3", "t2", "t1"}},
       {"task oldest", {{"kind", "task"}, {"sort", "oldest"}}, {"t1", "t2", "t3", "t4"}},
       {"sort names are case-sensitive", {{"kind", "task"}, {"sort", "Oldest"}}, {"t4", "t3", "t2", "t1"}},
-      {"progress: missing counts 0, ties by row write", {{"kind", "task"}, {"sort", "progress"}},
+      {"progress: missing counts 0, ties by row write",
+       {{"kind", "task"}, {"sort", "progress"}},
        {"t2", "t1", "t4", "t3"}},
       {"limit 0 answers one", {{"kind", "task"}, {"limit", 0}}, {"t4"}},
       {"limit and offset", {{"kind", "task"}, {"limit", 2}, {"offset", 1}}, {"t3", "t2"}},
@@ -81,7 +119,8 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
       {"status all", {{"kind", "task"}, {"status", "all"}}, {"t4", "t3", "t2", "t1"}},
       {"status blank", {{"kind", "task"}, {"status", "   "}}, {"t4", "t3", "t2", "t1"}},
       {"status padded all filters on the text", {{"kind", "task"}, {"status", " all "}}, {}},
-      {"filters of other kinds are ignored", {{"kind", "task"}, {"level", "error"}, {"toolId", "roi"}},
+      {"filters of other kinds are ignored",
+       {{"kind", "task"}, {"level", "error"}, {"toolId", "roi"}},
        {"t4", "t3", "t2", "t1"}},
       {"createdAfter", {{"kind", "task"}, {"createdAfter", " 2024-01-03 "}}, {"t4", "t3"}},
       {"createdAfter blank", {{"kind", "task"}, {"createdAfter", ""}}, {"t4", "t3", "t2", "t1"}},
@@ -96,7 +135,8 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
       {"progress sort is for tasks only", {{"kind", "asset"}, {"sort", "progress"}}, {"a5", "a4", "a3", "a2", "a1"}},
       {"log level", {{"kind", "log"}, {"level", "error"}}, {"l1"}},
       {"log category", {{"kind", "log"}, {"category", "provider"}}, {"l3", "l1"}},
-      {"log oldest, row time when createdAt is missing", {{"kind", "log"}, {"sort", "oldest"}},
+      {"log oldest, row time when createdAt is missing",
+       {{"kind", "log"}, {"sort", "oldest"}},
        {"l1", "l2", "l3", "l4"}},
       // Searches: two characters always use LIKE; three or more use the complete search table.
       {"two characters: LIKE, ASCII case folded", {{"kind", "task"}, {"query", "AB"}}, {"t2"}},
@@ -127,8 +167,8 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
 }
 
 TEST_F(StoreRecordsQuery, CountIgnoresPagingAndLimitsAreClamped) {
-  auto count = store::count_runtime_records(*store::RuntimeQueryOptions::from_json(
-      {{"kind", "task"}, {"limit", 1}, {"offset", 3}, {"sort", "oldest"}}));
+  auto count = store::count_runtime_records(
+      *store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"limit", 1}, {"offset", 3}, {"sort", "oldest"}}));
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(*count, 4);
   EXPECT_EQ(store::runtime_page_limit(std::nullopt), 100u);
@@ -202,8 +242,7 @@ TEST_F(StoreRecordsQuery, SearchTextReachesTheDatabaseOnlyAsParameters) {
       {{"kind", "task"}, {"query", " a\"b' OR 1=1 -- "}, {"status", "x'); DROP TABLE task_records; --"}});
   const auto with_table =
       store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, "task_records_fts");
-  EXPECT_EQ(with_table.parameters,
-            (Ids{"x'); DROP TABLE task_records; --", "\"a\"\"b' OR 1=1 --\""}));
+  EXPECT_EQ(with_table.parameters, (Ids{"x'); DROP TABLE task_records; --", "\"a\"\"b' OR 1=1 --\""}));
   EXPECT_EQ(with_table.sql.find("DROP"), std::string::npos);
   const auto with_like =
       store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, std::nullopt);
@@ -248,8 +287,10 @@ TEST(StoreRecords, RejectsMissingIdsAndUnknownKinds) {
   EXPECT_EQ(store::upsert_runtime_record("settings", {{"id", "x"}}).error(), "未知运行时记录类型。");
   EXPECT_EQ(store::delete_runtime_record("Task", "x").error(), "未知运行时记录类型。");
   EXPECT_EQ(store::clear_runtime_records("").error(), "未知运行时记录类型。");
-  EXPECT_EQ(store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(), "未知运行时记录类型。");
-  EXPECT_EQ(store::count_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(), "未知运行时记录类型。");
+  EXPECT_EQ(store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(),
+            "未知运行时记录类型。");
+  EXPECT_EQ(store::count_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(),
+            "未知运行时记录类型。");
 }
 
 TEST(StoreRecords, ClearEmptiesTheKindAndItsSearchTable) {

@@ -31,14 +31,14 @@ TEST(StoreAppPaths, DataFolderFollowsXdgAndFallsBackInsideTheWorkingDirectory) {
   }
   {  // Started from inside the data folder's parent: the HOME-based fallback keeps data out of the working directory.
     fs::current_path(env.data_home());
-    EXPECT_EQ(*store::resolved_app_data_dir(),
-              env.home() / "Library" / "Application Support" / "MERX 电商工具箱");
+    EXPECT_EQ(*store::resolved_app_data_dir(), env.home() / "Library" / "Application Support" / "MERX 电商工具箱");
     fs::current_path(env.work_dir());
   }
   {  // A relative HOME gives a relative folder, which is replaced by the fallback built from HOME.
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     ScopedEnv home("HOME", "rel-home");
-    EXPECT_EQ(*store::resolved_app_data_dir(), fs::path("rel-home") / "Library" / "Application Support" / "MERX 电商工具箱");
+    EXPECT_EQ(*store::resolved_app_data_dir(),
+              fs::path("rel-home") / "Library" / "Application Support" / "MERX 电商工具箱");
   }
   {  // Nothing to build a folder from.
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
@@ -67,8 +67,8 @@ TEST(StoreAppPaths, WorkspaceResolution) {
     EXPECT_EQ(info->workspace_dir, c.expected);
     EXPECT_EQ(info->using_custom_workspace, c.custom_flag);
     EXPECT_EQ(info->database_path, env.database_path());  // never inside a custom workspace
-    for (const char* sub : {"assets/uploads", "assets/generated", "assets/videos", "assets/exports",
-                            "assets/avatars", "temp", "logs"}) {
+    for (const char* sub :
+         {"assets/uploads", "assets/generated", "assets/videos", "assets/exports", "assets/avatars", "temp", "logs"}) {
       EXPECT_TRUE(fs::is_directory(c.expected / sub)) << sub;
     }
   }
@@ -82,9 +82,9 @@ TEST(StoreAppPaths, StorageInfoCommandTreatsNullLikeOmitted) {
   ASSERT_TRUE(omitted.ok) << omitted.json;
   EXPECT_EQ(omitted.json, null_value.json);
   const Json info = Json::parse(omitted.json);
-  const std::vector<std::string> keys = {"appDataDir", "workspaceDir", "usingCustomWorkspace", "databasePath",
-                                         "assetsDir", "uploadsDir", "generatedDir", "videosDir",
-                                         "exportsDir", "avatarsDir", "tempDir", "logsDir"};
+  const std::vector<std::string> keys = {
+      "appDataDir",   "workspaceDir", "usingCustomWorkspace", "databasePath", "assetsDir", "uploadsDir",
+      "generatedDir", "videosDir",    "exportsDir",           "avatarsDir",   "tempDir",   "logsDir"};
   std::vector<std::string> order;
   for (const auto& item : info.items()) order.push_back(item.key());
   EXPECT_EQ(order, keys);
@@ -99,12 +99,12 @@ TEST(StoreRuntimeDb, InitCreatesTheSchemaAndRunsOncePerProcess) {
   TempHome env;
   ASSERT_TRUE(store::init_app_storage().ok());
   const auto tables = sql_column(env.database_path(),
-                                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '%fts%' "
-                                   "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+                                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '%fts%' "
+                                 "AND name NOT LIKE 'sqlite_%' ORDER BY name");
   EXPECT_EQ(tables, (std::vector<std::string>{"app_logs", "app_state", "generated_assets", "roi_history_records",
                                               "schema_migrations", "task_records", "tool_runs"}));
-  const auto indexes = sql_column(env.database_path(),
-                                    "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
+  const auto indexes =
+      sql_column(env.database_path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
   EXPECT_EQ(indexes.size(), 22u);
   EXPECT_EQ(sql_column(env.database_path(), "SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
             (std::vector<std::string>{"1:initial_structured_runtime", "2:runtime_time_indexes",

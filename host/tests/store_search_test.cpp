@@ -30,11 +30,20 @@ Ids search(const char* kind, const char* text) {
 }
 
 TEST(StoreSearch, RowFormOfEachKind) {
-  const Json log = {{"id", "l1"},        {"level", "error"},        {"message", "  上传失败  "}, {"detail", "   "},
-                    {"taskId", nullptr},  {"statusCode", 502},       {"requestId", Json::array({"r"})},
-                    {"recoverable", true}, {"metadata", {{"b", 1}, {"a", "x"}}}};
+  const Json log = {{"id", "l1"},
+                    {"level", "error"},
+                    {"message", "  上传失败  "},
+                    {"detail", "   "},
+                    {"taskId", nullptr},
+                    {"statusCode", 502},
+                    {"requestId", Json::array({"r"})},
+                    {"recoverable", true},
+                    {"metadata", {{"b", 1}, {"a", "x"}}}};
   EXPECT_EQ(store::search_content("app_logs", log), R"(error 上传失败 502 {"b":1,"a":"x"})");
-  const Json task = {{"toolName", "套图"}, {"progress", 40}, {"status", "failed"}, {"outputAssetIds", {"a1", "a2"}},
+  const Json task = {{"toolName", "套图"},
+                     {"progress", 40},
+                     {"status", "failed"},
+                     {"outputAssetIds", {"a1", "a2"}},
                      {"metadata", {{"runId", "r1"}}}};
   EXPECT_EQ(store::search_content("task_records", task), R"(套图 failed ["a1","a2"] {"runId":"r1"})");
   const Json asset = {{"title", "主图 01"}, {"toolId", "main-image"}, {"source", ""}, {"metadata", nullptr}};
@@ -43,15 +52,16 @@ TEST(StoreSearch, RowFormOfEachKind) {
 
 TEST(StoreSearch, DiagnosticsOfAnEmptyDatabase) {
   TempHome env;
-  EXPECT_EQ(call("rebuild_log_fts").dump(),
-            R"({"available":true,"ready":true,"tokenizer":"trigram","indexedRows":0,"logRows":0,"fallbackReason":null})");
+  EXPECT_EQ(
+      call("rebuild_log_fts").dump(),
+      R"({"available":true,"ready":true,"tokenizer":"trigram","indexedRows":0,"logRows":0,"fallbackReason":null})");
 }
 
 TEST(StoreSearch, LogSearchTableDroppedThenRebuilt) {
   TempHome env;
-  call("append_runtime_logs", {{"entries", {{{"id", "l1"}, {"level", "error"}, {"message", "网关错误"},
-                                             {"statusCode", 500}},
-                                            {{"id", "l2"}, {"level", "info"}, {"message", "完成"}}}}});
+  call("append_runtime_logs", {{"entries",
+                                {{{"id", "l1"}, {"level", "error"}, {"message", "网关错误"}, {"statusCode", 500}},
+                                 {{"id", "l2"}, {"level", "info"}, {"message", "完成"}}}}});
   EXPECT_EQ(search("log", "500"), Ids{"l1"});
 
   // An incomplete table is reported and searches fall back to LIKE (which does not see statusCode).
@@ -83,8 +93,9 @@ TEST(StoreSearch, LogSearchTableDroppedThenRebuilt) {
   EXPECT_EQ(search("log", "之后写"), Ids{"l3"});
 
   const Json rebuilt = call("rebuild_log_fts");
-  EXPECT_EQ(rebuilt.dump(),
-            R"({"available":true,"ready":true,"tokenizer":"trigram","indexedRows":2,"logRows":2,"fallbackReason":null})");
+  EXPECT_EQ(
+      rebuilt.dump(),
+      R"({"available":true,"ready":true,"tokenizer":"trigram","indexedRows":2,"logRows":2,"fallbackReason":null})");
   EXPECT_EQ(search("log", "500"), Ids{"l1"});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs_fts ORDER BY id"), (Ids{"l1", "l3"}));
 }

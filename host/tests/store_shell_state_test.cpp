@@ -63,9 +63,10 @@ TEST(StoreShellState, SaveKeepsTheShellFieldsAndWritesOnlyUsableLogs) {
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs"), Ids{"a"});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records"), Ids{"0"});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM roi_history_records"), Ids{"0"});
-  EXPECT_EQ(sql_column(env.database_path(), "SELECT value FROM app_state WHERE key = 'runtime_state'"),
-            Ids{R"({"tasks":[],"assets":[],"logs":[],"providers":[{"id":"apimart","name":"APIMart"}],)"
-                R"("keyPresence":{"apimart":true},"roiHistory":[],"toolRuns":[],"preferences":{"queueConcurrency":3}})"});
+  EXPECT_EQ(
+      sql_column(env.database_path(), "SELECT value FROM app_state WHERE key = 'runtime_state'"),
+      Ids{R"({"tasks":[],"assets":[],"logs":[],"providers":[{"id":"apimart","name":"APIMart"}],)"
+          R"("keyPresence":{"apimart":true},"roiHistory":[],"toolRuns":[],"preferences":{"queueConcurrency":3}})"});
 
   // The stored log makes the tables non-empty: the next load answers the records from them.
   const Json loaded = load();
@@ -108,10 +109,9 @@ TEST(StoreShellState, DecodingOfStoredDocuments) {
 
 TEST(StoreShellState, LegacyRecordsAreImportedOnceThenAnsweredFromTheTables) {
   TempHome env;
-  store_document(env,
-                 R"({"tasks":[{"id":"t1","toolName":"旧任务一"},{"id":" t2 ","toolName":"旧任务二"},{"id":""},)"
-                 R"({"id":"t3","toolName":"旧任务三"}],"assets":[],"logs":[],"providers":[],)"
-                 R"("toolRuns":[{"id":"run1"}],"roiHistory":null})");
+  store_document(env, R"({"tasks":[{"id":"t1","toolName":"旧任务一"},{"id":" t2 ","toolName":"旧任务二"},{"id":""},)"
+                      R"({"id":"t3","toolName":"旧任务三"}],"assets":[],"logs":[],"providers":[],)"
+                      R"("toolRuns":[{"id":"run1"}],"roiHistory":null})");
   const Json first = load();
   // Answered exactly as decoded, the entry without an id included.
   EXPECT_EQ(ids_of(first["tasks"]), (Ids{"t1", " t2 ", "", "t3"}));
@@ -119,8 +119,9 @@ TEST(StoreShellState, LegacyRecordsAreImportedOnceThenAnsweredFromTheTables) {
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM tool_runs"), Ids{"run1"});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records_fts"), Ids{"3"});
 
-  sql_exec(env.database_path(), "UPDATE task_records SET updated_at = '2024-01-01 00:00:0' || "
-                                "CASE id WHEN 't1' THEN '1' WHEN ' t2 ' THEN '3' ELSE '2' END");
+  sql_exec(env.database_path(),
+           "UPDATE task_records SET updated_at = '2024-01-01 00:00:0' || "
+           "CASE id WHEN 't1' THEN '1' WHEN ' t2 ' THEN '3' ELSE '2' END");
   const Json second = load();
   EXPECT_EQ(ids_of(second["tasks"]), (Ids{" t2 ", "t3", "t1"}));
   EXPECT_EQ(ids_of(second["toolRuns"]), Ids{"run1"});

@@ -1,5 +1,5 @@
-#include "bridge/dispatcher.hpp"
 #include "bridge/system_commands.hpp"
+#include "bridge/dispatcher.hpp"
 #include "support/fake_platform.hpp"
 #include "support/temp_home.hpp"
 
@@ -30,7 +30,7 @@ TEST(SystemCommands, ExternalUrlChecksControlCharactersBeforeTheScheme) {
       {"", nullptr, "只允许打开 http 或 https 链接"},
       {"ftp://a\nb", nullptr, "外部链接不合法。"},
       {"https://a.example/\x7f", nullptr, "外部链接不合法。"},
-      {"https://a.example/\xc2\x85x", nullptr, "外部链接不合法。"},  // U+0085, a C1 control
+      {"https://a.example/\xc2\x85x", nullptr, "外部链接不合法。"},             // U+0085, a C1 control
       {"https://a.example/\xc2\xa0x", "https://a.example/\xc2\xa0x", nullptr},  // U+00A0 inside is not a control
   };
   for (const auto& c : cases) {
