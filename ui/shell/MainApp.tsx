@@ -27,11 +27,11 @@ import {
   type VersionInfo,
 } from './updateCheck';
 import { UpdateBanner, UpdatePrompt } from './UpdateNotice';
+import { applyPreferencePatch } from './settings/preferencePatch';
+import type { SettingsContext, SettingsSection } from './settings/types';
 
 const HomePage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
-const SettingsPage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
-
-export type SettingsSection = 'model' | 'agents' | 'storage' | 'desktop';
+const SettingsPage = lazy(() => import('./settings/SettingsPage'));
 type RecordListKind = 'tasks' | 'assets' | 'logs';
 
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
@@ -76,13 +76,13 @@ function filtersActive(filters: RuntimeRecordFilters): boolean {
 export function MainApp() {
   const [page, setPage] = useState<PageId>('home');
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
-  const [, setSettingsSection] = useState<SettingsSection>('model');
+  const [settingsSection, setSettingsSection] = useState<SettingsSection>('model');
   const [selectedPlatformId] = useState('amazon');
   const [selectedProviderId, setSelectedProviderId] = useState('apimart');
   const [providers, setProviders] = useState<ProviderConfig[]>(() => builtInProviders());
   const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
   const [preferences, setPreferences] = useState<AppPreferences>(() => defaultAppPreferences());
-  const [, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
+  const [storageInfo, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
   const [hasMore, setHasMore] = useState<HasMoreFlags>({ tasks: false, assets: false, logs: false });
   const [loadingMore, setLoadingMore] = useState<Record<RecordListKind, boolean>>({ tasks: false, assets: false, logs: false });
   const [updateInfo, setUpdateInfo] = useState<VersionInfo | null>(null);
@@ -390,6 +390,36 @@ export function MainApp() {
   const badge = typeof window === 'undefined' ? 'RELEASE' : runtimeBadge(window.location);
   const keyReady = keyPresence[selectedProviderId] === true;
 
+  const patchPreferences = useCallback(
+    (patch: Partial<AppPreferences>) => {
+      const result = applyPreferencePatch(preferencesRef.current, patch);
+      if (!result.entry) return;
+      preferencesRef.current = result.next;
+      setPreferences(result.next);
+      if (result.next.defaultProviderId) setSelectedProviderId(result.next.defaultProviderId);
+      void emitRuntimeSync('runtime-preferences-updated', result.next);
+      log([result.entry]);
+    },
+    [log, preferencesRef],
+  );
+
+  const changeSettingsSection = (next: SettingsSection) => {
+    if (next === settingsSection) return;
+    log([normalizeLogEntry({ level: 'info', category: 'ui', event: 'settings.section_changed', scope: '系统设置', message: '系统设置分区已切换', source: 'SettingsPage.changeSection', metadata: { previousSection: settingsSection, nextSection: next } })]);
+    setSettingsSection(next);
+  };
+
+  const settingsContext: SettingsContext = {
+    preferences,
+    patchPreferences,
+    providers,
+    keyPresence,
+    selectedProviderId,
+    storageInfo,
+    setStorageInfo,
+    log,
+  };
+
   const openModelSettings = () => {
     setSettingsSection('model');
     navigatePage('settings', 'header');
@@ -466,7 +496,7 @@ export function MainApp() {
           )}
           {page === 'settings' && (
             <Suspense fallback={<p className="loading-state">正在加载系统设置...</p>}>
-              <SettingsPage page="settings" />
+              <SettingsPage section={settingsSection} onSectionChange={changeSettingsSection} context={settingsContext} />
             </Suspense>
           )}
           {page === 'tasks' && (
