@@ -32,7 +32,7 @@ afterEach(() => {
 describe('main window frame', () => {
   it('becomes ready without a host and shows the six pages in order', async () => {
     await render();
-    expect(navButtons().map((button) => button.textContent?.slice(1))).toEqual(['首页', '电商工具箱', '任务记录', '画廊', '系统日志', '系统设置']);
+    expect(navButtons().map((button) => button.textContent)).toEqual(['首页', '电商工具箱', '任务记录', '画廊', '系统日志', '系统设置']);
     expect(container.querySelector('.app-header h1')?.textContent).toBe('首页');
     expect(container.querySelector('.runtime-badge')?.textContent).toBe('LOCAL');
     expect(container.querySelector('.key-status')?.textContent).toBe('未配置 Key');
