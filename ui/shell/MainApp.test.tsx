@@ -87,4 +87,26 @@ describe('main window frame', () => {
     expect(card.textContent).toContain('耗时：1m 1s');
     expect(card.textContent).toContain('失败');
   });
+
+  it('follows the stored theme, and focuses the page search field on Ctrl+F', async () => {
+    localStorage.setItem(LOCAL_STATE_KEY, JSON.stringify({ preferences: { theme: 'dark' } }));
+    await render();
+    expect(document.documentElement.dataset.theme).toBe('dark');
+    const pressFind = () => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true })));
+
+    pressFind();
+    expect(document.activeElement?.hasAttribute('data-page-search') ?? false).toBe(false);
+    await act(async () => navButtons()[2].click());
+    pressFind();
+    expect(document.activeElement?.getAttribute('placeholder')).toBe('搜索工具、商品、模型、Provider、Request ID、错误摘要');
+
+    // with a dialog open, the shortcut leaves the focus where it is
+    (document.activeElement as HTMLElement).blur();
+    const dialog = document.createElement('div');
+    dialog.setAttribute('aria-modal', 'true');
+    document.body.appendChild(dialog);
+    pressFind();
+    expect(document.activeElement?.hasAttribute('data-page-search') ?? false).toBe(false);
+    dialog.remove();
+  });
 });

@@ -405,6 +405,8 @@ export function MainApp() {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented || !isFindShortcut(event)) return;
+      // An open dialog keeps the focus; the page behind it is not searched.
+      if (document.querySelector('[aria-modal="true"]')) return;
       // The web view has no find bar of its own, so the shortcut always belongs to the page's search field.
       event.preventDefault();
       focusPageSearch(pageAreaRef.current);
