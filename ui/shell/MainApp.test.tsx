@@ -32,7 +32,7 @@ afterEach(() => {
 describe('main window frame', () => {
   it('becomes ready without a host and shows the six pages in order', async () => {
     await render();
-    expect(navButtons().map((button) => button.textContent?.slice(1))).toEqual(['首页', '电商工具箱', '任务记录', '画廊', '系统日志', '系统设置']);
+    expect(navButtons().map((button) => button.textContent)).toEqual(['首页', '电商工具箱', '任务记录', '画廊', '系统日志', '系统设置']);
     expect(container.querySelector('.app-header h1')?.textContent).toBe('首页');
     expect(container.querySelector('.runtime-badge')?.textContent).toBe('LOCAL');
     expect(container.querySelector('.key-status')?.textContent).toBe('未配置 Key');
@@ -86,5 +86,27 @@ describe('main window frame', () => {
     expect(card.textContent).toContain('失败原因：<img src=x onerror=alert(1)> Unauthorized · 需处理');
     expect(card.textContent).toContain('耗时：1m 1s');
     expect(card.textContent).toContain('失败');
+  });
+
+  it('follows the stored theme, and focuses the page search field on Ctrl+F', async () => {
+    localStorage.setItem(LOCAL_STATE_KEY, JSON.stringify({ preferences: { theme: 'dark' } }));
+    await render();
+    expect(document.documentElement.dataset.theme).toBe('dark');
+    const pressFind = () => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true })));
+
+    pressFind();
+    expect(document.activeElement?.hasAttribute('data-page-search') ?? false).toBe(false);
+    await act(async () => navButtons()[2].click());
+    pressFind();
+    expect(document.activeElement?.getAttribute('placeholder')).toBe('搜索工具、商品、模型、Provider、Request ID、错误摘要');
+
+    // with a dialog open, the shortcut leaves the focus where it is
+    (document.activeElement as HTMLElement).blur();
+    const dialog = document.createElement('div');
+    dialog.setAttribute('aria-modal', 'true');
+    document.body.appendChild(dialog);
+    pressFind();
+    expect(document.activeElement?.hasAttribute('data-page-search') ?? false).toBe(false);
+    dialog.remove();
   });
 });

@@ -27,6 +27,11 @@ import {
   type VersionInfo,
 } from './updateCheck';
 import { UpdateBanner, UpdatePrompt } from './UpdateNotice';
+import { COLLAPSE_ICON, EXPAND_ICON, Icon } from './Icon';
+import { focusPageSearch, isFindShortcut } from './keyboard';
+import { NoticeArea } from './NoticeArea';
+import { showNotice } from './notices';
+import { useAppliedTheme } from './theme';
 import { applyPreferencePatch } from './settings/preferencePatch';
 import type { SettingsContext, SettingsSection } from './settings/types';
 
@@ -191,7 +196,10 @@ export function MainApp() {
         : ['app.update_download_opened', '已打开版本更新下载地址', 'app.update_download_open_failed', '打开版本更新下载地址失败'];
     openExternalUrl(url)
       .then(() => log([normalizeLogEntry({ level: 'info', category: 'app', event, scope: '版本更新', message, source: 'MainApp.openUpdateAddress' })]))
-      .catch((error) => log([createErrorLogEntry({ error, category: 'app', scope: '版本更新', event: failedEvent, message: failedMessage, source: 'MainApp.openUpdateAddress' })]));
+      .catch((error) => {
+        showNotice(failedMessage, 'danger');
+        log([createErrorLogEntry({ error, category: 'app', scope: '版本更新', event: failedEvent, message: failedMessage, source: 'MainApp.openUpdateAddress' })]);
+      });
   };
 
   const dismissUpdate = () => {
@@ -386,6 +394,27 @@ export function MainApp() {
   // ---------------------------------------------------------------------------------------------------
   // Frame
 
+  useAppliedTheme(preferences.theme);
+
+  // Only the page area scrolls; a new page starts at its top.
+  const pageAreaRef = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (pageAreaRef.current) pageAreaRef.current.scrollTop = 0;
+  }, [page]);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || !isFindShortcut(event)) return;
+      // An open dialog keeps the focus; the page behind it is not searched.
+      if (document.querySelector('[aria-modal="true"]')) return;
+      // The web view has no find bar of its own, so the shortcut always belongs to the page's search field.
+      event.preventDefault();
+      focusPageSearch(pageAreaRef.current);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
   const current = navigationItem(page);
   const badge = typeof window === 'undefined' ? 'RELEASE' : runtimeBadge(window.location);
   const keyReady = keyPresence[selectedProviderId] === true;
@@ -444,9 +473,10 @@ export function MainApp() {
           className="collapse-button"
           title={sidebarCollapsed ? '展开导航' : '折叠导航'}
           aria-label={sidebarCollapsed ? '展开导航' : '折叠导航'}
+          aria-expanded={!sidebarCollapsed}
           onClick={() => setSidebarCollapsed((collapsed) => !collapsed)}
         >
-          {sidebarCollapsed ? '»' : '«'}
+          <Icon paths={sidebarCollapsed ? EXPAND_ICON : COLLAPSE_ICON} />
         </button>
         <nav className="nav-list" aria-label="主导航">
           {NAVIGATION_ITEMS.map((item) => (
@@ -456,13 +486,14 @@ export function MainApp() {
               className={`nav-item${item.id === page ? ' active' : ''}`}
               data-page={item.id}
               aria-current={item.id === page ? 'page' : undefined}
-              title={item.label}
+              aria-label={item.label}
               onClick={() => navigatePage(item.id, 'sidebar')}
             >
-              <span className="nav-initial" aria-hidden="true">
-                {item.label.slice(0, 1)}
+              <Icon paths={item.icon} className="nav-icon" />
+              {/* Beside the icon when expanded; the tooltip on hover and focus when collapsed. */}
+              <span className="nav-label">
+                {item.label}
               </span>
-              <span className="nav-label">{item.label}</span>
             </button>
           ))}
         </nav>
@@ -488,7 +519,7 @@ export function MainApp() {
           <UpdateBanner info={updateInfo} onOpenReleaseNotes={() => openUpdateAddress('notes')} onOpenDownload={() => openUpdateAddress('download')} />
         )}
 
-        <main className="page-area" data-page={page}>
+        <main ref={pageAreaRef} className="page-area" data-page={page}>
           {page === 'home' && (
             <Suspense fallback={<p className="loading-state">正在加载首页...</p>}>
               <HomePage page="home" />
@@ -522,6 +553,8 @@ export function MainApp() {
           onOpenDownload={() => openUpdateAddress('download')}
         />
       )}
+
+      <NoticeArea />
     </div>
   );
 }

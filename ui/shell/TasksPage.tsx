@@ -3,7 +3,10 @@ import { countRuntimeRecords, localFileExists, queryRuntimeRecords, revealPath, 
 import { fileTimestamp, exportJsonWithDialog } from './jsonExport';
 import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from './logEntries';
 import { isRealPath, mergeById, sortTasks, type TaskRecord, type TaskSort } from './records';
+import { Icon } from './Icon';
+import { showNotice } from './notices';
 import { Pagination } from './Pagination';
+import { taskNoticeFor } from './taskNotices';
 import {
   TASKS_PAGE_SIZE,
   TASK_STATUS_LABELS,
@@ -61,7 +64,20 @@ function localTime(iso: string | undefined): string {
   return Number.isNaN(date.getTime()) ? iso : date.toLocaleString('zh-CN', { hour12: false });
 }
 
-export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask, log }: TasksPageProps) {
+const SEARCH_ICON: readonly string[] = ['M9 15.25a6.25 6.25 0 1 0 0-12.5 6.25 6.25 0 0 0 0 12.5Z', 'm13.5 13.5 3.75 3.75'];
+
+export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask, log: writeLog }: TasksPageProps) {
+  // Everything the page logs goes to the shell's log; outcomes of the user's own actions also show as a notice.
+  const log = useCallback(
+    (entries: LogEntry[]) => {
+      writeLog(entries);
+      for (const entry of entries) {
+        const notice = taskNoticeFor(entry);
+        if (notice) showNotice(notice.text, notice.tone);
+      }
+    },
+    [writeLog],
+  );
   const [searchInput, setSearchInput] = useState('');
   const [search, setSearch] = useState('');
   const [status, setStatus] = useState<TaskStatusFilter>('all');
@@ -310,41 +326,59 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
   return (
     <div className="tasks-page">
       <section className="summary-grid">
-        <SummaryCard label="运行中" value={running} detail={`排队 ${queued}`} />
-        <SummaryCard label="已完成" value={succeeded} detail={`产物 ${outputs}`} />
-        <SummaryCard label="失败任务" value={failed} detail={failed > 0 ? '需要查看日志' : '暂无异常'} />
-        <SummaryCard label="全部任务" value={tasks.length} detail="本机历史记录" />
+        <SummaryCard tone="running" label="运行中" value={running} detail={`排队 ${queued}`} />
+        <SummaryCard tone="succeeded" label="已完成" value={succeeded} detail={`产物 ${outputs}`} />
+        <SummaryCard tone="failed" label="失败任务" value={failed} detail={failed > 0 ? '需要查看日志' : '暂无异常'} />
+        <SummaryCard tone="all" label="全部任务" value={tasks.length} detail="本机历史记录" />
       </section>
 
-      <section className="toolbar">
-        <input
-          className="search-input"
-          type="search"
-          value={searchInput}
-          placeholder="搜索工具、商品、模型、Provider、Request ID、错误摘要"
-          onChange={(event) => setSearchInput(event.target.value)}
-        />
-        <div className="segmented">
-          {STATUS_FILTERS.map(([value, label]) => (
-            <button key={value} type="button" className={status === value ? 'active' : ''} onClick={() => setStatus(value)}>
-              {label}
-            </button>
-          ))}
+      <section className="toolbar tasks-toolbar" aria-label="任务筛选">
+        <div className="toolbar-row">
+          <label className="search-field">
+            <Icon paths={SEARCH_ICON} size={18} className="search-icon" />
+            <input
+              className="search-input"
+              type="search"
+              value={searchInput}
+              placeholder="搜索工具、商品、模型、Provider、Request ID、错误摘要"
+              aria-label="搜索任务"
+              data-page-search=""
+              onChange={(event) => setSearchInput(event.target.value)}
+              onKeyDown={(event) => {
+                // Escape empties the search, as in the desktop's own search fields.
+                if (event.key === 'Escape' && searchInput !== '') {
+                  event.preventDefault();
+                  setSearchInput('');
+                }
+              }}
+            />
+          </label>
+          <select value={sort} onChange={(event) => setSort(event.target.value as TaskSort)} aria-label="排序">
+            {SORTS.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
         </div>
-        <select value={sort} onChange={(event) => setSort(event.target.value as TaskSort)} aria-label="排序">
-          {SORTS.map(([value, label]) => (
-            <option key={value} value={value}>
-              {label}
-            </option>
-          ))}
-        </select>
-        <span className="toolbar-note">缺失文件 {missing.size}</span>
-        <button type="button" disabled={scanning} onClick={() => void scanMissing()}>
-          {scanning ? '检测中' : '检测缺失'}
-        </button>
-        <button type="button" disabled={exporting} onClick={() => void exportMatching()}>
-          {exporting ? '导出中' : '导出匹配'}
-        </button>
+        <div className="toolbar-row">
+          <div className="segmented" role="group" aria-label="任务状态">
+            {STATUS_FILTERS.map(([value, label]) => (
+              <button key={value} type="button" className={status === value ? 'active' : ''} aria-pressed={status === value} onClick={() => setStatus(value)}>
+                {label}
+              </button>
+            ))}
+          </div>
+          <div className="toolbar-actions">
+            <span className={`toolbar-note${missing.size > 0 ? ' warn' : ''}`}>缺失文件 {missing.size}</span>
+            <button type="button" disabled={scanning} onClick={() => void scanMissing()}>
+              {scanning ? '检测中' : '检测缺失'}
+            </button>
+            <button type="button" disabled={exporting} onClick={() => void exportMatching()}>
+              {exporting ? '导出中' : '导出匹配'}
+            </button>
+          </div>
+        </div>
       </section>
 
       <section className="panel">
@@ -389,9 +423,9 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
   );
 }
 
-function SummaryCard({ label, value, detail }: { label: string; value: number; detail: string }) {
+function SummaryCard({ tone, label, value, detail }: { tone: 'running' | 'succeeded' | 'failed' | 'all'; label: string; value: number; detail: string }) {
   return (
-    <div className="summary-card">
+    <div className="summary-card" data-tone={tone} data-alert={value > 0 ? 'true' : 'false'}>
       <span className="summary-label">{label}</span>
       <strong className="summary-value">{value}</strong>
       <span className="summary-detail">{detail}</span>
@@ -455,12 +489,20 @@ function TaskCard({ task, missing, onOpenFile }: { task: TaskRecord; missing: bo
         <span className={`status-badge status-${task.status}`}>{TASK_STATUS_LABELS[task.status] ?? task.status}</span>
         <span className="task-time">{localTime(task.createdAt)}</span>
         <span className="task-progress-text">{progress}%</span>
-        <div className="progress-bar" aria-hidden="true">
+        <div className={`progress-bar progress-${task.status}`} aria-hidden="true">
           <div style={{ width: `${progress}%` }} />
         </div>
         {task.filePath && (
-          <button type="button" onClick={onOpenFile}>
-            {realPath && !missing ? '打开文件位置' : '文件缺失或临时路径，重新定位'}
+          <button type="button" className="task-file-button" onClick={onOpenFile}>
+            {realPath && !missing ? (
+              '打开文件位置'
+            ) : (
+              // Two unbreakable halves: the button may wrap at the comma, never inside a word.
+              <>
+                <span>文件缺失或临时路径，</span>
+                <span>重新定位</span>
+              </>
+            )}
           </button>
         )}
       </aside>

@@ -1,3 +1,6 @@
+import { useRef } from 'react';
+import { CLOSE_ICON, Icon } from './Icon';
+import { useModalDialog } from './keyboard';
 import { updateBannerText, updateKind, type VersionInfo } from './updateCheck';
 
 interface UpdateActions {
@@ -38,10 +41,13 @@ export function UpdatePrompt({
   onOpenDownload,
 }: { info: VersionInfo; currentVersion: string; onDismiss(): void } & UpdateActions) {
   const forced = updateKind(info) === 'forced';
+  const dialogRef = useRef<HTMLDivElement>(null);
+  // Escape is "稍后再说" for an optional update; a forced prompt stays.
+  useModalDialog(dialogRef, forced ? undefined : onDismiss);
   const published = info.publishedAt ? new Date(info.publishedAt) : null;
   return (
     <div className="modal-backdrop">
-      <div className="modal" role="dialog" aria-modal="true" aria-labelledby="update-title">
+      <div ref={dialogRef} className="modal" role="dialog" aria-modal="true" aria-labelledby="update-title" tabIndex={-1}>
         <header className="modal-header">
           <div>
             <h2 id="update-title">{forced ? '当前版本已停止支持' : '发现新版本'}</h2>
@@ -49,7 +55,7 @@ export function UpdatePrompt({
           </div>
           {!forced && (
             <button type="button" className="icon-button" title="稍后提醒" aria-label="稍后提醒" onClick={onDismiss}>
-              ×
+              <Icon paths={CLOSE_ICON} size={18} />
             </button>
           )}
         </header>
