@@ -93,7 +93,8 @@ fs::path instance_socket_path(const fs::path& runtime_dir, const std::optional<f
   return runtime_dir / (name + ".socket");
 }
 
-InstanceClaim::InstanceClaim(fs::path socket_path, int lock_fd) : socket_path_(std::move(socket_path)), lock_fd_(lock_fd) {}
+InstanceClaim::InstanceClaim(fs::path socket_path, int lock_fd)
+    : socket_path_(std::move(socket_path)), lock_fd_(lock_fd) {}
 
 InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
     : socket_path_(std::move(other.socket_path_)), lock_fd_(other.lock_fd_) {
@@ -134,7 +135,8 @@ Result<InstanceClaim> InstanceClaim::acquire(const fs::path& socket_path) {
   // Whoever held the lock before is gone; a socket it left behind answers nobody and would block listening.
   struct stat info {};
   if (::lstat(socket_path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return fail("a folder stands where the instance socket belongs: " + socket_path.string());
+    if (S_ISDIR(info.st_mode))
+      return fail("a folder stands where the instance socket belongs: " + socket_path.string());
     if (::unlink(socket_path.c_str()) != 0) {
       return fail("cannot remove the stale socket " + socket_path.string() + ": " + errno_text(errno));
     }

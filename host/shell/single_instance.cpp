@@ -5,11 +5,14 @@
 #include "store/app_paths.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +33,14 @@ bool bring_main_window_forward() {
     window->show();
     window->raise();
     window->activateWindow();
+    // Qt stamps its request with the time of the last event it saw, which the X server ignores once the focus
+    // has moved on since; the user has just asked for this window, so it takes the focus now.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr && window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
+      xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                          XCB_CURRENT_TIME);
+      xcb_flush(x11->connection());
+    }
     return true;
   }
   return false;
