@@ -78,8 +78,8 @@ export async function startApp(options = {}) {
     ...options.env,
   };
   // As root the harness switches Chromium's sandbox off itself unless a test checks that the program does.
-  delete env.QTWEBENGINE_DISABLE_SANDBOX;
-  if (process.getuid?.() === 0 && options.sandboxVariable !== false) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  if (options.sandboxVariable === false) delete env.QTWEBENGINE_DISABLE_SANDBOX;
+  else if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
   for (const [key, value] of Object.entries(env)) if (value === undefined) delete env[key];
 
   const keyring = options.keyring !== false;
