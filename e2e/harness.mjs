@@ -171,12 +171,12 @@ export function invoke(page, command, args) {
 }
 
 /**
- * Starts the program once more beside a running one: same HOME, variables and display. Answers how it ended:
- * { code, stdout, stderr }. `cwd` defaults to HOME.
+ * Starts the program once more beside a running one: same HOME, variables and display, plus `env`. Answers how
+ * it ended: { code, stdout, stderr }. `cwd` defaults to HOME.
  */
-export function startAgain(app, { cwd = app.home, timeoutMs = 60_000 } = {}) {
+export function startAgain(app, { cwd = app.home, env = {}, timeoutMs = 60_000 } = {}) {
   return new Promise((resolveRun) => {
-    execFile(app.binary, [], { cwd, env: { ...app.env, ...app.display }, timeout: timeoutMs }, (error, stdout, stderr) => {
+    execFile(app.binary, [], { cwd, env: { ...app.env, ...app.display, ...env }, timeout: timeoutMs }, (error, stdout, stderr) => {
       resolveRun({ code: error ? (error.code ?? error.signal) : 0, stdout, stderr });
     });
   });

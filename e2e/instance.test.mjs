@@ -2,6 +2,7 @@
 // forward and ends), recovery from a crash, a root start without any sandbox variable, and one data folder
 // whatever the working directory.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -60,9 +61,28 @@ describe('desktop start-up', () => {
     assert.notEqual(await onDisplay(app, 'xdotool', ['getwindowfocus']), windowId);
     assert.equal(await until(() => app.page.evaluate(() => document.hasFocus()), false), false);
 
-    const second = await startAgain(app, { cwd: '/' });
+    // Started from a launcher: the launch feedback it began is ended by the running instance
+    // (X startup notification "remove: ID=…", sent in 20-byte pieces to the root window).
+    const startupId = 'launcher-1234-merx_TIME987654';
+    const watcher = spawn('xev', ['-root', '-event', 'property'], { env: { ...process.env, ...app.display } });
+    cleanup.push(() => watcher.kill());
+    let seen = '';
+    watcher.stdout.on('data', (chunk) => { seen += chunk; });
+    // The watcher listens once it reports a property change of our own on the root window.
+    const listening = async () => {
+      await onDisplay(app, 'xprop', ['-root', '-f', 'MERX_E2E_PROBE', '8s', '-set', 'MERX_E2E_PROBE', 'ready']);
+      return seen.includes('MERX_E2E_PROBE');
+    };
+    assert.equal(await until(listening, true), true, 'xev never reported the probe');
+
+    const second = await startAgain(app, { cwd: '/', env: { DESKTOP_STARTUP_ID: startupId } });
     assert.equal(second.code, 0, second.stderr);
     assert.match(second.stderr, /already running; brought its window to the front/);
+    const pieces = Math.ceil((`remove: ID=${startupId}`.length + 1) / 20);
+    const messageTypes = () => [...seen.matchAll(/message_type 0x[0-9a-f]+ \((\w+)\)/g)].map((match) => match[1]);
+    await until(() => messageTypes().length, pieces);
+    assert.deepEqual(messageTypes(), ['_NET_STARTUP_INFO_BEGIN', ...Array(pieces - 1).fill('_NET_STARTUP_INFO')]);
+    watcher.kill();
 
     assert.equal(await until(() => onDisplay(app, 'xdotool', ['getwindowfocus']), windowId), windowId);
     assert.equal(await until(() => app.page.evaluate(() => document.hasFocus()), true), true);

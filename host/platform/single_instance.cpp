@@ -50,6 +50,18 @@ Result<sockaddr_un> socket_address(const fs::path& path) {
   return address;
 }
 
+constexpr std::string_view kActivateWord = "activate";
+constexpr std::size_t kMaxStartupId = 200;
+
+// Startup ids are sent on as they are, so only plain tokens pass: printable, no blank, no quote or backslash.
+bool plain_token(std::string_view text) {
+  if (text.empty() || text.size() > kMaxStartupId) return false;
+  for (const char ch : text) {
+    if (ch <= ' ' || ch > '~' || ch == '"' || ch == '\\') return false;
+  }
+  return true;
+}
+
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -144,7 +156,24 @@ Result<InstanceClaim> InstanceClaim::acquire(const fs::path& socket_path) {
   return claim;
 }
 
-Status request_activation(const fs::path& socket_path, std::chrono::milliseconds timeout) {
+std::string activation_request(const std::optional<std::string>& startup_id) {
+  std::string line(kActivateWord);
+  if (startup_id && plain_token(*startup_id)) line += " " + *startup_id;
+  return line + "\n";
+}
+
+std::optional<std::string> parse_activation_request(std::string_view line) {
+  if (line.empty() || line.back() != '\n') return std::nullopt;
+  line.remove_suffix(1);
+  if (line == kActivateWord) return std::string();
+  if (line.substr(0, kActivateWord.size() + 1) != std::string(kActivateWord) + " ") return std::nullopt;
+  const std::string_view id = line.substr(kActivateWord.size() + 1);
+  if (!plain_token(id)) return std::nullopt;
+  return std::string(id);
+}
+
+Status request_activation(const fs::path& socket_path, std::chrono::milliseconds timeout,
+                          const std::optional<std::string>& startup_id) {
   auto address = socket_address(socket_path);
   if (!address) return fail(address.error());
   const auto deadline = Clock::now() + timeout;
@@ -168,7 +197,8 @@ Status request_activation(const fs::path& socket_path, std::chrono::milliseconds
   }
   Fd socket(connected);
 
-  std::string_view pending = kActivateRequest;
+  const std::string request = activation_request(startup_id);
+  std::string_view pending = request;
   while (!pending.empty()) {
     const ssize_t sent = ::send(socket.get(), pending.data(), pending.size(), MSG_NOSIGNAL);
     if (sent < 0) {

@@ -15,9 +15,15 @@ namespace merx::platform {
 // start blocked. The running instance listens on a local socket beside the lock, through which a later start
 // asks it to bring its main window to the front before that later start exits.
 
-// What a later start writes, and what the running instance answers once its window is in front.
-inline constexpr std::string_view kActivateRequest = "activate\n";
+// A later start writes one line: "activate", then a blank and the launcher's startup id when it has one
+// (so the running instance can end the launch feedback). The running instance answers kActivateReply once
+// its window is in front.
 inline constexpr std::string_view kActivateReply = "ok\n";
+
+// The request line for a startup id; an id that is not one plain printable token is left out.
+std::string activation_request(const std::optional<std::string>& startup_id);
+// Reads a request line back: nothing when it is no activation request, else the startup id ("" for none).
+std::optional<std::string> parse_activation_request(std::string_view line);
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when it is an absolute folder owned by this user, otherwise
 // a private folder (mode 0700, owned by this user) under the system's temporary folder.
@@ -54,7 +60,8 @@ class InstanceClaim {
 
 // Asks the running instance behind `socket_path` to bring its main window to the front and waits for its
 // answer. The instance may still be starting, so refused or missing sockets are retried until the deadline.
-Status request_activation(const std::filesystem::path& socket_path, std::chrono::milliseconds timeout);
+Status request_activation(const std::filesystem::path& socket_path, std::chrono::milliseconds timeout,
+                          const std::optional<std::string>& startup_id = std::nullopt);
 
 // The user id at the other end of a connected local socket; nothing when the system cannot say.
 std::optional<unsigned> peer_user_id(int socket_fd);

@@ -14,8 +14,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace merx::shell {
 namespace {
@@ -23,8 +27,42 @@ namespace {
 // Long enough for a running instance that is itself still starting on a slow machine.
 constexpr std::chrono::milliseconds kHandOverTimeout{15000};
 constexpr int kRequestTimeoutMs = 3000;
+constexpr qint64 kMaxRequest = 256;
 
-bool bring_main_window_forward() {
+// Ends the launcher's busy feedback for a start that was handed over: the X startup-notification "remove"
+// message, in 20-byte pieces to the root window, as the launcher's own client would.
+void end_startup_feedback(QWidget* window, const std::string& startup_id) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || startup_id.empty()) return;
+  xcb_connection_t* connection = x11->connection();
+  const auto atom = [connection](const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  };
+  const xcb_atom_t begin = atom("_NET_STARTUP_INFO_BEGIN");
+  const xcb_atom_t more = atom("_NET_STARTUP_INFO");
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE || screen == nullptr) return;
+
+  const std::string message = "remove: ID=" + startup_id;
+  const std::size_t length = message.size() + 1;  // the terminating NUL is part of the message
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 8;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  for (std::size_t sent = 0; sent < length; sent += 20) {
+    event.type = sent == 0 ? begin : more;
+    std::memset(event.data.data8, 0, sizeof event.data.data8);
+    std::memcpy(event.data.data8, message.c_str() + sent, std::min<std::size_t>(20, length - sent));
+    xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+  }
+  xcb_flush(connection);
+}
+
+QWidget* bring_main_window_forward() {
   const QString main_label = AppConfig{}.main_label;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<WebWindow*>(widget);
@@ -41,9 +79,9 @@ bool bring_main_window_forward() {
                           XCB_CURRENT_TIME);
       xcb_flush(x11->connection());
     }
-    return true;
+    return window;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -66,7 +104,10 @@ InstanceDecision claim_single_instance() {
   }
   if (claim->primary()) return {std::move(claim).value(), 0};
 
-  if (auto handed = platform::request_activation(socket_path, kHandOverTimeout); !handed) {
+  // The launcher's startup id goes to the running instance, which ends the launch feedback this start began.
+  std::optional<std::string> startup_id;
+  if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id != nullptr && id[0] != '\0') startup_id = id;
+  if (auto handed = platform::request_activation(socket_path, kHandOverTimeout, startup_id); !handed) {
     std::fprintf(stderr, "merx-toolbox: already running, but %s; not starting a second instance\n",
                  handed.error().c_str());
     return {std::nullopt, 1};
@@ -101,11 +142,13 @@ void InstanceServer::serve(QLocalSocket* socket) {
   QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
   connect(socket, &QLocalSocket::readyRead, socket, [socket] {
     if (!socket->canReadLine()) {
-      if (socket->bytesAvailable() > 64) socket->abort();
+      if (socket->bytesAvailable() > kMaxRequest) socket->abort();
       return;
     }
-    const QByteArray request = socket->readLine(64);
-    if (request.toStdString() == platform::kActivateRequest && bring_main_window_forward()) {
+    const auto startup_id = platform::parse_activation_request(socket->readLine(kMaxRequest).toStdString());
+    QWidget* window = startup_id ? bring_main_window_forward() : nullptr;
+    if (window != nullptr) {
+      end_startup_feedback(window, *startup_id);
       socket->write(platform::kActivateReply.data(), static_cast<qint64>(platform::kActivateReply.size()));
       socket->flush();
     }

@@ -202,7 +202,13 @@ TEST(PlatformSingleInstance, ActivationRequest) {
     OneShotServer server(socket, std::string(platform::kActivateReply));
     const auto done = platform::request_activation(socket, 5s);
     EXPECT_TRUE(done.ok()) << done.error();
-    EXPECT_EQ(server.received(), platform::kActivateRequest);
+    EXPECT_EQ(server.received(), "activate\n");
+  }
+  {  // The launcher's startup id travels along.
+    OneShotServer server(socket, std::string(platform::kActivateReply));
+    const auto done = platform::request_activation(socket, 5s, std::string("gnome-shell-1234-host-merx_TIME42"));
+    EXPECT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(server.received(), "activate gnome-shell-1234-host-merx_TIME42\n");
   }
   {  // The running instance is still starting: the request waits for it to listen.
     OneShotServer server(socket, std::string(platform::kActivateReply), 400ms);
@@ -227,6 +233,33 @@ TEST(PlatformSingleInstance, ActivationRequest) {
     ASSERT_FALSE(nobody.ok());
     EXPECT_NE(nobody.error().find("does not answer"), std::string::npos) << nobody.error();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  }
+}
+
+TEST(PlatformSingleInstance, RequestLineCarriesOnlyAPlainStartupId) {
+  const std::string too_long(201, 'a');
+  const struct {
+    std::optional<std::string> startup_id;
+    std::string line;
+  } written[] = {
+      {std::nullopt, "activate\n"},
+      {std::string("kde-launch_TIME99"), "activate kde-launch_TIME99\n"},
+      {std::string(""), "activate\n"},
+      {std::string("two words"), "activate\n"},
+      {std::string("line\nbreak"), "activate\n"},
+      {std::string("quote\"d"), "activate\n"},
+      {std::string("back\\slash"), "activate\n"},
+      {std::string("\xe5\x90\x8d"), "activate\n"},
+      {too_long, "activate\n"},
+  };
+  for (const auto& c : written) {
+    EXPECT_EQ(platform::activation_request(c.startup_id), c.line) << c.line;
+    EXPECT_EQ(platform::parse_activation_request(c.line),
+              std::optional<std::string>(c.line == "activate\n" ? "" : c.startup_id.value()));
+  }
+  for (const char* refused : {"", "activate", "activate \n", "activate  id\n", "activated\n", "activate a b\n",
+                              "ACTIVATE\n", "open /etc/passwd\n"}) {
+    EXPECT_EQ(platform::parse_activation_request(refused), std::nullopt) << refused;
   }
 }
 
