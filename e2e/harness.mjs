@@ -1,6 +1,6 @@
 // Starts the real application under Xvfb with remote debugging on loopback and a throw-away HOME,
 // and connects to its main page with puppeteer-core. Builds nothing itself.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -43,17 +43,27 @@ async function waitForDebugger(port, child, output, timeoutMs) {
   throw new Error(`no remote debugging endpoint on port ${port} after ${timeoutMs} ms:\n${output.join('')}`);
 }
 
+// The shell that starts the application tells the harness its process id and display, then becomes it.
+const ANNOUNCE = 'printf "merx-e2e-app %s %s %s\\n" "$$" "$DISPLAY" "$XAUTHORITY";';
+
 /**
- * Starts the application. Options: `home` (reuse a HOME from an earlier start), `env` (extra variables),
- * `keyring` (start a Secret Service for the run; default true).
- * Returns { browser, page, home, dataHome, appDataDir, output, stop() }.
+ * Starts the application. Options: `home` (reuse a HOME from an earlier start), `env` (extra variables; a
+ * variable set to undefined is removed), `keyring` (start a Secret Service for the run; default true),
+ * `cwd` (working directory; default a fresh empty folder), `binary` (default the built one),
+ * `sandboxVariable` (as root, set QTWEBENGINE_DISABLE_SANDBOX; default true; false starts without it).
+ * Every start gets a private runtime folder under its HOME, so concurrent runs never meet.
+ * Returns { browser, page, home, dataHome, appDataDir, runtimeDir, env, display, pid, output, stop() }.
  */
 export async function startApp(options = {}) {
-  if (!existsSync(appBinary)) throw new Error(`application not built: ${appBinary}`);
+  const binary = options.binary ?? appBinary;
+  if (!existsSync(binary)) throw new Error(`application not built: ${binary}`);
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'merx-e2e-home-'));
   const dataHome = join(home, '.local', 'share');
-  const workDir = mkdtempSync(join(tmpdir(), 'merx-e2e-cwd-'));
+  const runtimeDir = join(home, '.runtime');
+  const ownWorkDir = options.cwd ? null : mkdtempSync(join(tmpdir(), 'merx-e2e-cwd-'));
+  const workDir = options.cwd ?? ownWorkDir;
   mkdirSync(dataHome, { recursive: true });
+  mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
   mkdirSync(artifactsDir, { recursive: true });
   const port = await freePort();
   const env = {
@@ -62,18 +72,21 @@ export async function startApp(options = {}) {
     XDG_DATA_HOME: dataHome,
     XDG_CONFIG_HOME: join(home, '.config'),
     XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: runtimeDir,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     QT_QPA_PLATFORM: 'xcb',
     ...options.env,
   };
-  // Chromium's sandbox cannot run as root; only the test harness switches it off.
-  if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  // As root the harness switches Chromium's sandbox off itself unless a test checks that the program does.
+  if (options.sandboxVariable === false) delete env.QTWEBENGINE_DISABLE_SANDBOX;
+  else if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  for (const [key, value] of Object.entries(env)) if (value === undefined) delete env[key];
 
   const keyring = options.keyring !== false;
   const inner = keyring
     ? ['dbus-run-session', '--', 'sh', '-c',
-       'echo -n merx | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$0"', appBinary]
-    : [appBinary];
+       `${ANNOUNCE} echo -n merx | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$0"`, binary]
+    : ['sh', '-c', `${ANNOUNCE} exec "$0"`, binary];
   const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1400x900x24', ...inner], {
     cwd: workDir,
     env,
@@ -81,7 +94,13 @@ export async function startApp(options = {}) {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const output = [];
-  child.stdout.on('data', (chunk) => output.push(chunk.toString()));
+  let announced = null;
+  child.stdout.on('data', (chunk) => {
+    const text = chunk.toString();
+    const match = /merx-e2e-app (\d+) (\S*) (\S*)/.exec(text);
+    if (match && !announced) announced = { pid: Number(match[1]), DISPLAY: match[2], XAUTHORITY: match[3] };
+    output.push(text);
+  });
   child.stderr.on('data', (chunk) => output.push(chunk.toString()));
 
   const stopProcess = async () => {
@@ -92,7 +111,7 @@ export async function startApp(options = {}) {
         try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
       }
     }
-    rmSync(workDir, { recursive: true, force: true });
+    if (ownWorkDir) rmSync(ownWorkDir, { recursive: true, force: true });
   };
 
   try {
@@ -111,6 +130,11 @@ export async function startApp(options = {}) {
       home,
       dataHome,
       appDataDir: join(dataHome, 'com.merx.ecommerce-toolbox'),
+      runtimeDir,
+      env,
+      binary,
+      display: announced && { DISPLAY: announced.DISPLAY, XAUTHORITY: announced.XAUTHORITY },
+      pid: announced?.pid,
       output,
       process: child,
       async stop({ keepHome = false } = {}) {
@@ -144,4 +168,26 @@ export function invoke(page, command, args) {
     command,
     args,
   );
+}
+
+/**
+ * Starts the program once more beside a running one: same HOME, variables and display, plus `env`. Answers how
+ * it ended: { code, stdout, stderr }. `cwd` defaults to HOME.
+ */
+export function startAgain(app, { cwd = app.home, env = {}, timeoutMs = 60_000 } = {}) {
+  return new Promise((resolveRun) => {
+    execFile(app.binary, [], { cwd, env: { ...app.env, ...app.display, ...env }, timeout: timeoutMs }, (error, stdout, stderr) => {
+      resolveRun({ code: error ? (error.code ?? error.signal) : 0, stdout, stderr });
+    });
+  });
+}
+
+/** Runs an X client (xdotool, xprop) on the application's display and answers its standard output. */
+export function onDisplay(app, command, args) {
+  return new Promise((resolveRun, reject) => {
+    execFile(command, args, { env: { ...process.env, ...app.display }, timeout: 15_000 }, (error, stdout, stderr) => {
+      if (error) reject(new Error(`${command} ${args.join(' ')}: ${stderr || error.message}`));
+      else resolveRun(stdout.trim());
+    });
+  });
 }

@@ -36,4 +36,11 @@ npx vitest run
 echo "== end-to-end tests"
 node --test --test-concurrency=1 e2e/
 
+echo "== package"
+# Packs the Debian package, checks its desktop entry and metainfo with desktop-file-validate and appstreamcli,
+# unpacks it into a temporary root and starts the installed program from there.
+./scripts/package.sh
+MERX_PACKAGE_DEB="$(pwd)/dist/merx-toolbox_$(node -p 'require("./package.json").version')_$(dpkg --print-architecture).deb" \
+  node --test --test-concurrency=1 e2e/package.test.mjs
+
 echo "== all tests passed in $(( $(date +%s) - started )) s"

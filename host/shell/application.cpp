@@ -1,7 +1,9 @@
 #include "shell/application.hpp"
 
 #include "shell/app_context.hpp"
+#include "shell/root_sandbox.hpp"
 #include "shell/shell.hpp"
+#include "shell/single_instance.hpp"
 #include "shell/url_schemes.hpp"
 
 #include <QApplication>
@@ -43,6 +45,10 @@ void* build_context(void* raw) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // A second start hands over to the running instance before it touches the data folder or the web profile.
+  InstanceDecision instance = claim_single_instance();
+  if (!instance.claim) return instance.exit_status;
+
   // The context is built on a thread of its own with a generous stack, and start-up waits for it.
   ContextJob job;
   pthread_attr_t attributes;
@@ -61,8 +67,11 @@ int run(int argc, char** argv) {
     return 101;
   }
 
+  turn_off_web_sandbox_for_root();
   register_url_schemes();
-  QApplication::setApplicationName(job.context->config.product_name);
+  // Window class (X11), application id (Wayland) and the desktop entry's name are one and the same, so the
+  // desktop finds the entry's icon and name for the window.
+  QApplication::setApplicationName(job.context->config.bundle_identifier);
   QApplication::setApplicationVersion(job.context->config.version);
   QApplication::setOrganizationDomain(QStringLiteral("merx.com"));
   QApplication::setDesktopFileName(job.context->config.bundle_identifier);
@@ -70,6 +79,7 @@ int run(int argc, char** argv) {
   app.setWindowIcon(QIcon(QStringLiteral(":/ui/app-icon.svg")));
 
   Shell shell(std::move(*job.context));
+  InstanceServer instance_server(instance.claim->socket_path());
   shell.open_main_window();
   const int status = app.exec();
   return status;

@@ -16,10 +16,11 @@ const char* env_value(const char* name) {
   return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
+// Only for a desktop that cannot name an absolute data folder.
 Result<fs::path> fallback_app_data_dir() {
-  const char* home = std::getenv("HOME");
+  const char* home = env_value("HOME");
   if (home == nullptr) return fail("无法读取 macOS HOME 目录");
-  return fs::path(home) / "Library" / "Application Support" / kProductName;
+  return fs::path(home) / ".local" / "share" / kProductName;
 }
 
 }  // namespace
@@ -51,13 +52,9 @@ std::optional<fs::path> platform_app_data_dir() {
 
 Result<fs::path> resolved_app_data_dir() {
   const auto folder = platform_app_data_dir();
-  if (!folder) return fail("无法确定系统应用数据目录");
-  if (!folder->is_absolute()) return fallback_app_data_dir();
-  std::error_code error;
-  const fs::path cwd = fs::current_path(error);
-  if (error) return *folder;
-  // A data folder inside the working directory would scatter the database into wherever the app was started.
-  if (paths::path_relation_matches(*folder, cwd)) return fallback_app_data_dir();
+  // The working directory plays no part: a launcher starts the program in HOME, a terminal anywhere, and both
+  // must reach the same database and web profile.
+  if (!folder || !folder->is_absolute()) return fallback_app_data_dir();
   return *folder;
 }
 

@@ -39,6 +39,8 @@ struct AppStorageInfo {
 // bundle identifier. Nothing when neither can be determined.
 std::optional<std::filesystem::path> platform_app_data_dir();
 
+// The platform folder above whenever it is absolute, whatever the working directory; otherwise
+// HOME/.local/share/<product name>.
 Result<std::filesystem::path> resolved_app_data_dir();
 Result<WorkspaceDir> resolve_workspace_dir(const std::optional<std::string>& workspace_dir);
 // Derives the layout and creates every folder of it.

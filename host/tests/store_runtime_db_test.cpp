@@ -19,32 +19,62 @@ using testing::sql_column;
 using testing::sql_exec;
 using testing::TempHome;
 
-TEST(StoreAppPaths, DataFolderFollowsXdgAndFallsBackInsideTheWorkingDirectory) {
+TEST(StoreAppPaths, DataFolderIsTheXdgOneWhateverTheWorkingDirectory) {
   TempHome env;
-  auto resolved = store::resolved_app_data_dir();
-  ASSERT_TRUE(resolved.ok()) << resolved.error();
-  EXPECT_EQ(*resolved, env.app_data_dir());
+  const fs::path xdg_folder = env.app_data_dir();
+  const fs::path home_folder = env.home() / ".local" / "share" / "com.merx.ecommerce-toolbox";
+  const fs::path project = env.root() / "projects" / "shop";
+  fs::create_directories(project);
+  fs::create_directories(xdg_folder);
+  const std::optional<std::string> unset;
+  const struct {
+    const char* name;
+    std::optional<std::string> xdg;
+    fs::path cwd;
+    fs::path expected;
+  } cases[] = {
+      {"XDG, from a project folder", env.data_home().string(), project, xdg_folder},
+      {"XDG, from the file-system root", env.data_home().string(), "/", xdg_folder},
+      {"XDG, from HOME (a desktop launcher)", env.data_home().string(), env.home(), xdg_folder},
+      {"XDG, from the data folder's parent", env.data_home().string(), env.data_home(), xdg_folder},
+      {"XDG, from the data folder itself", env.data_home().string(), xdg_folder, xdg_folder},
+      {"no XDG, from HOME", unset, env.home(), home_folder},
+      {"no XDG, from the file-system root", unset, "/", home_folder},
+      {"no XDG, from inside HOME/.local/share", unset, env.data_home(), home_folder},
+      {"empty XDG", std::string(""), env.home(), home_folder},
+      {"relative XDG is not a base folder", std::string("relative/share"), project, home_folder},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    fs::current_path(c.cwd);
+    auto resolved = store::resolved_app_data_dir();
+    ASSERT_TRUE(resolved.ok()) << c.name << ": " << resolved.error();
+    EXPECT_EQ(*resolved, c.expected) << c.name;
+  }
+  fs::current_path(env.work_dir());
+}
 
-  {  // A relative XDG_DATA_HOME is not a base directory: HOME/.local/share is used.
-    ScopedEnv xdg("XDG_DATA_HOME", "relative/share");
-    EXPECT_EQ(*store::resolved_app_data_dir(), env.home() / ".local" / "share" / "com.merx.ecommerce-toolbox");
-  }
-  {  // Started from inside the data folder's parent: the HOME-based fallback keeps data out of the working directory.
-    fs::current_path(env.data_home());
-    EXPECT_EQ(*store::resolved_app_data_dir(), env.home() / "Library" / "Application Support" / "MERX 电商工具箱");
-    fs::current_path(env.work_dir());
-  }
-  {  // A relative HOME gives a relative folder, which is replaced by the fallback built from HOME.
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+TEST(StoreAppPaths, HomeFallbackOnlyWhenNoAbsoluteFolderCanBeNamed) {
+  TempHome env;
+  const std::optional<std::string> unset;
+  {  // A relative HOME cannot name an absolute folder: the product-named fallback under that HOME.
+    ScopedEnv xdg("XDG_DATA_HOME", unset);
     ScopedEnv home("HOME", "rel-home");
-    EXPECT_EQ(*store::resolved_app_data_dir(),
-              fs::path("rel-home") / "Library" / "Application Support" / "MERX 电商工具箱");
+    EXPECT_EQ(*store::resolved_app_data_dir(), fs::path("rel-home") / ".local" / "share" / "MERX 电商工具箱");
   }
-  {  // Nothing to build a folder from.
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    ScopedEnv home("HOME", std::nullopt);
+  {  // An absolute XDG folder does not need HOME.
+    ScopedEnv home("HOME", unset);
+    EXPECT_EQ(*store::resolved_app_data_dir(), env.app_data_dir());
+  }
+  for (const std::optional<std::string>& missing_home : {unset, std::optional<std::string>("")}) {
+    ScopedEnv xdg("XDG_DATA_HOME", unset);
+    ScopedEnv home("HOME", missing_home);
     auto missing = store::resolved_app_data_dir();
     ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "无法读取 macOS HOME 目录");
+    // Nothing is created when there is no folder to create.
+    EXPECT_FALSE(store::get_app_storage_info(std::nullopt).ok());
+    EXPECT_FALSE(fs::exists(env.work_dir() / ".local"));
   }
 }
 
