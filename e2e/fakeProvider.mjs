@@ -107,7 +107,8 @@ export async function startFakeProvider() {
   async function handle(request, response, raw) {
     const url = new URL(request.url, origin);
     const authorization = request.headers.authorization ?? '';
-    const key = authorization.startsWith('Bearer ') ? authorization.slice(7) : '';
+    // Blanks around the key are not part of it (a key may be stored as pasted).
+    const key = authorization.startsWith('Bearer ') ? authorization.slice(7).trim() : '';
     const contentType = request.headers['content-type'] ?? '';
     let json;
     if (contentType.includes('application/json') && raw.length > 0) {
