@@ -12,7 +12,7 @@ import {
   type AgentPreferences,
   type AgentProfile,
   type AgentTool,
-  type ToolAgentBinding,
+  type RepairedPreferences,
 } from './agents';
 
 export const DEFAULT_AGENT_DESCRIPTION = '负责指定电商场景的分析、生成或优化任务。';
@@ -44,7 +44,7 @@ export function bindableTools(kind: AgentProfile['kind'], tools: readonly AgentT
 }
 
 export interface SavedAgent<P extends AgentPreferences> {
-  preferences: P & { agentProfiles: AgentProfile[]; toolAgentBindings: ToolAgentBinding[] };
+  preferences: RepairedPreferences<P>;
   agent: AgentProfile;
   created: boolean;
   boundToolIds: string[];

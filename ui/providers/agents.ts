@@ -289,8 +289,14 @@ export function suitableAgentLabel(tool: AgentTool): string {
   return '分析诊断 / 提示词优化 Agent';
 }
 
+/** Preferences whose agents and bindings have been read and repaired. */
+export type RepairedPreferences<P extends AgentPreferences> = Omit<P, 'agentProfiles' | 'toolAgentBindings'> & {
+  agentProfiles: AgentProfile[];
+  toolAgentBindings: ToolAgentBinding[];
+};
+
 export interface RepairResult<P extends AgentPreferences> {
-  preferences: P & { agentProfiles: AgentProfile[]; toolAgentBindings: ToolAgentBinding[] };
+  preferences: RepairedPreferences<P>;
   removedBindingCount: number;
   updatedScopeCount: number;
   beforeBindingCount: number;
