@@ -192,4 +192,25 @@ describe('provider settings and agent center', () => {
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     await saveScreenshot(page, 'providers-agent-center');
   });
+
+  it('picking the backup as main provider swaps the two and the health strip follows', async () => {
+    const { page } = app;
+    await openSettings(page, 'model');
+    await page.select('[data-field="active-provider"]', 'apimart-mirror');
+    await page.waitForFunction(() => document.querySelector('[data-active-provider]')?.getAttribute('data-active-provider') === 'apimart-mirror', { timeout: 5_000 });
+    const strip = await page.$eval('[data-health-strip]', (element) => element.innerText);
+    assert.match(strip, /默认 Provider\s+APIMart 镜像 · 等待保存 Key/);
+    await page.click('.provider-others-toggle');
+    await page.waitForSelector('[data-provider-card="apimart"]');
+    const badges = await page.$eval('[data-provider-card="apimart"] .provider-badges', (element) => element.textContent);
+    assert.match(badges, /^备用/);
+    let stored = '';
+    for (let attempt = 0; attempt < 50 && !stored.includes('"defaultProviderId":"apimart-mirror"'); attempt += 1) {
+      await new Promise((done) => setTimeout(done, 200));
+      stored = JSON.stringify((await invoke(page, 'load_state', {})).value ?? '');
+    }
+    assert.match(stored, /"defaultProviderId":"apimart-mirror","fallbackProviderId":"apimart"/);
+    assert.ok(stored.includes(fake.baseURL), 'the edited base URL is stored');
+    assert.ok(!stored.includes(KEY), 'the key must not reach the stored state');
+  });
 });
