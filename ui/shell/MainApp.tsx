@@ -9,6 +9,7 @@ import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecor
 import { createRuntimeStore, type HeldList } from './runtimeStore';
 import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from './runtimeSync';
 import { createKeyPresenceRefresher } from '../providers/keyPresence';
+import { createProviderKeySaveAction } from '../providers/providerActions';
 import { createShellStatePersister } from './shellState';
 import { builtInProviders, mergeBuiltInProviders, normalizeProviders, type ProviderConfig } from '../providers/catalog';
 import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags } from './startup';
@@ -438,6 +439,25 @@ export function MainApp() {
     setSettingsSection(next);
   };
 
+  const updateProviders = useCallback((next: ProviderConfig[]) => {
+    const list = normalizeProviders(next);
+    setProviders(list);
+    void emitRuntimeSync('runtime-providers-updated', list);
+  }, []);
+  const saveKey = useMemo(
+    () =>
+      createProviderKeySaveAction({
+        getKeyPresence: () => keyPresenceRef.current,
+        setKeyPresence: (presence) => {
+          keyPresenceRef.current = presence;
+          setKeyPresence(presence);
+        },
+        broadcast: (presence) => void emitRuntimeSync('runtime-key-presence-updated', presence),
+        log,
+      }),
+    [keyPresenceRef, log],
+  );
+
   const settingsContext: SettingsContext = {
     preferences,
     patchPreferences,
@@ -447,6 +467,8 @@ export function MainApp() {
     storageInfo,
     setStorageInfo,
     log,
+    updateProviders,
+    saveProviderKey: saveKey,
   };
 
   const openModelSettings = () => {

@@ -44,3 +44,24 @@ describe('queue concurrency', () => {
     expect(resolveQueueConcurrency(value)).toBe(expected);
   });
 });
+
+describe('sanitizeShellPreferences', () => {
+  it('merges stored agents with the presets and drops bindings the registry cannot honour', async () => {
+    const { sanitizeShellPreferences } = await import('./preferences');
+    const prefs = sanitizeShellPreferences({
+      agentProfiles: [{ id: 'agent_mine', name: '我的', kind: 'analysis', toolScope: [] }],
+      toolAgentBindings: [
+        { toolId: 'roi-calculator', agentId: 'agent_mine', isDefault: true },
+        { toolId: 'main-image', agentId: 'agent_mine', isDefault: true },
+        { toolId: 'text-to-image', agentId: 'image-prompt-agent', isDefault: true },
+      ],
+    });
+    expect((prefs.agentProfiles as { id: string }[]).map((agent) => agent.id)).toEqual([
+      'agent_mine', 'roi-diagnosis-agent', 'image-prompt-agent', 'marketing-image-agent', 'competitor-template-agent', 'video-planning-agent',
+    ]);
+    expect(prefs.toolAgentBindings).toEqual([
+      { toolId: 'text-to-image', agentId: 'marketing-image-agent', isDefault: true },
+      { toolId: 'roi-calculator', agentId: 'agent_mine', isDefault: true },
+    ]);
+  });
+});

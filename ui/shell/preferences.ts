@@ -1,4 +1,5 @@
 // The user's preferences inside the shell-state document, with their defaults and the clamps applied on load.
+import { mergeAndRepairAgents } from '../providers/agents';
 import { numberValue } from '../providers/errors';
 
 export const DEFAULT_WORKSPACE_DIR = '系统默认应用数据目录';
@@ -88,9 +89,9 @@ export function normalizeAppPreferences(stored: unknown): AppPreferences {
 }
 
 /**
- * Preferences made fit for the main window. Bindings of agents to tools are checked by the agents module
- * once it exists; until then they pass through as stored.
+ * Preferences made fit for the main window: stored agents and bindings merged with the presets, and bindings
+ * to missing tools, deleted agents or agents of the wrong kind removed.
  */
 export function sanitizeShellPreferences(preferences: unknown): AppPreferences {
-  return normalizeAppPreferences(preferences);
+  return mergeAndRepairAgents(normalizeAppPreferences(preferences));
 }

@@ -16,6 +16,10 @@ export interface SettingsContext {
   storageInfo: AppStorageInfo | undefined;
   setStorageInfo: (info: AppStorageInfo | undefined) => void;
   log: (entries: LogEntry[]) => void;
+  /** Replaces the provider list (the shell repairs, stores and broadcasts it). */
+  updateProviders: (providers: ProviderConfig[]) => void;
+  /** Saves a provider's API key in the credential store and updates the key presence; true when confirmed. */
+  saveProviderKey: (provider: ProviderConfig, apiKey: string) => Promise<boolean>;
 }
 
 export interface SettingsSectionProps {
