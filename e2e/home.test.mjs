@@ -83,6 +83,13 @@ describe('home page', () => {
     assert.deepEqual(await cellText(page, 21, '.home-chip'), ['US/UK 父亲节', 'Global 夏季']);
     assert.deepEqual(await cellText(page, 19, '.home-lunar'), ['五月初五']);
 
+    // The lunar new year 2027 is 6 February (new moon at 23:56 Beijing time), one day before the
+    // web view's own coarse Chinese calendar puts it.
+    await showMonth(page, 2027, 2);
+    assert.deepEqual(await cellText(page, 6, '.home-lunar'), ['正月初一']);
+    assert.deepEqual(await cellText(page, 6, '.home-chip'), ['CN 春节']);
+    assert.deepEqual(await cellText(page, 5, '.home-chip'), ['农历 除夕']);
+
     // Mid-Autumn moves with the lunar calendar: 2030-09-12.
     await showMonth(page, 2030, 9);
     assert.ok((await cellText(page, 12, '.home-chip')).includes('CN 中秋'));

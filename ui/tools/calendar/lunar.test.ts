@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { civilDate, dayNumber, easterSunday, nthWeekday } from './dates';
 import { eidAlFitrDates } from './islamic';
 import { LUNAR_DAY_NAMES, convertWithIntl, datesOfLunarDay, lunarDate, lunarDayName, lunarDayNamesOfMonth, lunarMonthsOfYear, lunarNewYearsEve } from './lunar';
+import { newMoonJde, newMoonNear } from './newMoon';
 import { qingming, solarTermDate } from './solarTerms';
 
 describe('lunar conversion', () => {
@@ -20,6 +21,12 @@ describe('lunar conversion', () => {
     ['2033-12-22', '闰十一月初一'],
     ['2017-07-23', '闰六月初一'],
     ['2000-01-01', '十一月廿五'],
+    // New moons within minutes of midnight in China (the 2027 one with the annular eclipse of 6 February).
+    ['2027-02-06', '正月初一'],
+    ['2027-02-05', '腊月廿九'],
+    ['2030-02-03', '正月初一'],
+    ['2012-08-23', '七月初七'],
+    ['2018-11-08', '十月初一'],
   ])('%s is %s', (iso, name) => {
     const [year, month, day] = iso.split('-').map(Number);
     expect(lunarDayName(year, month, day)).toBe(name);
@@ -35,23 +42,41 @@ describe('lunar conversion', () => {
     expect([LUNAR_DAY_NAMES[0], LUNAR_DAY_NAMES[9], LUNAR_DAY_NAMES[10], LUNAR_DAY_NAMES[19], LUNAR_DAY_NAMES[20], LUNAR_DAY_NAMES[28], LUNAR_DAY_NAMES[29]]).toEqual(['初一', '初十', '十一', '二十', '廿一', '廿九', '三十']);
   });
 
-  // The month table is derived from a few probes a year; every single day must still read as the
-  // platform's own Chinese calendar reads it.
-  it('agrees with Intl Chinese calendar on every day from 2000 to 2100', () => {
-    const mismatches: string[] = [];
+  // The month table is derived from a few probes a year; every day must read as the platform's own Chinese
+  // calendar reads it, except in the months whose first day the precise new moon moves by one day.
+  it('agrees with Intl Chinese calendar on every day from 2000 to 2100 but for six near-midnight new moons', () => {
+    const mismatches: number[] = [];
     for (let year = 2000; year <= 2100; year += 1) {
       for (let month = 1; month <= 12; month += 1) {
         const days = new Date(Date.UTC(year, month, 0)).getUTCDate();
         const names = lunarDayNamesOfMonth(year, month, days);
         for (let day = 1; day <= days; day += 1) {
           const direct = convertWithIntl(dayNumber(year, month, day));
+          expect(direct).toBeDefined();
           const expected = direct ? direct.monthName + LUNAR_DAY_NAMES[direct.day - 1] : '';
-          if (names[day - 1] !== expected || expected === '') mismatches.push(`${year}-${month}-${day}: ${names[day - 1]} vs ${expected}`);
-          if (mismatches.length > 20) break;
+          if (names[day - 1] !== expected) mismatches.push(dayNumber(year, month, day));
         }
       }
     }
-    expect(mismatches).toEqual([]);
+    // Runs of consecutive mismatching days, each starting where a month boundary moved.
+    const runs: Array<{ first: number; days: number }> = [];
+    for (const day of mismatches) {
+      const last = runs[runs.length - 1];
+      if (last && last.first + last.days === day) last.days += 1;
+      else runs.push({ first: day, days: 1 });
+    }
+    const iso = (dayNo: number) => {
+      const date = civilDate(dayNo);
+      return `${date.year}-${String(date.month).padStart(2, '0')}-${String(date.day).padStart(2, '0')}`;
+    };
+    expect(runs.map((run) => iso(run.first))).toEqual(['2012-08-17', '2018-11-07', '2027-02-06', '2030-02-02', '2057-09-28', '2070-03-12']);
+    for (const run of runs) {
+      expect(run.days).toBeGreaterThanOrEqual(28);
+      expect(run.days).toBeLessThanOrEqual(31);
+      // Each moved boundary is a new moon within ten minutes of midnight, China time.
+      const moon = newMoonNear(run.first + 1);
+      expect(Math.min(moon.minutes, 1440 - moon.minutes)).toBeLessThan(10);
+    }
   }, 120_000);
 
   it('covers each Gregorian year with contiguous months of 29 or 30 days', () => {
@@ -75,6 +100,23 @@ describe('lunar conversion', () => {
 
   it.each([1999, 2101])('refuses the year %i', (year) => {
     expect(() => lunarDayName(year, 1, 1)).toThrow(RangeError);
+  });
+});
+
+describe('new moons', () => {
+  it('reproduces the worked example of the lunar theory (new moon of February 1977)', () => {
+    expect(newMoonJde(-283)).toBeCloseTo(2443192.65118, 4);
+  });
+
+  it.each([
+    // The annular eclipses of 17 February 2026 (12:01 UTC) and 6 February 2027 (15:56 UTC).
+    ['2026-02-17', 20 * 60 + 1],
+    ['2027-02-06', 23 * 60 + 56],
+  ])('the new moon of %s falls at %i minutes China time', (iso, minutes) => {
+    const [year, month, day] = iso.split('-').map(Number);
+    const moon = newMoonNear(dayNumber(year, month, day));
+    expect(moon.day).toBe(dayNumber(year, month, day));
+    expect(Math.abs(moon.minutes - minutes)).toBeLessThan(3);
   });
 });
 

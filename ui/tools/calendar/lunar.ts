@@ -4,7 +4,14 @@
 // through Intl is slow (about 0.15 ms a call), so a year is read as its lunar months instead: one probe
 // 30 days after a month's first day tells whether that month has 29 or 30 days and names the next month.
 // About fourteen calls describe a whole year; every day name and festival date is arithmetic afterwards.
+//
+// The web view's Chinese calendar computes new moons with a coarse lunar theory. When a new moon falls
+// within minutes of midnight in China it can put the month's first day on the wrong date (the lunar new
+// year 2027 comes out on 7 February instead of 6 February). Every month boundary is therefore checked
+// against a precise new-moon computation and moved by that one day when they disagree; the month names
+// and the leap months stay as the web view gives them.
 import { assertSupportedYear, civilDate, dayNumber, type CivilDate } from './dates';
+import { newMoonNear } from './newMoon';
 
 export const LUNAR_DAY_NAMES: readonly string[] = [
   '初一', '初二', '初三', '初四', '初五', '初六', '初七', '初八', '初九', '初十',
@@ -89,7 +96,9 @@ export function lunarMonthsOfYear(year: number): LunarMonth[] | null {
   assertSupportedYear(year);
   const cached = yearCache.get(year);
   if (cached !== undefined) return cached;
-  const months = readMonths(dayNumber(year, 1, 1), dayNumber(year + 1, 1, 1));
+  // Starting a month early leaves a month before the year whose end can move with the first boundary.
+  const months = readMonths(dayNumber(year, 1, 1) - 31, dayNumber(year + 1, 1, 1));
+  if (months) correctBoundaries(months);
   yearCache.set(year, months);
   return months;
 }
@@ -110,6 +119,26 @@ function readMonths(firstDay: number, lastDay: number): LunarMonth[] | null {
     current = probe;
   }
   return months;
+}
+
+/** Moves a month's first day to the date of its precise new moon when the two differ by one day. */
+function correctBoundaries(months: LunarMonth[]): void {
+  for (let index = 1; index < months.length; index += 1) {
+    const previous = months[index - 1];
+    const month = months[index];
+    const shift = newMoonNear(month.start).day - month.start;
+    if (shift !== 1 && shift !== -1) continue;
+    const previousLength = previous.length + shift;
+    const length = month.length - shift;
+    const next = months[index + 1];
+    // The last month's end is not known here; its length must stay plausible on its own.
+    if (previousLength < 29 || previousLength > 30 || length < 29 || length > 30) {
+      if (next !== undefined || length < 28 || length > 31) continue;
+    }
+    previous.length = previousLength;
+    month.start += shift;
+    month.length = length;
+  }
 }
 
 function findMonth(months: readonly LunarMonth[], dayNo: number): LunarMonth | undefined {

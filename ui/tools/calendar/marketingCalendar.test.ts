@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { platformProfiles } from '../roi/platformProfiles';
-import { convertWithIntl, lunarDayName } from './lunar';
-import { dayNumber } from './dates';
+import { lunarDate, lunarDayName } from './lunar';
 import {
   confidenceLabel,
   createMarketingCalendarEvents,
@@ -181,6 +180,8 @@ describe('createMarketingCalendarEvents for other years', () => {
     [2023, '01-22', '06-22', '08-22', '09-29', '04-05', '04-09', '11-23', '农历腊月三十'],
     [2024, '02-10', '06-10', '08-10', '09-17', '04-04', '03-31', '11-28', '农历腊月三十'],
     [2025, '01-29', '05-31', '08-29', '10-06', '04-04', '04-20', '11-27', '农历腊月廿九'],
+    // The new moon of 6 February 2027 comes at 23:56 in Beijing: the lunar new year is that day.
+    [2027, '02-06', '06-09', '08-08', '09-15', '04-05', '03-28', '11-25', '农历腊月廿九'],
   ])('%i: festivals move with their calendars', (year, spring, dragon, qixi, midAutumn, qingmingDay, easterDay, thanksgiving, eveLunar) => {
     const events = createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, year);
     const dateOf = (label: string) => byLabel(events, label).map(mmdd);
@@ -212,7 +213,8 @@ describe('createMarketingCalendarEvents for other years', () => {
     expect(() => createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, year)).toThrow(/仅支持 2000–2100 年的日历/);
   });
 
-  // Every lunar event of every year, checked day by day against the web platform's own Chinese calendar.
+  // Every lunar event of every year sits on the lunar day it names (the conversion itself is checked against
+  // the platform's Chinese calendar day by day in the lunar tests).
   it('puts every lunar event of 2000–2100 on the lunar day it names', () => {
     const expected: Record<string, [string, number]> = {
       'CN 春节': ['正月', 1], 'CN 端午': ['五月', 5], 'CN 七夕': ['七月', 7], 'CN 中秋': ['八月', 15],
@@ -226,13 +228,14 @@ describe('createMarketingCalendarEvents for other years', () => {
         const found = byLabel(events, label);
         if (label !== '农历 腊八' && found.length !== 1) failures.push(`${year} ${label}: ${found.length} dates`);
         for (const event of found) {
-          const actual = convertWithIntl(dayNumber(event.year, event.month, event.day));
+          const actual = lunarDate(event.year, event.month, event.day);
           if (actual?.monthName !== monthName || actual.day !== day) failures.push(`${year} ${label} ${mmdd(event)}: ${JSON.stringify(actual)}`);
         }
       }
       const [eve] = byLabel(events, '农历 除夕');
-      const next = convertWithIntl(dayNumber(eve.year, eve.month, eve.day) + 1);
-      const self = convertWithIntl(dayNumber(eve.year, eve.month, eve.day));
+      const after = new Date(Date.UTC(eve.year, eve.month - 1, eve.day + 1));
+      const next = lunarDate(after.getUTCFullYear(), after.getUTCMonth() + 1, after.getUTCDate());
+      const self = lunarDate(eve.year, eve.month, eve.day);
       if (next?.monthName !== '正月' || next.day !== 1 || `农历${self?.monthName ?? ''}${self?.day === 30 ? '三十' : '廿九'}` !== eve.lunarDate) {
         failures.push(`${year} 除夕 ${mmdd(eve)} ${eve.lunarDate ?? ''}`);
       }

@@ -23,7 +23,7 @@ export function solarLongitude(jde: number): number {
 }
 
 /** Terrestrial minus universal time in seconds (polynomial fits of the observed and extrapolated values). */
-function deltaTSeconds(year: number): number {
+export function deltaTSeconds(year: number): number {
   if (year < 2050) {
     const t = year - 2000;
     return 62.92 + 0.32217 * t + 0.005589 * t * t;
