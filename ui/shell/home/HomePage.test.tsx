@@ -203,6 +203,23 @@ describe('month grid', () => {
   });
 });
 
+describe('year list view', () => {
+  it('lists every event of the year with its date basis, follows the filter and opens details', async () => {
+    await renderHome({ storage: storageWith([reminder({ title: '列表里的提醒', date: '2026-03-09' })]) });
+    await click(button('列表'));
+    const list = container.querySelector('[data-testid="year-list"]') as HTMLElement;
+    expect(list.querySelectorAll('.home-list-event')).toHaveLength(72);
+    expect(list.textContent).toContain('列表里的提醒');
+    const eid = [...list.querySelectorAll('.home-list-event')].find((item) => item.textContent?.includes('ME 开斋节')) as HTMLElement;
+    expect(eid.textContent).toContain('平台活动 · 预估日期 · 伊斯兰节日按地区视月确认');
+    await filter('京东');
+    expect(list.querySelectorAll('.home-list-event').length).toBeLessThan(72);
+    expect(list.textContent).not.toContain('ME 开斋节');
+    await click([...list.querySelectorAll('.home-list-event')].find((item) => item.textContent?.includes('CN 双11')) as HTMLElement);
+    expect(container.querySelector('[aria-label="双 11 / Singles\' Day 详情"]')).not.toBeNull();
+  });
+});
+
 describe('event detail card', () => {
   it('opens and closes on the same chip, and opens suggested tools', async () => {
     const rendered = await renderHome();

@@ -163,6 +163,13 @@ export default function HomePage(props: HomePageProps) {
   useEffect(() => {
     if (yearEvents.error !== undefined) onLog([calendarLoadFailed(yearEvents.error)]);
   }, [yearEvents, onLog]);
+  // Without the web view's Chinese calendar the grid has no lunar names and the lunar festivals are missing.
+  useEffect(() => {
+    if (calendar.status !== 'ready' || calendar.module.lunarConversionAvailable()) return;
+    onLog([
+      normalizeLogEntry({ level: 'warning', category: 'app', event: 'home.lunar_conversion_unavailable', scope: '首页营销日历', message: '当前环境不支持农历换算，农历日期和农历节日不会显示', source: 'HomePage.loadMarketingCalendar', recoverable: true }),
+    ]);
+  }, [calendar, onLog]);
 
   const monthDays = daysInMonth(view.year, view.month);
   const lunarNames = useMemo(() => {
@@ -451,6 +458,7 @@ export default function HomePage(props: HomePageProps) {
           ) : (
             <YearList
               year={view.year}
+              month={view.month}
               events={yearEvents.events}
               reminders={reminders}
               platformFilter={platformFilter}
@@ -832,6 +840,8 @@ function AnnouncementDialog({ item, onClose, onOpenLink }: { item: HomeAnnouncem
 
 interface YearListProps {
   year: number;
+  /** The month scrolled to when the list opens. */
+  month: number;
   events: MarketingCalendarEvent[];
   reminders: CalendarReminder[];
   platformFilter: string;
@@ -841,7 +851,8 @@ interface YearListProps {
 }
 
 /** The whole year as a list of the days that hold events or reminders, month by month. */
-function YearList({ year, events, reminders, platformFilter, lunarNames, onOpenEvent, onOpenDay }: YearListProps) {
+function YearList({ year, month: focusMonth, events, reminders, platformFilter, lunarNames, onOpenEvent, onOpenDay }: YearListProps) {
+  const listRef = useRef<HTMLDivElement>(null);
   const months = useMemo(() => {
     const result: Array<{ month: number; days: Array<{ day: number; lunar: string; events: MarketingCalendarEvent[]; reminders: CalendarReminder[] }> }> = [];
     for (let month = 1; month <= 12; month += 1) {
@@ -863,11 +874,19 @@ function YearList({ year, events, reminders, platformFilter, lunarNames, onOpenE
     return result;
   }, [year, events, reminders, platformFilter, lunarNames]);
 
+  // Opens at the viewed month (or the first later month that has entries).
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    const target = [...list.querySelectorAll<HTMLElement>('section[data-month]')].find((section) => Number(section.dataset.month) >= focusMonth);
+    list.scrollTop = target ? target.offsetTop - list.offsetTop : list.scrollHeight;
+  }, [focusMonth, year]);
+
   if (months.length === 0) return <p className="empty-state">本年暂无营销节点和提醒。</p>;
   return (
-    <div className="home-year-list" data-testid="year-list">
+    <div className="home-year-list" data-testid="year-list" ref={listRef}>
       {months.map(({ month, days }) => (
-        <section key={month}>
+        <section key={month} data-month={month}>
           <h3>
             {year} 年 {month} 月
           </h3>
