@@ -296,6 +296,22 @@ describe('reminders', () => {
     expect(stored(storage).map((item) => item.id)).toEqual(['c', 'a']);
   });
 
+  it('edits a reminder in place, keeping its day, status and creation time', async () => {
+    const storage = storageWith([reminder({ id: 'e', title: '旧标题', note: '旧备注', date: '2026-01-20', status: 'done' })]);
+    await renderHome({ storage });
+    const agenda = await openAgenda(20);
+    await click(agenda.querySelector('[data-reminder-id="e"] button[title="编辑提醒"]') as HTMLElement);
+    expect(titleInput().value).toBe('旧标题');
+    expect(container.querySelector('.home-reminder-form h3')?.textContent).toBe('编辑本地提醒');
+    await act(async () => setValue(titleInput(), '   '));
+    expect(addButton().disabled).toBe(true);
+    await act(async () => setValue(container.querySelector('select[title="提醒关联平台"]') as HTMLSelectElement, 'amazon'));
+    await add(' 新标题 ', '新备注');
+    expect(stored(storage)).toEqual([{ ...reminder({ id: 'e', date: '2026-01-20', status: 'done' }), title: '新标题', note: '新备注', platformId: 'amazon' }]);
+    expect(container.querySelector('.home-reminder-form h3')?.textContent).toBe('添加本地提醒');
+    expect(agenda.textContent).toContain('Amazon · 已完成');
+  });
+
   it('keeps the list on screen when the storage refuses the write', async () => {
     const storage = new MemoryStorage();
     storage.failWrites = true;

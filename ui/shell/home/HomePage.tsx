@@ -30,6 +30,7 @@ import {
   readReminders,
   reminderStorageWarning,
   toggleReminder,
+  updateReminder,
   writeReminders,
   type CalendarReminder,
 } from '../../tools/calendar/reminders';
@@ -570,6 +571,7 @@ export default function HomePage(props: HomePageProps) {
           onClose={() => setAgendaOpen(false)}
           onOpenEvent={openEvent}
           onAdd={addReminder}
+          onEdit={(id, changes) => setReminders((current) => updateReminder(current, id, changes) ?? current)}
           onToggle={(id) => setReminders((current) => toggleReminder(current, id))}
           onDelete={(id) => setReminders((current) => deleteReminder(current, id))}
         />
@@ -645,6 +647,7 @@ interface DayAgendaProps {
   onClose: () => void;
   onOpenEvent: (event: MarketingCalendarEvent) => void;
   onAdd: (input: { title: string; note: string; platformId: string }) => boolean;
+  onEdit: (id: string, changes: { title: string; note: string; platformId: string }) => void;
   onToggle: (id: string) => void;
   onDelete: (id: string) => void;
 }
@@ -653,15 +656,35 @@ function DayAgendaDialog(props: DayAgendaProps) {
   const [title, setTitle] = useState('');
   const [note, setNote] = useState('');
   const [platformId, setPlatformId] = useState('all');
+  const [editingId, setEditingId] = useState<string | undefined>(undefined);
   const titleRef = useRef<HTMLInputElement>(null);
   useEffect(() => titleRef.current?.focus(), []);
   const submit = (event: { preventDefault(): void }) => {
     event.preventDefault();
     if (title.trim() === '') return;
+    if (editingId !== undefined) {
+      props.onEdit(editingId, { title, note, platformId });
+      setEditingId(undefined);
+      setTitle('');
+      setNote('');
+      return;
+    }
     if (props.onAdd({ title, note, platformId })) {
       setTitle('');
       setNote('');
     }
+  };
+  const startEdit = (reminder: CalendarReminder) => {
+    setEditingId(reminder.id);
+    setTitle(reminder.title.slice(0, REMINDER_TITLE_MAX));
+    setNote(reminder.note.slice(0, REMINDER_NOTE_MAX));
+    setPlatformId(reminder.platformId);
+    titleRef.current?.focus();
+  };
+  const cancelEdit = () => {
+    setEditingId(undefined);
+    setTitle('');
+    setNote('');
   };
   const stopEnter = (event: ReactKeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) submit(event);
@@ -702,7 +725,18 @@ function DayAgendaDialog(props: DayAgendaProps) {
                     <button type="button" title={item.reminder.status === 'open' ? '标记完成' : '恢复提醒'} aria-label={item.reminder.status === 'open' ? '标记完成' : '恢复提醒'} onClick={() => props.onToggle(item.reminder.id)}>
                       {item.reminder.status === 'open' ? '✓' : '↺'}
                     </button>
-                    <button type="button" title="删除提醒" aria-label="删除提醒" onClick={() => props.onDelete(item.reminder.id)}>
+                    <button type="button" title="编辑提醒" aria-label="编辑提醒" onClick={() => startEdit(item.reminder)}>
+                      ✎
+                    </button>
+                    <button
+                      type="button"
+                      title="删除提醒"
+                      aria-label="删除提醒"
+                      onClick={() => {
+                        if (editingId === item.reminder.id) cancelEdit();
+                        props.onDelete(item.reminder.id);
+                      }}
+                    >
                       ✕
                     </button>
                   </div>
@@ -711,8 +745,8 @@ function DayAgendaDialog(props: DayAgendaProps) {
             )}
           </ul>
         )}
-        <form className="home-reminder-form" onSubmit={submit} aria-label="添加本地提醒">
-          <h3>添加本地提醒</h3>
+        <form className="home-reminder-form" onSubmit={submit} aria-label={editingId ? '编辑本地提醒' : '添加本地提醒'}>
+          <h3>{editingId ? '编辑本地提醒' : '添加本地提醒'}</h3>
           <input ref={titleRef} type="text" maxLength={REMINDER_TITLE_MAX} placeholder="例如：618 前完成主图" aria-label="提醒标题" value={title} onChange={(event) => setTitle(event.target.value)} />
           <textarea maxLength={REMINDER_NOTE_MAX} rows={2} placeholder="备注，可选" aria-label="提醒备注" value={note} onChange={(event) => setNote(event.target.value)} onKeyDown={stopEnter} />
           <div className="home-reminder-form-row">
@@ -724,9 +758,22 @@ function DayAgendaDialog(props: DayAgendaProps) {
                 </option>
               ))}
             </select>
-            <button type="submit" className="primary" disabled={title.trim() === ''}>
-              <span aria-hidden="true">＋</span> 添加
-            </button>
+            <div className="toolbar">
+              {editingId && (
+                <button type="button" onClick={cancelEdit}>
+                  取消编辑
+                </button>
+              )}
+              <button type="submit" className="primary" disabled={title.trim() === ''}>
+                {editingId ? (
+                  '保存修改'
+                ) : (
+                  <>
+                    <span aria-hidden="true">＋</span> 添加
+                  </>
+                )}
+              </button>
+            </div>
           </div>
         </form>
       </div>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { cellSummary, dayItems, leadingBlankCells, platformDisplayName, remindersByDay, shiftMonth } from './calendarView';
-import { createReminder, deleteReminder, parseReminders, readReminders, toggleReminder, writeReminders, type CalendarReminder } from './reminders';
+import { createReminder, deleteReminder, parseReminders, readReminders, toggleReminder, updateReminder, writeReminders, type CalendarReminder } from './reminders';
 
 const reminder = (overrides: Partial<CalendarReminder>): CalendarReminder => ({
   id: 'r', title: 't', date: '2026-06-18', note: '', platformId: 'all', status: 'open', createdAt: '2026-06-01T00:00:00.000Z', ...overrides,
@@ -77,6 +77,15 @@ describe('reminder storage', () => {
     expect(createReminder({ ...base, title: ' 主图 ' })).toEqual({ ...base, title: '主图', note: 'n', status: 'open' });
     expect(createReminder({ ...base, title: 'x'.repeat(41) })?.title).toHaveLength(40);
     expect(createReminder({ ...base, title: 'x', note: 'y'.repeat(121) })?.note).toHaveLength(120);
+  });
+
+  it('edits title, note and platform by id; refuses an empty title', () => {
+    const list = [reminder({ id: 'a', status: 'done' }), reminder({ id: 'b' })];
+    expect(updateReminder(list, 'a', { title: '  ', note: '', platformId: 'all' })).toBeNull();
+    expect(updateReminder(list, 'a', { title: ' 新 ', note: ' 备注 ', platformId: 'ebay' })).toEqual([
+      { ...list[0], title: '新', note: '备注', platformId: 'ebay' },
+      list[1],
+    ]);
   });
 
   it('toggles and deletes by id without touching the others', () => {

@@ -140,6 +140,18 @@ export function createReminder(input: NewReminderInput): CalendarReminder | null
   };
 }
 
+/** Changes a reminder's title, note and platform; null when the trimmed title is empty. */
+export function updateReminder(
+  list: readonly CalendarReminder[],
+  id: string,
+  changes: { title: string; note: string; platformId: string },
+): CalendarReminder[] | null {
+  const title = changes.title.trim().slice(0, REMINDER_TITLE_MAX);
+  if (title === '') return null;
+  const note = changes.note.trim().slice(0, REMINDER_NOTE_MAX);
+  return list.map((item) => (item.id === id ? { ...item, title, note, platformId: changes.platformId } : item));
+}
+
 export function toggleReminder(list: readonly CalendarReminder[], id: string): CalendarReminder[] {
   return list.map((item) => (item.id === id ? { ...item, status: item.status === 'open' ? 'done' : 'open' } : item));
 }
