@@ -52,7 +52,7 @@ async function renderHome(options: { storage?: MemoryStorage; now?: string; prop
   document.body.appendChild(container);
   root = createRoot(container);
   const now = new Date(options.now ?? '2026-01-15T10:00:00');
-  await act(async () =>
+  await settle(() =>
     root?.render(
       <HomePage
         runningTaskCount={0}
@@ -80,6 +80,14 @@ beforeAll(async () => {
   await import('../../tools/calendar/index');
 }, 60_000);
 
+/** Runs a user action inside act and lets the promises it starts settle before the test looks. */
+async function settle(action: () => unknown): Promise<void> {
+  await act(async () => {
+    action();
+    await Promise.resolve();
+  });
+}
+
 afterEach(() => {
   if (root) act(() => root?.unmount());
   root = undefined;
@@ -95,7 +103,7 @@ const button = (label: string) => {
 };
 const cell = (day: number) => container.querySelector(`[data-day="${day}"]`) as HTMLElement;
 const chips = (day: number) => [...cell(day).querySelectorAll('.home-chip')].map((chip) => chip.textContent);
-const click = async (element: Element) => act(async () => (element as HTMLElement).click());
+const click = (element: Element) => settle(() => (element as HTMLElement).click());
 const blanks = () => container.querySelectorAll('.home-cell.blank').length;
 
 function setValue(element: HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement, value: string) {
@@ -105,7 +113,7 @@ function setValue(element: HTMLInputElement | HTMLTextAreaElement | HTMLSelectEl
 }
 
 async function filter(platformId: string) {
-  await act(async () => setValue(container.querySelector('select[title="筛选平台选品日历"]') as HTMLSelectElement, platformId));
+  await settle(() => setValue(container.querySelector('select[title="筛选平台选品日历"]') as HTMLSelectElement, platformId));
 }
 
 function reminder(overrides: Partial<CalendarReminder>): CalendarReminder {
@@ -120,8 +128,8 @@ function storageWith(value: unknown): MemoryStorage {
 
 async function goToMonth(year: number, month: number) {
   const input = container.querySelector('input[aria-label="跳转到年份"]') as HTMLInputElement;
-  await act(async () => setValue(input, String(year)));
-  await act(async () => (input.form as HTMLFormElement).requestSubmit());
+  await settle(() => setValue(input, String(year)));
+  await settle(() => (input.form as HTMLFormElement).requestSubmit());
   let guard = 0;
   while (Number((container.querySelector('[data-testid="month-grid"]') as HTMLElement).dataset.month) !== month && guard < 12) {
     await click(button('下个月'));
@@ -186,8 +194,8 @@ describe('month grid', () => {
     expect(chips(26)).toContain('CN 春节');
     expect(cell(26).querySelector('.home-lunar')?.textContent).toBe('正月初一');
     const input = container.querySelector('input[aria-label="跳转到年份"]') as HTMLInputElement;
-    await act(async () => setValue(input, '2101'));
-    await act(async () => (input.form as HTMLFormElement).requestSubmit());
+    await settle(() => setValue(input, '2101'));
+    await settle(() => (input.form as HTMLFormElement).requestSubmit());
     expect(text('[role="alert"]')).toBe('仅支持 2000–2100 年的日历');
     expect(text('[data-testid="calendar-heading"]')).toBe('2028 年 1 月');
   });
@@ -241,7 +249,7 @@ describe('event detail card', () => {
     await renderHome();
     await click(cell(1).querySelector('.home-chip') as HTMLElement);
     expect(container.querySelector('[role="dialog"]')).not.toBeNull();
-    await act(async () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    await settle(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect(container.querySelector('[role="dialog"]')).toBeNull();
   });
 });
@@ -254,8 +262,8 @@ describe('reminders', () => {
   const titleInput = () => container.querySelector('input[aria-label="提醒标题"]') as HTMLInputElement;
   const addButton = () => container.querySelector('.home-reminder-form button[type="submit"]') as HTMLButtonElement;
   async function add(title: string, note = '') {
-    await act(async () => setValue(titleInput(), title));
-    await act(async () => setValue(container.querySelector('textarea[aria-label="提醒备注"]') as HTMLTextAreaElement, note));
+    await settle(() => setValue(titleInput(), title));
+    await settle(() => setValue(container.querySelector('textarea[aria-label="提醒备注"]') as HTMLTextAreaElement, note));
     await click(addButton());
   }
   const stored = (storage: MemoryStorage) => JSON.parse(storage.getItem(REMINDERS_STORAGE_KEY) ?? 'null') as CalendarReminder[];
@@ -264,7 +272,7 @@ describe('reminders', () => {
     const { storage } = await renderHome();
     await openAgenda(20);
     expect(addButton().disabled).toBe(true);
-    await act(async () => setValue(titleInput(), '   '));
+    await settle(() => setValue(titleInput(), '   '));
     expect(addButton().disabled).toBe(true);
     expect(titleInput().maxLength).toBe(40);
     await add('  第一条  ', ' 备注 ');
@@ -303,9 +311,9 @@ describe('reminders', () => {
     await click(agenda.querySelector('[data-reminder-id="e"] button[title="编辑提醒"]') as HTMLElement);
     expect(titleInput().value).toBe('旧标题');
     expect(container.querySelector('.home-reminder-form h3')?.textContent).toBe('编辑本地提醒');
-    await act(async () => setValue(titleInput(), '   '));
+    await settle(() => setValue(titleInput(), '   '));
     expect(addButton().disabled).toBe(true);
-    await act(async () => setValue(container.querySelector('select[title="提醒关联平台"]') as HTMLSelectElement, 'amazon'));
+    await settle(() => setValue(container.querySelector('select[title="提醒关联平台"]') as HTMLSelectElement, 'amazon'));
     await add(' 新标题 ', '新备注');
     expect(stored(storage)).toEqual([{ ...reminder({ id: 'e', date: '2026-01-20', status: 'done' }), title: '新标题', note: '新备注', platformId: 'amazon' }]);
     expect(container.querySelector('.home-reminder-form h3')?.textContent).toBe('添加本地提醒');

@@ -90,8 +90,8 @@ const THURSDAY = 4;
 // Event content
 
 /** 'all': every profile the caller passes; 'domestic': the domestic ids; `then`: the domestic ids followed by these. */
-type PlatformIdsSpec = 'all' | 'domestic' | { then: string[] } | string[];
-const DOMESTIC_SEA: PlatformIdsSpec = { then: ['shopee', 'lazada'] };
+type PlatformIdsRule = 'all' | 'domestic' | { then: string[] } | string[];
+const DOMESTIC_SEA: PlatformIdsRule = { then: ['shopee', 'lazada'] };
 
 interface EventSeed {
   when: DateRule;
@@ -99,7 +99,7 @@ interface EventSeed {
   title: string | ((year: number) => string);
   market: string;
   platform: string;
-  ids: PlatformIdsSpec;
+  ids: PlatformIdsRule;
   tone: MarketingTone;
   stage: string;
   tools: string[];
@@ -227,11 +227,11 @@ const GROUPS: ReadonlyArray<[GroupDefaults, readonly EventSeed[]]> = [
 
 export const MARKETING_GROUP_SIZES: readonly number[] = GROUPS.map(([, seeds]) => seeds.length);
 
-function resolveIds(spec: PlatformIdsSpec, allIds: readonly string[], domesticIds: readonly string[]): string[] {
-  if (spec === 'all') return [...allIds];
-  if (spec === 'domestic') return [...domesticIds];
-  if (Array.isArray(spec)) return [...spec];
-  return [...domesticIds, ...spec.then];
+function resolveIds(rule: PlatformIdsRule, allIds: readonly string[], domesticIds: readonly string[]): string[] {
+  if (rule === 'all') return [...allIds];
+  if (rule === 'domestic') return [...domesticIds];
+  if (Array.isArray(rule)) return [...rule];
+  return [...domesticIds, ...rule.then];
 }
 
 /**
