@@ -119,6 +119,20 @@ describe('home page', () => {
     assert.deepEqual(await cellText(app.page, 18, '.home-chip.reminder'), [title]);
     assert.equal(await app.page.evaluate(() => window.bad), undefined);
 
+    // Edit, mark done and delete in the day agenda.
+    await app.page.click('[data-day="18"] .home-chip.reminder');
+    await app.page.waitForSelector('.home-agenda');
+    await app.page.click('.home-agenda button[title="编辑提醒"]');
+    await app.page.$eval('input[aria-label="提醒标题"]', (input) => input.select());
+    await app.page.type('input[aria-label="提醒标题"]', '改过的提醒');
+    await app.page.click('.home-reminder-form button[type="submit"]');
+    await app.page.click('.home-agenda button[title="标记完成"]');
+    await app.page.waitForSelector('.home-agenda button[title="恢复提醒"]');
+    const edited = await app.page.evaluate(() => JSON.parse(localStorage.getItem('merx-home-calendar-reminders')));
+    assert.deepEqual(edited.map((item) => [item.title, item.status, item.date]), [['改过的提醒', 'done', '2026-06-18']]);
+    await app.page.keyboard.press('Escape');
+    assert.deepEqual(await cellText(app.page, 18, '.home-chip.reminder.done'), ['改过的提醒']);
+
     await saveScreenshot(app.page, 'home-month-view');
   });
 });
