@@ -1,6 +1,6 @@
 // On-demand benchmark: time from asking the home page for another year to its rendered month view, in the
 // real window. Each round shows a year not shown before, so the year's events and lunar months are built
-// from scratch (all 72 events, a lunar name for every day). Run: node e2e/home.bench.mjs [rounds]
+// from scratch (all 72 events, a lunar name for every day). Run: node e2e/bench-home-calendar.mjs [rounds]
 import { startApp } from './harness.mjs';
 
 const rounds = Number(process.argv[2] ?? 40);
