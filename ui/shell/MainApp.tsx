@@ -34,9 +34,10 @@ import { NoticeArea } from './NoticeArea';
 import { showNotice } from './notices';
 import { useAppliedTheme } from './theme';
 import { applyPreferencePatch } from './settings/preferencePatch';
+import { toolRegistry } from '../tools/registry';
 import type { SettingsContext, SettingsSection } from './settings/types';
 
-const HomePage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
+const HomePage = lazy(() => import('./home/HomePage'));
 const SettingsPage = lazy(() => import('./settings/SettingsPage'));
 type RecordListKind = 'tasks' | 'assets' | 'logs';
 
@@ -96,7 +97,7 @@ export function MainApp() {
   const [runtimeReady, setRuntimeReady] = useState(false);
 
   const [tasks, heldTasks] = useHeldList<TaskRecord>();
-  const [, heldAssets] = useHeldList<AssetRecord>();
+  const [assets, heldAssets] = useHeldList<AssetRecord>();
   const [, heldLogs] = useHeldList<LogEntry>();
   const [, heldToolRuns] = useHeldList<ToolRunRecord>();
   const [, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
@@ -544,7 +545,17 @@ export function MainApp() {
         <main ref={pageAreaRef} className="page-area" data-page={page}>
           {page === 'home' && (
             <Suspense fallback={<p className="loading-state">正在加载首页...</p>}>
-              <HomePage page="home" />
+              <HomePage
+                runningTaskCount={tasks.filter((task) => task.status === 'running').length}
+                assetCount={assets.length}
+                keyReady={keyReady}
+                desktopAppVersion={APP_VERSION}
+                updateInfo={updateInfo ?? undefined}
+                enabledToolCount={toolRegistry.filter((tool) => tool.enabled).length}
+                onNavigate={(to) => navigatePage(to, 'home')}
+                onLog={log}
+                onOpenTool={() => navigatePage('tools', 'home')}
+              />
             </Suspense>
           )}
           {page === 'settings' && (
