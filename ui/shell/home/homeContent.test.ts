@@ -50,11 +50,16 @@ describe('status row', () => {
 });
 
 it('lists the five channels, the group row copying the messaging id', () => {
-  const channels = authorChannels(AUTHOR_CONTACTS);
+  const channels = authorChannels({ ...AUTHOR_CONTACTS, wechatId: 'merx-wx', qqNumber: '12345' });
   expect(channels.map((channel) => [channel.label, channel.actionText, channel.noticeName])).toEqual([
     ['公众号', '复制名称', '公众号'], ['抖音号', '复制名称', '抖音号'], ['微信', '复制微信', '微信'], ['QQ', '复制 QQ', 'QQ'], ['交流售后群', '复制微信', '售后群微信'],
   ]);
-  expect(channels[4]).toMatchObject({ value: `联系微信 ${AUTHOR_CONTACTS.wechatId}`, copyText: AUTHOR_CONTACTS.wechatId });
+  expect(channels[4]).toMatchObject({ value: '联系微信 merx-wx', copyText: 'merx-wx' });
+});
+
+it('leaves out the channels the publisher has not filled in', () => {
+  const channels = authorChannels({ officialAccount: 'MERX电商工具箱', shortVideoAccount: ' ', wechatId: '', qqNumber: '' });
+  expect(channels.map((channel) => channel.label)).toEqual(['公众号']);
 });
 
 it.each([

@@ -81,11 +81,13 @@ export interface AuthorContacts {
   shortVideoQr?: string;
 }
 
+// The publisher fills in the channels it runs; a channel without a value is not shown, so no guessed
+// account or number ever reaches a user.
 export const AUTHOR_CONTACTS: AuthorContacts = {
   officialAccount: 'MERX电商工具箱',
   shortVideoAccount: 'MERX电商工具箱',
-  wechatId: 'merx-toolbox',
-  qqNumber: '100000000',
+  wechatId: '',
+  qqNumber: '',
 };
 
 export function authorChannels(contacts: AuthorContacts): AuthorChannel[] {
@@ -94,8 +96,8 @@ export function authorChannels(contacts: AuthorContacts): AuthorChannel[] {
     { label: '抖音号', value: contacts.shortVideoAccount, actionText: '复制名称', copyText: contacts.shortVideoAccount, noticeName: '抖音号', qrImageUrl: contacts.shortVideoQr },
     { label: '微信', value: contacts.wechatId, actionText: '复制微信', copyText: contacts.wechatId, noticeName: '微信' },
     { label: 'QQ', value: contacts.qqNumber, actionText: '复制 QQ', copyText: contacts.qqNumber, noticeName: 'QQ' },
-    { label: '交流售后群', value: `联系微信 ${contacts.wechatId}`, actionText: '复制微信', copyText: contacts.wechatId, noticeName: '售后群微信' },
-  ];
+    { label: '交流售后群', value: contacts.wechatId && `联系微信 ${contacts.wechatId}`, actionText: '复制微信', copyText: contacts.wechatId, noticeName: '售后群微信' },
+  ].filter((channel) => channel.copyText.trim() !== '');
 }
 
 // ---------------------------------------------------------------------------------------------------------
