@@ -146,6 +146,22 @@ describe('tool windows', () => {
     assert.deepEqual(await openToolWindows(app.page), ['main-image', 'roi-calculator']);
   });
 
+  it('a tool window page that never finishes loading is reported once by the watchdog; a finished one is not', async () => {
+    // The host's page-load reports, delivered to the main window the way the host delivers them.
+    await app.page.evaluate(async () => {
+      const report = (label, event) =>
+        window.merxHost.emitTo('main', 'tool-window-page-load', { toolId: label.slice(5), label, url: `merx://localhost/?toolId=${label.slice(5)}`, event });
+      await report('tool-stuck-e2e', 'started');
+      await report('tool-fine-e2e', 'started');
+      await report('tool-fine-e2e', 'finished');
+    });
+    await sleep(13_500);
+    const logs = await invoke(app.page, 'query_runtime_records', { options: { kind: 'log', limit: 500 } });
+    const timeouts = logs.value.filter((entry) => entry.event === 'tool_window.webview_load_timeout');
+    assert.deepEqual(timeouts.map((entry) => entry.metadata.label), ['tool-stuck-e2e']);
+    assert.equal(timeouts[0].message, '工具窗口 WebView 页面加载超过 12 秒未完成');
+  });
+
   it('closing the main window closes every tool window and ends the application', async () => {
     const closing = invoke(app.page, 'close_current_window', {}).catch(() => null);
     const deadline = Date.now() + 20_000;
