@@ -1,5 +1,5 @@
-#include "bridge/dispatcher.hpp"
 #include "bridge/tool_windows.hpp"
+#include "bridge/dispatcher.hpp"
 #include "store/runtime_db.hpp"
 #include "support/fake_windows.hpp"
 #include "support/records_db.hpp"
@@ -60,10 +60,20 @@ TEST(ToolWindows, ToolIdsOutsideLettersDigitsUnderscoreAndDashAreRefused) {
     const char* raw;
     bool valid;
   } cases[] = {
-      {"roi-calculator", true}, {"A_b-9", true},      {"\troi\n", true}, {"x", true},
-      {"", false},              {"   ", false},       {"a/b", false},    {"../main", false},
-      {"roi calc", false},      {"工具", false},      {"roi?x=1", false}, {"roi&toolId=main", false},
-      {"a.b", false},           {"roi%2Fmain", false},
+      {"roi-calculator", true},
+      {"A_b-9", true},
+      {"\troi\n", true},
+      {"x", true},
+      {"", false},
+      {"   ", false},
+      {"a/b", false},
+      {"../main", false},
+      {"roi calc", false},
+      {"工具", false},
+      {"roi?x=1", false},
+      {"roi&toolId=main", false},
+      {"a.b", false},
+      {"roi%2Fmain", false},
   };
   for (const auto& c : cases) {
     FakeWindows windows = with_main();
@@ -158,8 +168,9 @@ TEST(ToolWindows, PageLoadsOfToolWindowsReachTheMainWindow) {
   bridge::on_page_load(windows, "main", "merx://localhost/index.html", true);
   const auto loads = windows.events_named("tool-window-page-load");
   ASSERT_EQ(loads.size(), 2u) << "the main window's own loads report nothing";
-  EXPECT_EQ(loads[0].payload.dump(),
-            R"({"toolId":"roi-calculator","label":"tool-roi-calculator","url":"merx://localhost/?toolId=roi-calculator","event":"started"})");
+  EXPECT_EQ(
+      loads[0].payload.dump(),
+      R"({"toolId":"roi-calculator","label":"tool-roi-calculator","url":"merx://localhost/?toolId=roi-calculator","event":"started"})");
   EXPECT_EQ(loads[1].payload["event"], "finished");
   EXPECT_EQ(windows.emitted.size(), 2u);
 }
@@ -197,7 +208,8 @@ void store_shell_state(const TempHome& env, const Json& document) {
   ASSERT_TRUE(store::init_app_storage().ok());
   std::string quoted;
   for (char ch : document.dump()) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-  testing::sql_exec(env.database_path(), "INSERT INTO app_state (key, value) VALUES ('runtime_state', '" + quoted + "')");
+  testing::sql_exec(env.database_path(),
+                    "INSERT INTO app_state (key, value) VALUES ('runtime_state', '" + quoted + "')");
 }
 
 Json bootstrap() {
