@@ -117,7 +117,7 @@ export async function startApp(options = {}) {
   try {
     await waitForDebugger(port, child, output, 60_000);
     const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-    const target = await browser.waitForTarget((t) => t.type() === 'page' && t.url().startsWith('merx://localhost/'), {
+    const target = await browser.waitForTarget((t) => t.type() === 'page' && t.url().startsWith('merx://localhost/') && !t.url().includes('toolId='), {
       timeout: 30_000,
     });
     const page = await target.page();
@@ -190,4 +190,26 @@ export function onDisplay(app, command, args) {
       else resolveRun(stdout.trim());
     });
   });
+}
+
+/**
+ * Attaches to the page of a tool window (the window whose address carries ?toolId=<toolId>) once its
+ * bridge is ready. Answers the puppeteer page.
+ */
+export async function attachToolWindowPage(browser, toolId, { timeout = 30_000 } = {}) {
+  const target = await browser.waitForTarget(
+    (t) => t.type() === 'page' && t.url().startsWith('merx://localhost/') && new URL(t.url()).searchParams.get('toolId') === toolId,
+    { timeout },
+  );
+  const page = await target.page();
+  await page.waitForFunction(() => document.readyState === 'complete' && typeof window.merxHost === 'object', { timeout });
+  return page;
+}
+
+/** The addresses of every open tool-window page, as the debugging protocol lists them. */
+export async function toolWindowTargets(browser) {
+  return browser
+    .targets()
+    .filter((t) => t.type() === 'page' && t.url().includes('toolId='))
+    .map((t) => t.url());
 }

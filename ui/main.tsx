@@ -1,13 +1,35 @@
-import { StrictMode } from 'react';
+import { StrictMode, Suspense, lazy } from 'react';
 import { createRoot } from 'react-dom/client';
 import { MainApp } from './shell/MainApp';
+import { closeCurrentWindow } from './shell/bridge';
 import './assets/app.css';
 
+// A page opened with ?toolId= is a tool window: it renders only that tool.
+const StandaloneToolWindowRoute = lazy(() => import('./shell/toolWindow/StandaloneToolWindowRoute'));
+
+function ToolWindowLoading() {
+  return (
+    <div className="loading-state tool-window-loading">
+      <p>正在加载工具窗口...</p>
+      <button type="button" onClick={() => void closeCurrentWindow().catch(() => undefined)}>
+        关闭窗口
+      </button>
+    </div>
+  );
+}
+
+const toolId = new URLSearchParams(window.location.search).get('toolId');
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <MainApp />
+      {toolId !== null ? (
+        <Suspense fallback={<ToolWindowLoading />}>
+          <StandaloneToolWindowRoute toolId={toolId} />
+        </Suspense>
+      ) : (
+        <MainApp />
+      )}
     </StrictMode>,
   );
 }

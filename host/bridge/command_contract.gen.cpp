@@ -32,6 +32,10 @@ const ArgSpec k_has_provider_key_args[] = {
 const ArgSpec k_open_external_url_args[] = {
     ArgSpec{"url", ArgType::String, false},
 };
+const ArgSpec k_open_tool_window_args[] = {
+    ArgSpec{"toolId", ArgType::String, false},
+    ArgSpec{"title", ArgType::String, false},
+};
 const ArgSpec k_provider_request_args[] = {
     ArgSpec{"keyRef", ArgType::String, false},
     ArgSpec{"url", ArgType::String, false},
@@ -77,14 +81,19 @@ const CommandSpec k_commands[] = {
     CommandSpec{"append_runtime_logs", CommandMode::Sync, std::span<const ArgSpec>(k_append_runtime_logs_args), &merx::commands::append_runtime_logs},
     CommandSpec{"clear_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_clear_provider_key_args), &merx::commands::clear_provider_key},
     CommandSpec{"clear_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_clear_runtime_records_args), &merx::commands::clear_runtime_records},
+    CommandSpec{"close_current_window", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::close_current_window},
+    CommandSpec{"close_tool_windows", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::close_tool_windows},
     CommandSpec{"count_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_count_runtime_records_args), &merx::commands::count_runtime_records},
     CommandSpec{"delete_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_delete_runtime_record_args), &merx::commands::delete_runtime_record},
     CommandSpec{"file_exists", CommandMode::Sync, std::span<const ArgSpec>(k_file_exists_args), &merx::commands::file_exists},
     CommandSpec{"get_app_storage_info", CommandMode::Sync, std::span<const ArgSpec>(k_get_app_storage_info_args), &merx::commands::get_app_storage_info},
     CommandSpec{"has_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_has_provider_key_args), &merx::commands::has_provider_key},
     CommandSpec{"init_app_storage", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::init_app_storage},
+    CommandSpec{"list_open_tool_windows", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::list_open_tool_windows},
     CommandSpec{"load_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_state},
+    CommandSpec{"load_tool_window_bootstrap_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_tool_window_bootstrap_state},
     CommandSpec{"open_external_url", CommandMode::Sync, std::span<const ArgSpec>(k_open_external_url_args), &merx::commands::open_external_url},
+    CommandSpec{"open_tool_window", CommandMode::Sync, std::span<const ArgSpec>(k_open_tool_window_args), &merx::commands::open_tool_window},
     CommandSpec{"provider_request", CommandMode::Async, std::span<const ArgSpec>(k_provider_request_args), &merx::commands::provider_request},
     CommandSpec{"provider_upload_image", CommandMode::Async, std::span<const ArgSpec>(k_provider_upload_image_args), &merx::commands::provider_upload_image},
     CommandSpec{"provider_upload_image_from_path", CommandMode::Async, std::span<const ArgSpec>(k_provider_upload_image_from_path_args), &merx::commands::provider_upload_image_from_path},

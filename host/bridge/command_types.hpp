@@ -13,7 +13,8 @@
 
 namespace merx::platform {
 class Platform;
-}
+class WindowSystem;
+}  // namespace merx::platform
 
 namespace merx::bridge {
 
@@ -64,6 +65,7 @@ class Args {
 struct CommandContext {
   platform::Platform* platform = nullptr;
   std::string window_label;  // the calling window
+  platform::WindowSystem* windows = nullptr;
 };
 
 using CommandResult = Result<Json>;

@@ -13,7 +13,7 @@ HostBridge::HostBridge(Shell& shell, QString label, QObject* parent)
 
 void HostBridge::invoke(int id, const QString& command, const QString& argumentsJson) {
   QPointer<HostBridge> self(this);
-  bridge::CommandContext context{&shell_.platform(), label_.toStdString()};
+  bridge::CommandContext context{&shell_.platform(), label_.toStdString(), &shell_.window_system()};
   shell_.dispatcher().dispatch(command.toStdString(), argumentsJson.toStdString(), std::move(context),
                                [self, id](bridge::Reply reply) {
                                  // Async commands answer from a worker thread. The reply is handed to the main thread,

@@ -1,5 +1,6 @@
 #include "shell/shell.hpp"
 
+#include "bridge/tool_windows.hpp"
 #include "core/paths.hpp"
 #include "shell/host_bridge.hpp"
 #include "shell/url_schemes.hpp"
@@ -70,7 +71,7 @@ Shell::Shell(AppContext context) : context_(std::move(context)) {
 
 Shell::~Shell() {
   // Pages must go before the profile they use.
-  const auto windows = windows_.values();
+  const auto windows = live_windows_;
   for (const auto& window : windows) delete window.data();
   delete profile_;
 }
@@ -96,15 +97,37 @@ void Shell::emit_to(const QString& label, const QString& event, const QString& p
   if (it != windows_.constEnd() && *it && (*it)->bridge()) emit(*it)->bridge()->hostEvent(event, payload_json);
 }
 
-void Shell::request_close_all(const WebWindow* except) {
-  const auto windows = windows_.values();
-  for (const auto& window : windows) {
-    if (window && window.data() != except) window->close();
-  }
+Result<bool> Shell::open_tool_window(std::string_view tool_id, const std::string& title) {
+  return bridge::open_tool_window(window_system_, tool_id, title);
 }
 
-void Shell::window_created(WebWindow* window) { windows_.insert(window->label(), window); }
+QStringList Shell::open_window_labels() const {
+  QStringList labels;
+  for (auto it = windows_.constBegin(); it != windows_.constEnd(); ++it) {
+    if (*it) labels.append(it.key());
+  }
+  return labels;
+}
 
-void Shell::window_destroyed(const QString& label) { windows_.remove(label); }
+WebWindow* Shell::open_window(const QString& label) const {
+  const auto it = windows_.constFind(label);
+  return it == windows_.constEnd() ? nullptr : it->data();
+}
+
+void Shell::window_created(WebWindow* window) {
+  windows_.insert(window->label(), window);
+  live_windows_.append(window);
+}
+
+void Shell::window_closing(const WebWindow* window) {
+  // Only when the label still names this window: a new window of the same label may have taken its place.
+  const auto it = windows_.find(window->label());
+  if (it != windows_.end() && it->data() == window) windows_.erase(it);
+}
+
+void Shell::window_destroyed(const WebWindow* window) {
+  window_closing(window);
+  live_windows_.removeIf([window](const QPointer<WebWindow>& live) { return live.isNull() || live.data() == window; });
+}
 
 }  // namespace merx::shell

@@ -3,10 +3,16 @@
 #include "bridge/dispatcher.hpp"
 #include "shell/app_context.hpp"
 #include "shell/qt_platform.hpp"
+#include "shell/tool_windows.hpp"
 
+#include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <string>
+#include <string_view>
 
 class QWebEngineProfile;
 
@@ -24,8 +30,13 @@ class Shell {
 
   void open_main_window();
 
+  // Opens the tool's own window, or re-focuses it when it is open already (what `open_tool_window` does).
+  // Answers true, or the message why nothing was opened.
+  Result<bool> open_tool_window(std::string_view tool_id, const std::string& title);
+
   bridge::Dispatcher& dispatcher() { return dispatcher_; }
   QtPlatform& platform() { return platform_; }
+  QtWindowSystem& window_system() { return window_system_; }
   QWebEngineProfile* profile() const { return profile_; }
   const AppContext& context() const { return context_; }
 
@@ -33,18 +44,24 @@ class Shell {
   void emit_all(const QString& event, const QString& payload_json);
   void emit_to(const QString& label, const QString& event, const QString& payload_json);
 
-  // Asks every window except `except` to close, as a click on its close button would.
-  void request_close_all(const WebWindow* except);
+  // Open windows: created and not yet asked to close.
+  QStringList open_window_labels() const;
+  WebWindow* open_window(const QString& label) const;
 
   void window_created(WebWindow* window);
-  void window_destroyed(const QString& label);
+  // A window whose closing was accepted stops counting as open; it is destroyed a moment later.
+  void window_closing(const WebWindow* window);
+  void window_destroyed(const WebWindow* window);
 
  private:
   AppContext context_;
   bridge::Dispatcher dispatcher_;
   QtPlatform platform_;
+  QtWindowSystem window_system_{*this};
   QWebEngineProfile* profile_ = nullptr;
   QMap<QString, QPointer<WebWindow>> windows_;
+  // Every window not yet destroyed, closing ones included: pages must go before the profile.
+  QList<QPointer<WebWindow>> live_windows_;
 };
 
 }  // namespace merx::shell

@@ -1,5 +1,6 @@
 #include "shell/web_window.hpp"
 
+#include "bridge/tool_windows.hpp"
 #include "shell/host_bridge.hpp"
 #include "shell/shell.hpp"
 
@@ -7,6 +8,7 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -27,13 +29,18 @@ WebWindow::WebWindow(Shell& shell, QString label, const QString& title, const QU
   bridge_ = new HostBridge(shell_, label_, this);
   channel_->registerObject(QStringLiteral("merxBridge"), bridge_);
   web_page->setWebChannel(channel_);
+  // The page-load hook: tool windows report the start and end of every load to the main window.
+  connect(web_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    const bool finished = info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+    bridge::on_page_load(shell_.window_system(), label_.toStdString(), info.url().toString().toStdString(), finished);
+  });
   setCentralWidget(view_);
   build_menu();
   shell_.window_created(this);
   view_->load(page);
 }
 
-WebWindow::~WebWindow() { shell_.window_destroyed(label_); }
+WebWindow::~WebWindow() { shell_.window_destroyed(this); }
 
 void WebWindow::build_menu() {
   // The standard edit menu: the web view's own editing actions, with the platform's shortcuts.
@@ -69,8 +76,12 @@ void WebWindow::build_menu() {
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {
-  // Closing the main window closes every window, so the application ends with it.
-  if (label_ == shell_.context().config.main_label) shell_.request_close_all(this);
+  // The close-request hook: a tool window tells the main window; the main window's close closes every window,
+  // so the application ends with it. Nothing here keeps a window open.
+  if (shell_.open_window(label_) == this) {
+    bridge::on_close_requested(shell_.window_system(), label_.toStdString());
+    shell_.window_closing(this);
+  }
   event->accept();
 }
 

@@ -36,9 +36,13 @@ import { useAppliedTheme } from './theme';
 import { applyPreferencePatch } from './settings/preferencePatch';
 import { toolRegistry } from '../tools/registry';
 import type { SettingsContext, SettingsSection } from './settings/types';
+import { ToolDock } from './tools/ToolDock';
+import { bindToolAgent, buildToolRuntimeContext } from './tools/runtimeContext';
+import { useToolWindows } from './tools/useToolWindows';
 
 const HomePage = lazy(() => import('./home/HomePage'));
 const SettingsPage = lazy(() => import('./settings/SettingsPage'));
+const ToolsPage = lazy(() => import('./tools/ToolsPage'));
 type RecordListKind = 'tasks' | 'assets' | 'logs';
 
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
@@ -84,7 +88,7 @@ export function MainApp() {
   const [page, setPage] = useState<PageId>('home');
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [settingsSection, setSettingsSection] = useState<SettingsSection>('model');
-  const [selectedPlatformId] = useState('amazon');
+  const [selectedPlatformId, setSelectedPlatformId] = useState('amazon');
   const [selectedProviderId, setSelectedProviderId] = useState('apimart');
   const [providers, setProviders] = useState<ProviderConfig[]>(() => builtInProviders());
   const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
@@ -100,7 +104,7 @@ export function MainApp() {
   const [assets, heldAssets] = useHeldList<AssetRecord>();
   const [, heldLogs] = useHeldList<LogEntry>();
   const [, heldToolRuns] = useHeldList<ToolRunRecord>();
-  const [, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
+  const [roiHistory, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
 
   const platformRef = useLatest(selectedPlatformId);
   const providerRef = useLatest(selectedProviderId);
@@ -477,8 +481,49 @@ export function MainApp() {
     navigatePage('settings', 'header');
   };
 
+  // ---------------------------------------------------------------------------------------------------
+  // Tools: their own windows, the tracker and dock, and the context a tool view is handed
+
+  const shellContentRef = useLatest({ providers, keyPresence, preferences });
+  const updateInfoRef = useLatest(updateInfo);
+  const toolWindows = useToolWindows({
+    log,
+    selection: () => ({ platformId: platformRef.current, providerId: providerRef.current }),
+    flushBootstrapSnapshot: () => persister.flushForToolWindow(shellContentRef.current),
+    snapshotCounts: () => ({ providerCount: shellContentRef.current.providers.length, keyPresenceCount: Object.keys(shellContentRef.current.keyPresence).length }),
+    forcedUpdate: () => {
+      const info = updateInfoRef.current;
+      return info && updateKind(info) === 'forced' ? { currentVersion: info.currentVersion, latestVersion: info.latestVersion, minSupportedVersion: info.minSupportedVersion } : null;
+    },
+    onForcedUpdate: () => {
+      setSettingsSection('desktop');
+      navigatePage('settings', 'tool');
+    },
+    showToolsPage: () => navigatePage('tools', 'tool-window'),
+    collapseSidebar: () => setSidebarCollapsed(true),
+  });
+  const setToolAgentBinding = useCallback(
+    (toolId: string, agentId: string) => patchPreferences({ toolAgentBindings: bindToolAgent(preferencesRef.current, toolId, agentId).toolAgentBindings }),
+    [patchPreferences, preferencesRef],
+  );
+  const toolContext = buildToolRuntimeContext({
+    platformId: selectedPlatformId,
+    setPlatformId: setSelectedPlatformId,
+    providers,
+    keyPresence,
+    selectedProviderId,
+    storageInfo,
+    preferences,
+    assets,
+    tasks,
+    roiHistory,
+    store,
+    log,
+    setToolAgentBinding,
+  });
+
   return (
-    <div className={`app-shell theme-${page}${sidebarCollapsed ? ' sidebar-collapsed' : ''}`} data-runtime-ready={runtimeReady ? 'true' : 'false'}>
+    <div className={`app-shell theme-${page === 'tools' ? (toolWindows.state.activeTheme ?? 'tools') : page}${sidebarCollapsed ? ' sidebar-collapsed' : ''}`} data-runtime-ready={runtimeReady ? 'true' : 'false'}>
       <aside className="sidebar">
         <div className="brand">
           <img src={iconUrl} alt="" width={36} height={36} />
@@ -520,6 +565,7 @@ export function MainApp() {
             </button>
           ))}
         </nav>
+        <ToolDock state={toolWindows.state} collapsed={sidebarCollapsed} onFocus={(windowId) => void toolWindows.focusDockEntry(windowId)} />
       </aside>
 
       <div className="workspace">
@@ -573,7 +619,12 @@ export function MainApp() {
               log={log}
             />
           )}
-          {(page === 'tools' || page === 'gallery' || page === 'logs') && <PlaceholderPage page={page} />}
+          {page === 'tools' && (
+            <Suspense fallback={<p className="loading-state">正在加载工具箱...</p>}>
+              <ToolsPage openToolIds={toolWindows.openToolIds} preferences={preferences} context={toolContext} log={log} onOpenTool={(toolId) => void toolWindows.openTool(toolId)} />
+            </Suspense>
+          )}
+          {(page === 'gallery' || page === 'logs') && <PlaceholderPage page={page} />}
         </main>
       </div>
 

@@ -6,14 +6,19 @@ export interface HostCommandMap {
   append_runtime_logs: { args: { entries: T.RuntimeRecordPayload[] }; result: boolean; mode: 'sync' };
   clear_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   clear_runtime_records: { args: { kind: T.RecordKind }; result: boolean; mode: 'sync' };
+  close_current_window: { args: Record<string, never>; result: boolean; mode: 'sync' };
+  close_tool_windows: { args: Record<string, never>; result: boolean; mode: 'sync' };
   count_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: number; mode: 'sync' };
   delete_runtime_record: { args: { kind: T.RecordKind; id: string }; result: boolean; mode: 'sync' };
   file_exists: { args: { path: string }; result: boolean; mode: 'sync' };
   get_app_storage_info: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo; mode: 'sync' };
   has_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   init_app_storage: { args: Record<string, never>; result: boolean; mode: 'sync' };
+  list_open_tool_windows: { args: Record<string, never>; result: T.ToolWindowEvent[]; mode: 'sync' };
   load_state: { args: Record<string, never>; result: T.PersistedState; mode: 'sync' };
+  load_tool_window_bootstrap_state: { args: Record<string, never>; result: T.ToolWindowBootstrapSnapshot; mode: 'sync' };
   open_external_url: { args: { url: string }; result: boolean; mode: 'sync' };
+  open_tool_window: { args: { toolId: string; title: string }; result: boolean; mode: 'sync' };
   provider_request: { args: { keyRef: string; url: string; method: string; body?: unknown | null }; result: T.ProviderHttpResponse; mode: 'async' };
   provider_upload_image: { args: { keyRef: string; url: string; fileName: string; contentType: string; bytes: number[] }; result: T.ProviderHttpResponse; mode: 'async' };
   provider_upload_image_from_path: { args: { keyRef: string; url: string; filePath: string; fileName: string; contentType: string }; result: T.ProviderHttpResponse; mode: 'async' };
@@ -36,14 +41,19 @@ export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
   'append_runtime_logs',
   'clear_provider_key',
   'clear_runtime_records',
+  'close_current_window',
+  'close_tool_windows',
   'count_runtime_records',
   'delete_runtime_record',
   'file_exists',
   'get_app_storage_info',
   'has_provider_key',
   'init_app_storage',
+  'list_open_tool_windows',
   'load_state',
+  'load_tool_window_bootstrap_state',
   'open_external_url',
+  'open_tool_window',
   'provider_request',
   'provider_upload_image',
   'provider_upload_image_from_path',

@@ -1,5 +1,5 @@
 // Shapes of host answers and options used by the bridge operations, as the interface reads them.
-import type { AppStorageInfo, LogFtsDiagnostics, RuntimeRecordPayload } from './types';
+import type { LogFtsDiagnostics, RuntimeRecordPayload } from './types';
 
 // The record and log shapes are the host contract's own; the interface uses them under these names.
 export type {
@@ -8,6 +8,9 @@ export type {
   LogFtsDiagnostics as LogFtsDiagnosticsInfo,
   RecordKind as RuntimeRecordKind,
   RuntimeRecordPayload,
+  ToolWindowBootstrapSnapshot,
+  ToolWindowEvent,
+  ToolWindowPageLoadEvent,
 } from './types';
 
 /** Filters of a runtime-record query; `kind` is added by the bridge operation. */
@@ -112,25 +115,6 @@ export interface SavedAppFile extends SavedAsset {
   uri: string;
 }
 
-export interface ToolWindowEvent {
-  toolId: string;
-  label: string;
-  title: string;
-}
-
-export interface ToolWindowPageLoadEvent {
-  toolId: string;
-  label: string;
-  url: string;
-  event: 'started' | 'finished';
-}
-
-export interface ToolWindowBootstrapSnapshot {
-  providers: unknown[];
-  keyPresence: Record<string, boolean>;
-  preferences: unknown;
-  storageInfo?: AppStorageInfo;
-}
 
 /** The shell-state document. The shell sends the record lists empty; the host answers them from the database. */
 export interface PersistedStateDocument {

@@ -97,3 +97,27 @@ export interface PersistedState {
   toolRuns: unknown[] | null;
   preferences: unknown;
 }
+
+/** A tool window as the host reports it (opened/closed events, the open-window list). */
+export interface ToolWindowEvent {
+  toolId: string;
+  label: string;
+  /** "" when the window's title cannot be read. */
+  title: string;
+}
+
+/** A tool window's page starting or finishing to load. */
+export interface ToolWindowPageLoadEvent {
+  toolId: string;
+  label: string;
+  url: string;
+  event: 'started' | 'finished';
+}
+
+/** What a freshly opened tool window starts from: the stored shell fields and the workspace folders. */
+export interface ToolWindowBootstrapSnapshot {
+  providers: unknown[];
+  keyPresence: Record<string, boolean>;
+  preferences: unknown;
+  storageInfo?: AppStorageInfo;
+}

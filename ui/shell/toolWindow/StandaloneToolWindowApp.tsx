@@ -1,0 +1,294 @@
+// A tool in a window of its own: starts from the host's bootstrap snapshot, keeps its own copy of the shell
+// state and records, and stays in step with the other windows through the sync events.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import iconUrl from '../../assets/icon.svg';
+import { normalizeProviders, builtInProviders, type ProviderConfig } from '../../providers/catalog';
+import { findTool } from '../../tools/registry';
+import {
+  appendRuntimeLogs,
+  closeCurrentWindow,
+  getAppStorageInfo,
+  hasHostBridge,
+  hasProviderKey,
+  initializeLocalRuntime,
+  loadToolWindowBootstrapState,
+  persistRuntimeState,
+  queryRuntimeRecords,
+  setActiveWorkspaceDir,
+  type AppStorageInfo,
+  type RuntimeRecordPayload,
+} from '../bridge';
+import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../logEntries';
+import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../preferences';
+import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../records';
+import { createRuntimeStore, type HeldList } from '../runtimeStore';
+import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../runtimeSync';
+import { shellStateDocument } from '../shellState';
+import { bindToolAgent, buildToolRuntimeContext } from '../tools/runtimeContext';
+import { ToolView } from '../tools/ToolView';
+import { APP_VERSION } from '../updateCheck';
+import '../tools/tools.css';
+
+export const BOOTSTRAP_WATCHDOG_MS = 8000;
+export const WINDOW_LOG_FLUSH_MS = 80;
+const LOCAL_PERSIST_DELAY_MS = 300;
+
+function useHeld<T>(): [T[], HeldList<T>] {
+  const [value, setValue] = useState<T[]>([]);
+  const ref = useRef<T[]>(value);
+  const held = useMemo<HeldList<T>>(() => ({ get: () => ref.current, set: (next) => ((ref.current = next), setValue(next)) }), []);
+  return [value, held];
+}
+
+export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
+  const tool = findTool(toolId);
+  const [platformId, setPlatformId] = useState('amazon');
+  const [providerId, setProviderId] = useState('apimart');
+  const [providers, setProviders] = useState<ProviderConfig[]>(() => builtInProviders());
+  const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
+  const [preferences, setPreferences] = useState<AppPreferences>(() => defaultAppPreferences());
+  const [storageInfo, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
+  const [ready, setReady] = useState(false);
+  const [tasks, heldTasks] = useHeld<TaskRecord>();
+  const [assets, heldAssets] = useHeld<AssetRecord>();
+  const [, heldLogs] = useHeld<LogEntry>();
+  const [, heldToolRuns] = useHeld<ToolRunRecord>();
+  const [roiHistory, heldRoiHistory] = useHeld<RoiHistoryRecord>();
+  const platformRef = useRef(platformId);
+  platformRef.current = platformId;
+  const providerRef = useRef(providerId);
+  providerRef.current = providerId;
+  const stateRef = useRef({ providers, keyPresence, preferences });
+  stateRef.current = { providers, keyPresence, preferences };
+
+  // The window's own entries: merged at once, appended and broadcast in one batch 80 ms after the first.
+  const batch = useRef<LogEntry[]>([]);
+  const batchTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const flushLogs = useCallback(() => {
+    if (batchTimer.current !== null) clearTimeout(batchTimer.current);
+    batchTimer.current = null;
+    const entries = batch.current.splice(0);
+    if (entries.length === 0) return;
+    void appendRuntimeLogs(entries as unknown as RuntimeRecordPayload[]);
+    void emitRuntimeSync('runtime-logs-created', { record: entries, origin: 'tool' });
+  }, []);
+  const windowLog = useCallback(
+    (entries: readonly LogEntry[]) => {
+      if (entries.length === 0) return;
+      heldLogs.set(mergeLogEntries(heldLogs.get(), entries, LOG_LIMIT));
+      batch.current.push(...entries);
+      if (batchTimer.current === null) batchTimer.current = setTimeout(flushLogs, WINDOW_LOG_FLUSH_MS);
+    },
+    [flushLogs, heldLogs],
+  );
+  useEffect(() => {
+    window.addEventListener('pagehide', flushLogs);
+    return () => {
+      window.removeEventListener('pagehide', flushLogs);
+      flushLogs();
+    };
+  }, [flushLogs]);
+
+  // Without a host the window writes the shell state itself, 300 ms after a change it made; writes never overlap.
+  const localPersist = useRef<{ timer: ReturnType<typeof setTimeout> | null; writing: boolean; again: boolean }>({ timer: null, writing: false, again: false });
+  const markChanged = useCallback(() => {
+    if (hasHostBridge()) return;
+    const slot = localPersist.current;
+    const write = () => {
+      slot.timer = null;
+      if (slot.writing) {
+        slot.again = true;
+        return;
+      }
+      slot.writing = true;
+      persistRuntimeState(shellStateDocument(stateRef.current))
+        .catch((error: unknown) => windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.persist_failed', message: '工具窗口本地状态保存失败', source: 'StandaloneToolWindowApp.persistRuntimeState' })]))
+        .finally(() => {
+          slot.writing = false;
+          if (slot.again) {
+            slot.again = false;
+            write();
+          }
+        });
+    };
+    if (slot.timer !== null) clearTimeout(slot.timer);
+    slot.timer = setTimeout(write, LOCAL_PERSIST_DELAY_MS);
+  }, [windowLog]);
+
+  const store = useMemo(
+    () =>
+      createRuntimeStore({
+        getPlatformId: () => platformRef.current,
+        getProviderId: () => providerRef.current,
+        tasks: heldTasks,
+        assets: heldAssets,
+        logs: heldLogs,
+        toolRuns: heldToolRuns,
+        roiHistory: heldRoiHistory,
+        normalizeAsset: normalizeAssetRecord,
+        sync: true,
+        syncOrigin: 'tool',
+      }),
+    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
+  );
+
+  // Start-up.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    const version = APP_VERSION;
+    document.title = tool ? `MERX · ${tool.name} v${version}` : `MERX 电商工具箱 v${version}`;
+    const startedAt = performance.now();
+    windowLog([normalizeLogEntry({ level: 'info', category: 'ui', event: 'tool_window.bootstrap_started', scope: '工具窗口启动', message: '工具窗口开始初始化', source: 'StandaloneToolWindowApp', metadata: { toolId, toolName: tool?.name ?? '未注册工具' } })]);
+    const watchdog = setTimeout(() => {
+      windowLog([normalizeLogEntry({ level: 'warning', category: 'ui', event: 'tool_window.bootstrap_timeout', scope: '工具窗口启动', message: '工具窗口启动超过 8 秒仍未完成', source: 'StandaloneToolWindowApp', recoverable: true, metadata: { toolId, elapsedMs: Math.round(performance.now() - startedAt) } })]);
+    }, BOOTSTRAP_WATCHDOG_MS);
+    const run = async () => {
+      try {
+        await initializeLocalRuntime();
+        const snapshot = await loadToolWindowBootstrapState();
+        let prefs = sanitizeShellPreferences(snapshot.preferences);
+        setProviders(snapshot.providers.length > 0 ? normalizeProviders(snapshot.providers) : builtInProviders());
+        setKeyPresence(snapshot.keyPresence);
+        setActiveWorkspaceDir(prefs.workspaceDir);
+        if (prefs.defaultProviderId) setProviderId(prefs.defaultProviderId);
+        let storage = snapshot.storageInfo;
+        if (!storage) {
+          try {
+            storage = await getAppStorageInfo(prefs.workspaceDir);
+            if (storage?.usingCustomWorkspace) prefs = { ...prefs, workspaceDir: storage.workspaceDir };
+          } catch (error) {
+            windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'storage.info_load_failed', message: '工具窗口读取本地存储目录失败', source: 'StandaloneToolWindowApp.getAppStorageInfo' })]);
+          }
+        }
+        setStorageInfo(storage);
+        setPreferences(prefs);
+        windowLog([normalizeLogEntry({ level: 'info', category: 'storage', event: 'tool_window.bootstrap_state_loaded', scope: '工具窗口启动', message: '工具窗口轻量启动状态已加载', source: 'StandaloneToolWindowApp', durationMs: Math.round(performance.now() - startedAt), metadata: { toolId, providerCount: snapshot.providers.length, workspaceDir: storage?.workspaceDir ?? (prefs.workspaceDir || 'default') } })]);
+      } catch (error) {
+        windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.init_failed', message: '工具窗口轻量启动状态加载失败', source: 'StandaloneToolWindowApp.loadToolWindowBootstrapState' })]);
+      }
+    };
+    void run().finally(() => {
+      clearTimeout(watchdog);
+      setReady(true);
+      requestAnimationFrame(() =>
+        windowLog([normalizeLogEntry({ level: 'info', category: 'ui', event: 'tool_window.render_ready', scope: '工具窗口启动', message: '工具窗口首帧已准备完成', source: 'StandaloneToolWindowApp', durationMs: Math.round(performance.now() - startedAt), metadata: { toolId } })]),
+      );
+    });
+  }, [tool, toolId, windowLog]);
+
+  // The selected provider's key, checked once at an idle moment when unknown.
+  useEffect(() => {
+    if (!ready || keyPresence[providerId] !== undefined) return undefined;
+    const provider = providers.find((item) => item.id === providerId);
+    if (!provider) return undefined;
+    let active = true;
+    const check = () => {
+      hasProviderKey(provider)
+        .then((found) => {
+          if (!active) return;
+          setKeyPresence((current) => ({ ...current, [providerId]: found }));
+          windowLog([normalizeLogEntry({ level: 'info', category: 'provider', event: 'tool_window.active_provider_key_checked', scope: '工具窗口', message: '工具窗口当前 Provider Key 状态扫描完成', source: 'keychain', metadata: { toolId, providerId, providerCount: providers.length, readyCount: found ? 1 : 0 } })]);
+        })
+        .catch((error: unknown) => windowLog([createErrorLogEntry({ error, category: 'provider', scope: '工具窗口', event: 'tool_window.active_provider_key_check_failed', message: '工具窗口当前 Provider Key 状态扫描失败', source: 'keychain', metadata: { toolId, providerId } })]));
+    };
+    const idle = (window as { requestIdleCallback?: (run: () => void, options: { timeout: number }) => number }).requestIdleCallback;
+    const handle = typeof idle === 'function' ? idle(check, { timeout: 1800 }) : window.setTimeout(check, 120);
+    return () => {
+      active = false;
+      if (typeof idle === 'function') window.cancelIdleCallback(handle);
+      else clearTimeout(handle);
+    };
+  }, [ready, keyPresence, providerId, providers, toolId, windowLog]);
+
+  // Sync with the other windows, exactly as the main window applies events.
+  useEffect(
+    () =>
+      subscribeRuntimeSync((event, payload) => {
+        const change = applyRuntimeSyncEvent({ tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get(), roiHistory: heldRoiHistory.get() }, event, payload);
+        if (change.kind === 'preferences') {
+          setPreferences(change.preferences);
+          if (change.preferences.defaultProviderId) setProviderId(change.preferences.defaultProviderId);
+        } else if (change.kind === 'providers') setProviders(normalizeProviders(change.providers));
+        else if (change.kind === 'keyPresence') setKeyPresence(change.keyPresence);
+        else if (change.kind === 'lists') {
+          const { lists } = change;
+          if (lists.tasks) heldTasks.set(lists.tasks);
+          if (lists.assets) heldAssets.set(lists.assets);
+          if (lists.logs) heldLogs.set(lists.logs);
+          if (lists.toolRuns) heldToolRuns.set(lists.toolRuns);
+          if (lists.roiHistory) heldRoiHistory.set(lists.roiHistory);
+        }
+      }),
+    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
+  );
+
+  const setToolAgentBinding = useCallback(
+    (bindTool: string, agentId: string) => {
+      const next = bindToolAgent(stateRef.current.preferences, bindTool, agentId);
+      setPreferences(next);
+      void emitRuntimeSync('runtime-preferences-updated', next);
+      markChanged();
+    },
+    [markChanged],
+  );
+
+  const context = useMemo(
+    () =>
+      buildToolRuntimeContext({
+        platformId,
+        setPlatformId,
+        providers,
+        keyPresence,
+        selectedProviderId: providerId,
+        storageInfo,
+        preferences,
+        assets,
+        tasks,
+        roiHistory,
+        store,
+        log: store.addLogs,
+        setToolAgentBinding,
+        loadGalleryAssets: async (options = {}) =>
+          (await queryRuntimeRecords('asset', { limit: options.limit ?? 200, offset: options.offset ?? 0, createdAfter: options.createdAfter })).map((record) => normalizeAssetRecord(record as unknown as AssetRecord)),
+        loadTaskRecords: async (options = {}) =>
+          (await queryRuntimeRecords('task', { limit: options.limit ?? 100, offset: options.offset ?? 0, createdAfter: options.createdAfter })) as unknown as TaskRecord[],
+        sandbox: tool ? { instanceId: `native-${tool.id}`, toolId: tool.id, toolName: tool.name } : undefined,
+      }),
+    [assets, keyPresence, platformId, preferences, providerId, providers, roiHistory, setToolAgentBinding, storageInfo, store, tasks, tool],
+  );
+
+  const close = () => {
+    closeCurrentWindow().catch((error: unknown) => {
+      const entry = createErrorLogEntry({ error, category: 'ui', scope: '工具窗口', event: 'tool_window.close_current_failed', message: '关闭当前工具窗口失败', source: 'StandaloneToolWindowApp.close' });
+      void appendRuntimeLogs([entry as unknown as RuntimeRecordPayload]);
+      void emitRuntimeSync('runtime-logs-created', { record: [entry], origin: 'tool' });
+    });
+  };
+
+  return (
+    <div className={`tool-window-app theme-${tool ? (tool.id === 'roi-calculator' ? 'roi' : tool.category) : 'tools'}`} data-tool-window={toolId} data-tool-ready={ready ? 'true' : 'false'}>
+      <header className="tool-window-header">
+        <img src={iconUrl} alt="" width={28} height={28} />
+        <div className="titles">
+          <strong>{tool ? tool.name : '工具窗口'}</strong>
+          <span>{!tool ? '工具未注册' : ready ? tool.description : '正在加载工具运行环境'}</span>
+        </div>
+        <button type="button" title="关闭工具窗口" aria-label="关闭工具窗口" onClick={close}>
+          关闭
+        </button>
+      </header>
+      <main className="tool-window-body">
+        {!tool && (
+          <section className="panel empty-state">
+            <p>工具不存在或未注册。</p>
+            <code>{toolId}</code>
+          </section>
+        )}
+        {tool && !ready && <p className="loading-state">正在准备工具运行环境...</p>}
+        {tool && ready && <ToolView toolId={tool.id} context={context} />}
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,77 @@
+// Builds the ToolRuntimeContext from a window's state: the main window and every tool window use this.
+import { selectedProvider, type ProviderConfig } from '../../providers/catalog';
+import { getPlatformProfile } from '../../tools/roi/platformProfiles';
+import { pageHeldRecords, type ToolRuntimeContext, type ToolSandbox } from '../../tools/toolRuntimeContext';
+import type { AppStorageInfo } from '../bridge';
+import type { LogEntry } from '../logEntries';
+import type { AppPreferences } from '../preferences';
+import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../records';
+import type { RuntimeStore } from '../runtimeStore';
+
+export interface ToolContextInput {
+  platformId: string;
+  setPlatformId(platformId: string): void;
+  providers: readonly ProviderConfig[];
+  keyPresence: Readonly<Record<string, boolean>>;
+  selectedProviderId: string;
+  storageInfo: AppStorageInfo | undefined;
+  preferences: AppPreferences;
+  assets: readonly AssetRecord[];
+  tasks: readonly TaskRecord[];
+  roiHistory: readonly RoiHistoryRecord[];
+  store: RuntimeStore;
+  log(entries: readonly LogEntry[]): void;
+  setToolAgentBinding(toolId: string, agentId: string): void;
+  loadGalleryAssets?: ToolRuntimeContext['loadGalleryAssets'];
+  loadTaskRecords?: ToolRuntimeContext['loadTaskRecords'];
+  sandbox?: ToolSandbox;
+}
+
+export function buildToolRuntimeContext(input: ToolContextInput): ToolRuntimeContext {
+  const { store } = input;
+  const context: ToolRuntimeContext = {
+    platform: getPlatformProfile(input.platformId),
+    setPlatformId: input.setPlatformId,
+    provider: selectedProvider(input.providers, input.selectedProviderId),
+    providers: input.providers,
+    providerKeyPresence: input.keyPresence,
+    selectedProviderId: input.selectedProviderId,
+    providerKeyReady: input.keyPresence[input.selectedProviderId] === true,
+    resolveProviderKeyReady: (providerId) => input.keyPresence[providerId] === true,
+    storageInfo: input.storageInfo,
+    preferences: input.preferences,
+    assets: input.assets,
+    loadGalleryAssets: input.loadGalleryAssets ?? ((options) => Promise.resolve(pageHeldRecords(input.assets, options, 200))),
+    loadTaskRecords: input.loadTaskRecords ?? ((options) => Promise.resolve(pageHeldRecords(input.tasks, options, 100))),
+    setToolAgentBinding: input.setToolAgentBinding,
+    log: input.log,
+    enqueueTask: (task) => store.enqueueTask({ ...task, platformId: task.platformId ?? input.platformId, providerId: task.providerId ?? input.selectedProviderId }),
+    updateTask: store.updateTask,
+    recordAsset: store.recordAsset,
+    recordExportedAsset: store.recordExportedAsset,
+    saveToolRun: store.saveToolRun,
+    updateToolRun: store.updateToolRun,
+    roiHistory: input.roiHistory,
+    saveRoiHistory: store.saveRoiHistory,
+    updateRoiHistory: store.updateRoiHistory,
+    deleteRoiHistory: store.deleteRoiHistory,
+  };
+  if (input.sandbox) context.sandbox = input.sandbox;
+  return context;
+}
+
+/**
+ * Makes `agentId` the tool's default agent, or with an empty id removes the tool's bindings. The agent
+ * center's full rule (compatibility, scope repair) is applied by the preferences normalisation on load.
+ */
+export function bindToolAgent(preferences: AppPreferences, toolId: string, agentId: string): AppPreferences {
+  const isBinding = (value: unknown): value is { toolId: string; agentId: string; isDefault?: boolean } =>
+    value !== null && typeof value === 'object' && typeof (value as { toolId?: unknown }).toolId === 'string';
+  const others = preferences.toolAgentBindings.filter((binding) => !isBinding(binding) || binding.toolId !== toolId);
+  if (agentId === '') return { ...preferences, toolAgentBindings: others };
+  const own = preferences.toolAgentBindings
+    .filter(isBinding)
+    .filter((binding) => binding.toolId === toolId && binding.agentId !== agentId)
+    .map((binding) => ({ ...binding, isDefault: false }));
+  return { ...preferences, toolAgentBindings: [...others, { toolId, agentId, isDefault: true }, ...own] };
+}
