@@ -37,7 +37,8 @@ import { applyPreferencePatch } from './settings/preferencePatch';
 import { toolRegistry } from '../tools/registry';
 import type { SettingsContext, SettingsSection } from './settings/types';
 import { ToolDock } from './tools/ToolDock';
-import { bindToolAgent, buildToolRuntimeContext } from './tools/runtimeContext';
+import { buildToolRuntimeContext } from './tools/runtimeContext';
+import { setToolAgentBinding as applyToolAgentBinding } from '../providers/agents';
 import { useToolWindows } from './tools/useToolWindows';
 
 const HomePage = lazy(() => import('./home/HomePage'));
@@ -503,7 +504,11 @@ export function MainApp() {
     collapseSidebar: () => setSidebarCollapsed(true),
   });
   const setToolAgentBinding = useCallback(
-    (toolId: string, agentId: string) => patchPreferences({ toolAgentBindings: bindToolAgent(preferencesRef.current, toolId, agentId).toolAgentBindings }),
+    (toolId: string, agentId: string) => {
+      const change = applyToolAgentBinding(preferencesRef.current, toolId, agentId);
+      log([change.entry]);
+      if (change.changed) patchPreferences({ toolAgentBindings: change.preferences.toolAgentBindings });
+    },
     [patchPreferences, preferencesRef],
   );
   const toolContext = buildToolRuntimeContext({
@@ -600,7 +605,7 @@ export function MainApp() {
                 enabledToolCount={toolRegistry.filter((tool) => tool.enabled).length}
                 onNavigate={(to) => navigatePage(to, 'home')}
                 onLog={log}
-                onOpenTool={() => navigatePage('tools', 'home')}
+                onOpenTool={(toolId) => void toolWindows.openTool(toolId)}
               />
             </Suspense>
           )}

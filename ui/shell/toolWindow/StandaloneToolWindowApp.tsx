@@ -20,11 +20,14 @@ import {
 } from '../bridge';
 import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../logEntries';
 import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../preferences';
+import { NoticeArea } from '../NoticeArea';
+import { useAppliedTheme } from '../theme';
 import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../records';
 import { createRuntimeStore, type HeldList } from '../runtimeStore';
 import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../runtimeSync';
 import { shellStateDocument } from '../shellState';
-import { bindToolAgent, buildToolRuntimeContext } from '../tools/runtimeContext';
+import { buildToolRuntimeContext } from '../tools/runtimeContext';
+import { setToolAgentBinding as applyToolAgentBinding } from '../../providers/agents';
 import { ToolView } from '../tools/ToolView';
 import { APP_VERSION } from '../updateCheck';
 import '../tools/tools.css';
@@ -226,12 +229,15 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
 
   const setToolAgentBinding = useCallback(
     (bindTool: string, agentId: string) => {
-      const next = bindToolAgent(stateRef.current.preferences, bindTool, agentId);
+      const change = applyToolAgentBinding(stateRef.current.preferences, bindTool, agentId);
+      store.addLogs([change.entry]);
+      if (!change.changed) return;
+      const next = change.preferences;
       setPreferences(next);
       void emitRuntimeSync('runtime-preferences-updated', next);
       markChanged();
     },
-    [markChanged],
+    [markChanged, store],
   );
 
   const context = useMemo(
@@ -267,6 +273,8 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
     });
   };
 
+  useAppliedTheme(preferences.theme);
+
   return (
     <div className={`tool-window-app theme-${tool ? (tool.id === 'roi-calculator' ? 'roi' : tool.category) : 'tools'}`} data-tool-window={toolId} data-tool-ready={ready ? 'true' : 'false'}>
       <header className="tool-window-header">
@@ -289,6 +297,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         {tool && !ready && <p className="loading-state">正在准备工具运行环境...</p>}
         {tool && ready && <ToolView toolId={tool.id} context={context} />}
       </main>
+      <NoticeArea />
     </div>
   );
 }

@@ -46,7 +46,8 @@ describe('tools page', () => {
     expect(cards).toHaveLength(7);
     const video = container.querySelector('[data-tool-card="image-to-video"]');
     expect(video?.querySelector<HTMLButtonElement>('button.primary')?.disabled).toBe(true);
-    expect([...(video?.querySelectorAll('.tag') ?? [])].map((tag) => tag.textContent)).toEqual(['视频工具', '长任务预留', '批量', '功能预留']);
+    // The preset video agent is bound to the video tools, so the reserved card names it.
+    expect([...(video?.querySelectorAll('.tag') ?? [])].map((tag) => tag.textContent)).toEqual(['视频工具', '长任务预留', '批量', '商品视频脚本 Agent', '功能预留']);
     expect(container.textContent).toContain('当前没有运行中的工具');
     expect(container.textContent).toContain('工具会在独立桌面窗口中打开');
   });

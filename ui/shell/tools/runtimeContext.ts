@@ -59,19 +59,3 @@ export function buildToolRuntimeContext(input: ToolContextInput): ToolRuntimeCon
   if (input.sandbox) context.sandbox = input.sandbox;
   return context;
 }
-
-/**
- * Makes `agentId` the tool's default agent, or with an empty id removes the tool's bindings. The agent
- * center's full rule (compatibility, scope repair) is applied by the preferences normalisation on load.
- */
-export function bindToolAgent(preferences: AppPreferences, toolId: string, agentId: string): AppPreferences {
-  const isBinding = (value: unknown): value is { toolId: string; agentId: string; isDefault?: boolean } =>
-    value !== null && typeof value === 'object' && typeof (value as { toolId?: unknown }).toolId === 'string';
-  const others = preferences.toolAgentBindings.filter((binding) => !isBinding(binding) || binding.toolId !== toolId);
-  if (agentId === '') return { ...preferences, toolAgentBindings: others };
-  const own = preferences.toolAgentBindings
-    .filter(isBinding)
-    .filter((binding) => binding.toolId === toolId && binding.agentId !== agentId)
-    .map((binding) => ({ ...binding, isDefault: false }));
-  return { ...preferences, toolAgentBindings: [...others, { toolId, agentId, isDefault: true }, ...own] };
-}
