@@ -32,6 +32,8 @@ import type { SettingsContext, SettingsSection } from './settings/types';
 
 const HomePage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
 const SettingsPage = lazy(() => import('./settings/SettingsPage'));
+const GalleryPage = lazy(async () => ({ default: (await import('./gallery/GalleryPage')).GalleryPage }));
+const LogsPage = lazy(async () => ({ default: (await import('./logs/LogsPage')).LogsPage }));
 type RecordListKind = 'tasks' | 'assets' | 'logs';
 
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
@@ -90,8 +92,8 @@ export function MainApp() {
   const [runtimeReady, setRuntimeReady] = useState(false);
 
   const [tasks, heldTasks] = useHeldList<TaskRecord>();
-  const [, heldAssets] = useHeldList<AssetRecord>();
-  const [, heldLogs] = useHeldList<LogEntry>();
+  const [assets, heldAssets] = useHeldList<AssetRecord>();
+  const [logs, heldLogs] = useHeldList<LogEntry>();
   const [, heldToolRuns] = useHeldList<ToolRunRecord>();
   const [, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
 
@@ -420,6 +422,21 @@ export function MainApp() {
     log,
   };
 
+  const providerNames = useMemo(() => Object.fromEntries(providers.map((provider) => [provider.id, provider.name])), [providers]);
+  const updateAssets = useCallback((change: (current: AssetRecord[]) => AssetRecord[]) => heldAssets.set(change(heldAssets.get())), [heldAssets]);
+  const hideLoadedLogs = useCallback(() => {
+    const hadAny = heldLogs.get().length > 0;
+    heldLogs.set([]);
+    if (hadAny) setHasMore((current) => ({ ...current, logs: true }));
+  }, [heldLogs]);
+  const replaceLogs = useCallback(
+    (next: LogEntry[], more: boolean) => {
+      heldLogs.set(next);
+      setHasMore((current) => ({ ...current, logs: more }));
+    },
+    [heldLogs],
+  );
+
   const openModelSettings = () => {
     setSettingsSection('model');
     navigatePage('settings', 'header');
@@ -509,7 +526,35 @@ export function MainApp() {
               log={log}
             />
           )}
-          {(page === 'tools' || page === 'gallery' || page === 'logs') && <PlaceholderPage page={page} />}
+          {page === 'gallery' && (
+            <Suspense fallback={<p className="loading-state">正在加载画廊...</p>}>
+              <GalleryPage
+                assets={assets}
+                updateAssets={updateAssets}
+                onLoadMore={(filters) => loadMoreRuntimeRecords('assets', filters)}
+                defaultDays={preferences.galleryRetentionDays}
+                providerNames={providerNames}
+                log={log}
+              />
+            </Suspense>
+          )}
+          {page === 'logs' && (
+            <Suspense fallback={<p className="loading-state">正在加载系统日志...</p>}>
+              <LogsPage
+                logs={logs}
+                retentionDays={preferences.logRetentionDays}
+                enableDebugLogs={preferences.enableDebugLogs}
+                patchPreferences={patchPreferences}
+                hasMore={hasMore.logs}
+                loadingMore={loadingMore.logs}
+                onLoadMore={(filters) => loadMoreRuntimeRecords('logs', filters)}
+                onHideLoaded={hideLoadedLogs}
+                onReplaceLogs={replaceLogs}
+                log={log}
+              />
+            </Suspense>
+          )}
+          {page === 'tools' && <PlaceholderPage page={page} />}
         </main>
       </div>
 

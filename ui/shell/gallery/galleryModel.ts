@@ -80,9 +80,10 @@ export function assetCost(asset: AssetRecord): number | undefined {
 }
 
 export function assetFileLabel(asset: AssetRecord, missing: boolean): string {
+  const path: unknown = asset.filePath;
   if (missing) return '文件缺失';
-  if (isRealPath(asset.filePath)) return '本地文件';
-  if (typeof asset.filePath === 'string' && asset.filePath.startsWith('browser-session:')) return '临时路径';
+  if (isRealPath(path)) return '本地文件';
+  if (typeof path === 'string' && path.startsWith('browser-session:')) return '临时路径';
   return '缺失路径';
 }
 
