@@ -1,6 +1,7 @@
 #include "shell/application.hpp"
 
 #include "shell/app_context.hpp"
+#include "shell/qt_platform.hpp"
 #include "shell/shell.hpp"
 #include "shell/url_schemes.hpp"
 
@@ -68,6 +69,7 @@ int run(int argc, char** argv) {
   QApplication::setDesktopFileName(job.context->config.bundle_identifier);
   QApplication app(argc, argv);
   app.setWindowIcon(QIcon(QStringLiteral(":/ui/app-icon.svg")));
+  install_interface_translations(app);
 
   Shell shell(std::move(*job.context));
   shell.open_main_window();

@@ -1,6 +1,6 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
-import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
+import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from './bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
 import { PlaceholderPage } from './PlaceholderPage';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
@@ -28,6 +28,7 @@ import {
 } from './updateCheck';
 import { UpdateBanner, UpdatePrompt } from './UpdateNotice';
 import { applyPreferencePatch } from './settings/preferencePatch';
+import { runLocalStorageCleanup } from './settings/storageModel';
 import type { SettingsContext, SettingsSection } from './settings/types';
 
 const HomePage = lazy(async () => ({ default: (await import('./PlaceholderPage')).PlaceholderPage }));
@@ -420,6 +421,29 @@ export function MainApp() {
     storageInfo,
     setStorageInfo,
     log,
+    versionInfo: updateInfo,
+    openUpdateAddress,
+    getHeldRecords: () => ({ tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get() }),
+    replaceHeldRecords: ({ assets, tasks: nextTasks }) => {
+      heldAssets.set(assets);
+      heldTasks.set(nextTasks);
+    },
+    runStorageCleanup: (options: StorageCleanupOptions) =>
+      runLocalStorageCleanup(
+        {
+          runStorageCleanup,
+          loadRuntimeState,
+          replaceRecords: (records) => {
+            heldTasks.set(records.tasks);
+            heldAssets.set(records.assets);
+            heldLogs.set(records.logs);
+            heldRoiHistory.set(records.roiHistory);
+            heldToolRuns.set(records.toolRuns);
+          },
+          log,
+        },
+        options,
+      ),
   };
 
   const providerNames = useMemo(() => Object.fromEntries(providers.map((provider) => [provider.id, provider.name])), [providers]);

@@ -97,3 +97,16 @@ export interface PersistedState {
   toolRuns: unknown[] | null;
   preferences: unknown;
 }
+
+// Answers of the workspace, file and storage commands (shapes kept beside the operations that read them).
+export type {
+  RuntimeDiagnostics,
+  SavedAsset,
+  StorageCleanupOptions,
+  StorageCleanupResult,
+  StorageUsageInfo,
+  WorkspaceMigrationResult,
+} from './runtimeTypes';
+
+/** Lower-cased file name → the full path where it was found. */
+export type FileNameMatches = Record<string, string>;
