@@ -1,7 +1,8 @@
 // The gallery in the real window over real files: previews through the asset scheme, the visibility rules,
 // the missing-file scan, removal of a record and of its file, and relocation of moved files by name.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, renameSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { invoke, saveScreenshot, startApp } from './harness.mjs';
@@ -45,9 +46,11 @@ describe('gallery', () => {
   let app;
   let generated;
   const files = {};
+  // The folder picker answers this folder (test-only switch of the host).
+  const movedRoot = mkdtempSync(join(tmpdir(), 'merx-e2e-moved-'));
 
   before(async () => {
-    app = await startApp();
+    app = await startApp({ env: { MERX_TEST_DIALOG_FOLDER: movedRoot } });
     const { page } = app;
     await page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
     generated = join(app.appDataDir, 'assets', 'generated');
@@ -75,6 +78,7 @@ describe('gallery', () => {
 
   after(async () => {
     await app?.stop();
+    rmSync(movedRoot, { recursive: true, force: true });
   });
 
   it('shows visible assets with their pictures and browses them in the preview', async () => {
@@ -132,8 +136,8 @@ describe('gallery', () => {
   it('relocates moved files by name', async () => {
     const { page } = app;
     await requireCommand(page, 'find_files_by_names', { rootDir: generated, fileNames: ['x.png'] });
-    // The file the record names moves into a folder the test-only picker answers.
-    const moved = join(app.home, 'moved-pictures', 'nested');
+    // The files the records name turn up below the folder the picker answers.
+    const moved = join(movedRoot, 'nested');
     mkdirSync(moved, { recursive: true });
     writeFileSync(join(moved, 'gone.png'), PNG);
     renameSync(files['alpha.png'], join(moved, 'alpha.png'));

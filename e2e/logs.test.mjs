@@ -1,7 +1,8 @@
 // The logs page in the real window over the runtime database: searches through the full-text table (and typed
 // wildcards as text), the detail dialog of an oversized entry, export, prune and clear.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { invoke, saveScreenshot, startApp } from './harness.mjs';
@@ -16,7 +17,7 @@ function seedLogs() {
     entries.push({ id: `log_e2e_debug_${pad(n)}`, createdAt: minutesAgo(100 + n), level: 'debug', category: 'ui', event: 'ui.tick', scope: '界面', message: `界面刷新 ${n}` });
   }
   // Only the stored metadata names this SKU; nothing the page holds does, and the LIKE fallback does not read metadata.
-  entries.push({ id: 'log_e2e_meta', createdAt: minutesAgo(900), level: 'warning', category: 'provider', event: 'provider.slow', scope: '电商套图', message: '供应商响应较慢', metadata: { sku: 'SKU-QX9-778' } });
+  entries.push({ id: 'log_e2e_meta', createdAt: minutesAgo(900), level: 'warning', category: 'provider', event: 'provider.slow', scope: '电商套图', message: '供应商响应较慢', metadata: { sku: 'SKU-QX9-778', errorCode: 'E42' } });
   entries.push({ id: 'log_e2e_percent', createdAt: minutesAgo(30), level: 'info', category: 'app', event: 'app.progress', scope: '电商套图', message: '上传完成 100% 成功' });
   entries.push({ id: 'log_e2e_quote', createdAt: minutesAgo(31), level: 'error', category: 'provider', event: 'provider.failed', scope: '电商套图', message: '模型返回 "NEAR * 违规" 提示' });
   entries.push({
@@ -67,9 +68,11 @@ async function waitForCounter(page, expected) {
 
 describe('logs page', () => {
   let app;
+  // The save dialog answers this folder (test-only switch of the host).
+  const exportsDir = mkdtempSync(join(tmpdir(), 'merx-e2e-exports-'));
 
   before(async () => {
-    app = await startApp();
+    app = await startApp({ env: { MERX_TEST_DIALOG_SAVE: exportsDir } });
     const { page } = app;
     await page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
     await ok(page, 'append_runtime_logs', { entries: seedLogs() });
@@ -79,6 +82,7 @@ describe('logs page', () => {
 
   after(async () => {
     await app?.stop();
+    rmSync(exportsDir, { recursive: true, force: true });
   });
 
   it('searches through the full-text table, paged', async () => {
@@ -122,12 +126,6 @@ describe('logs page', () => {
 
   it('exports every match sanitised', async () => {
     const { page } = app;
-    const declared = await page.evaluate(() => (window.merxHost.commands ?? []).includes?.('save_data_url_dialog'));
-    const exportsDir = join(app.home, 'e2e-exports');
-    const answer = await invoke(page, 'save_data_url_dialog', { defaultFilename: 'probe.json', dataUrl: 'data:application/json;base64,e30=', extension: 'json', description: 'probe' });
-    if (!answer.ok && /未知|unknown|not found/i.test(String(answer.error))) {
-      assert.fail(`the host does not offer save_data_url_dialog yet (${answer.error}; declared: ${declared})`);
-    }
     await search(page, '电商套图');
     await waitForShown(page, ['log_e2e_percent', 'log_e2e_quote', 'log_e2e_meta']);
     await clickButton(page, '导出全部匹配');
@@ -138,6 +136,9 @@ describe('logs page', () => {
     assert.equal(exported.exportScope, 'all_matching');
     assert.equal(exported.exportedLogCount, 3);
     assert.deepEqual(exported.logs.map((entry) => entry.id).sort(), ['log_e2e_meta', 'log_e2e_percent', 'log_e2e_quote']);
+    assert.deepEqual(exported.filters, { query: '电商套图', level: 'all', category: 'all' });
+    // Sanitised: a metadata key naming a code is redacted in the file, other members stay.
+    assert.deepEqual(exported.logs.find((entry) => entry.id === 'log_e2e_meta').metadata, { sku: 'SKU-QX9-778', errorCode: '[redacted]' });
   });
 
   it('prunes old routine entries and clears the log, leaving the audit entry', async () => {

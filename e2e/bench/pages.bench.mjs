@@ -104,15 +104,21 @@ try {
       (text, count, debounce) =>
         new Promise((done) => {
           const input = document.querySelector('[data-page-search]');
+          const ids = () => [...document.querySelectorAll('.logs-row')].map((row) => row.getAttribute('data-log-id')).join();
+          const before = ids();
           const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
           setter.call(input, text);
           const started = performance.now();
           input.dispatchEvent(new Event('input', { bubbles: true }));
-          let sawLoading = false;
+          let rows;
           const check = () => {
             const counter = document.querySelector('[data-testid="logs-counter"]')?.textContent ?? '';
-            if (counter.includes('分页读取中')) sawLoading = true;
-            if (sawLoading && counter.endsWith(`本地匹配 ${count} 条。`)) done(performance.now() - started - debounce);
+            const now = performance.now() - started - debounce;
+            // Rows: the page query answered and its entries are on screen.
+            if (rows === undefined && !counter.includes('分页读取中') && (ids() !== before || count === 0) && now > 0) rows = now;
+            // Count: the match count of this search is shown.
+            if (rows !== undefined && counter.endsWith(`本地匹配 ${count} 条。`)) done({ rows, count: now });
+            else if (now > 20_000) done({ rows: rows ?? NaN, count: NaN });
             else requestAnimationFrame(check);
           };
           check();
@@ -127,8 +133,11 @@ try {
   const held = await page.evaluate(() => document.querySelectorAll('.logs-row').length);
 
   console.log('\nLogs (200,000 entries), 20 searches through the full-text table');
-  for (const row of rows) console.log(`  ${row.term.padEnd(20)} ${String(row.expected).padStart(7)} matches  ${row.ms.toFixed(0).padStart(5)} ms`);
-  console.log(`  median ${median(rows.map((row) => row.ms)).toFixed(0)} ms, slowest ${Math.max(...rows.map((row) => row.ms)).toFixed(0)} ms after the debounce (goal < 100 ms)`);
+  console.log('  term                  matches   rows shown   count shown (ms after the debounce)');
+  for (const row of rows) console.log(`  ${row.term.padEnd(20)} ${String(row.expected).padStart(7)}  ${row.ms.rows.toFixed(0).padStart(10)}  ${row.ms.count.toFixed(0).padStart(12)}`);
+  const rowsMs = rows.map((row) => row.ms.rows);
+  const countMs = rows.map((row) => row.ms.count);
+  console.log(`  rows: median ${median(rowsMs).toFixed(0)} ms, slowest ${Math.max(...rowsMs).toFixed(0)} ms; count: median ${median(countMs).toFixed(0)} ms, slowest ${Math.max(...countMs).toFixed(0)} ms (goal < 100 ms)`);
   console.log(`  JS heap: ${mb(heapBefore)} before, ${mb(heapAfter)} after (rows shown: ${held})`);
 } finally {
   await app.stop({ keepHome: true });

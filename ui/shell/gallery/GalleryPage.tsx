@@ -164,6 +164,8 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   }, [assets]);
 
   const queryFilters = useMemo(() => ({ query: search, toolId, assetCategory: category, createdAfter }), [search, toolId, category, createdAfter]);
+  // A count belongs to its filters: until the new one answers, none is shown.
+  useEffect(() => setMatchCount(null), [queryFilters]);
 
   useEffect(() => {
     let cancelled = false;

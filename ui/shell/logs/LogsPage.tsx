@@ -76,6 +76,8 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
     return () => clearTimeout(timer);
   }, [searchInput]);
   useEffect(() => setPage(1), [search, level, category]);
+  // A count belongs to its filters: until the new one answers, none is shown.
+  useEffect(() => setMatchCount(null), [search, level, category]);
 
   // The shell's log sink normalises every entry it holds.
   const held = useMemo(() => [...logs].sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)), [logs]);
