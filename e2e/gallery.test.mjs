@@ -46,11 +46,14 @@ describe('gallery', () => {
   let app;
   let generated;
   const files = {};
-  // The folder picker answers this folder (test-only switch of the host).
-  const movedRoot = mkdtempSync(join(tmpdir(), 'merx-e2e-moved-'));
+  // The folder picker answers this folder (test-only switch of the host); inside the home folder, so the
+  // asset scheme may show the pictures found there.
+  const home = mkdtempSync(join(tmpdir(), 'merx-e2e-gallery-'));
+  const movedRoot = join(home, 'moved-pictures');
 
   before(async () => {
-    app = await startApp({ env: { MERX_TEST_DIALOG_FOLDER: movedRoot } });
+    mkdirSync(movedRoot, { recursive: true });
+    app = await startApp({ home, env: { MERX_TEST_DIALOG_FOLDER: movedRoot } });
     const { page } = app;
     await page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
     generated = join(app.appDataDir, 'assets', 'generated');
@@ -78,7 +81,7 @@ describe('gallery', () => {
 
   after(async () => {
     await app?.stop();
-    rmSync(movedRoot, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true });
   });
 
   it('shows visible assets with their pictures and browses them in the preview', async () => {
@@ -142,14 +145,17 @@ describe('gallery', () => {
     writeFileSync(join(moved, 'gone.png'), PNG);
     renameSync(files['alpha.png'], join(moved, 'alpha.png'));
     await clickIn(page, '.gallery-categories', '检测缺失');
-    assert.equal(await page.$eval('[data-testid="gallery-path-warnings"]', (element) => element.textContent), '临时/缺失路径 2');
+    // Alpha, the older record of the same file (outside the shown range) and the one that was never there.
+    await page.waitForFunction(() => document.querySelector('[data-testid="gallery-path-warnings"]')?.textContent === '临时/缺失路径 3', { timeout: 10_000 });
     await clickIn(page, '.gallery-categories', '批量定位');
     await page.waitForFunction(() => [...document.querySelectorAll('.gallery-card .file-label')].every((label) => label.textContent === '本地文件'), { timeout: 15_000 });
     const stored = await ok(page, 'query_runtime_records', { options: { kind: 'asset', limit: 50 } });
     const byId = Object.fromEntries(stored.map((asset) => [asset.id, asset]));
     assert.equal(byId.asset_e2e_alpha.filePath, join(moved, 'alpha.png'));
     assert.equal(byId.asset_e2e_gone.filePath, join(moved, 'gone.png'));
+    assert.equal(byId.asset_e2e_old.filePath, join(moved, 'alpha.png'));
     assert.equal(byId.asset_e2e_gone.metadata.previousFilePath, join(generated, 'gone.png'));
+    assert.equal(byId.asset_e2e_gone.metadata.batchRelocateRootDir, movedRoot);
     await page.waitForFunction(() => document.querySelector('[data-asset-id="asset_e2e_gone"] .gallery-thumb img')?.naturalWidth === 2, { timeout: 10_000 });
     await saveScreenshot(page, 'gallery-relocated');
     assert.deepEqual((await cardIds(page)).sort(), ['asset_e2e_alpha', 'asset_e2e_gone']);
