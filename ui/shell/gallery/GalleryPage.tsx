@@ -167,34 +167,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   // A count belongs to its filters: until the new one answers, none is shown.
   useEffect(() => setMatchCount(null), [queryFilters]);
 
-  useEffect(() => {
-    let cancelled = false;
-    const started = performance.now();
-    countRuntimeRecords('asset', queryFilters)
-      .then((count) => {
-        if (cancelled) return;
-        setMatchCount(Number.isFinite(count) ? count : null);
-        const slow = createSlowOperationLogEntry({
-          durationMs: performance.now() - started,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'runtime.records_count_slow',
-          message: '画廊资产计数查询耗时偏高',
-          source: 'GalleryPage.countRuntimeRecords',
-          metadata: { ...queryFilters },
-        });
-        if (slow) logRef.current([slow]);
-      })
-      .catch((error: unknown) => {
-        if (cancelled) return;
-        setMatchCount(null);
-        logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'GalleryPage.countRuntimeRecords' })]);
-      });
-    return () => {
-      cancelled = true;
-    };
-  }, [queryFilters, assets.length]);
-
+  // The page query goes first: the host answers one command at a time, and the rows matter more than the count.
   useEffect(() => {
     let cancelled = false;
     const started = performance.now();
@@ -222,6 +195,34 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       cancelled = true;
     };
   }, [page, queryFilters, sort, assets]);
+
+  useEffect(() => {
+    let cancelled = false;
+    const started = performance.now();
+    countRuntimeRecords('asset', queryFilters)
+      .then((count) => {
+        if (cancelled) return;
+        setMatchCount(Number.isFinite(count) ? count : null);
+        const slow = createSlowOperationLogEntry({
+          durationMs: performance.now() - started,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'runtime.records_count_slow',
+          message: '画廊资产计数查询耗时偏高',
+          source: 'GalleryPage.countRuntimeRecords',
+          metadata: { ...queryFilters },
+        });
+        if (slow) logRef.current([slow]);
+      })
+      .catch((error: unknown) => {
+        if (cancelled) return;
+        setMatchCount(null);
+        logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'GalleryPage.countRuntimeRecords' })]);
+      });
+    return () => {
+      cancelled = true;
+    };
+  }, [queryFilters, assets.length]);
 
   const total = Math.max(matchCount ?? filtered.length, filtered.length);
   const pages = pageCount(total, GALLERY_PAGE_SIZE);

@@ -91,26 +91,7 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
 
   // Held logs change with every new entry (a slow query adds one itself); the queries follow only the filters,
   // the page and the refresh counter, and page 1 merges the live held list in.
-  useEffect(() => {
-    let cancelled = false;
-    const started = performance.now();
-    countRuntimeRecords('log', { query: search, level, category })
-      .then((count) => {
-        if (cancelled) return;
-        setMatchCount(Number.isFinite(count) ? count : null);
-        const slow = createSlowOperationLogEntry({ durationMs: performance.now() - started, category: 'storage', scope: SCOPE, event: 'runtime.records_count_slow', message: '系统日志计数查询耗时偏高', source: 'LogsPage.countRuntimeRecords', metadata: { query: search, level, category } });
-        if (slow) logRef.current([slow]);
-      })
-      .catch((error: unknown) => {
-        if (cancelled) return;
-        setMatchCount(null);
-        logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'LogsPage.countRuntimeRecords' })]);
-      });
-    return () => {
-      cancelled = true;
-    };
-  }, [search, level, category, refresh]);
-
+  // The page query goes first: the host answers one command at a time, and the rows matter more than the count.
   useEffect(() => {
     let cancelled = false;
     const started = performance.now();
@@ -134,6 +115,26 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
       cancelled = true;
     };
   }, [page, search, level, category, refresh]);
+
+  useEffect(() => {
+    let cancelled = false;
+    const started = performance.now();
+    countRuntimeRecords('log', { query: search, level, category })
+      .then((count) => {
+        if (cancelled) return;
+        setMatchCount(Number.isFinite(count) ? count : null);
+        const slow = createSlowOperationLogEntry({ durationMs: performance.now() - started, category: 'storage', scope: SCOPE, event: 'runtime.records_count_slow', message: '系统日志计数查询耗时偏高', source: 'LogsPage.countRuntimeRecords', metadata: { query: search, level, category } });
+        if (slow) logRef.current([slow]);
+      })
+      .catch((error: unknown) => {
+        if (cancelled) return;
+        setMatchCount(null);
+        logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'LogsPage.countRuntimeRecords' })]);
+      });
+    return () => {
+      cancelled = true;
+    };
+  }, [search, level, category, refresh]);
 
   const total = Math.max(matchCount ?? filtered.length, filtered.length);
   const pages = pageCount(total, LOGS_PAGE_SIZE);
