@@ -174,30 +174,28 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   Generator g;
   store::PayloadWriter writer(connection);
-  must(store::with_committed_writes(connection,
-                                    [&]() -> Status {
-                                      for (int i = 0; i < kAssets; ++i) {
-                                        Json asset = make_asset(g, i, generated);
-                                        if (auto s = writer.save("generated_assets", asset["id"].get<std::string>(),
-                                                                 asset);
-                                            !s) {
-                                          return s;
-                                        }
-                                      }
-                                      for (int i = 0; i < kLogs; ++i) {
-                                        Json log = make_log(g, i);
-                                        if (auto s = writer.save("app_logs", log["id"].get<std::string>(), log); !s) {
-                                          return s;
-                                        }
-                                      }
-                                      return {};
-                                    }),
+  must(store::with_committed_writes(
+           connection,
+           [&]() -> Status {
+             for (int i = 0; i < kAssets; ++i) {
+               Json asset = make_asset(g, i, generated);
+               if (auto s = writer.save("generated_assets", asset["id"].get<std::string>(), asset); !s) {
+                 return s;
+               }
+             }
+             for (int i = 0; i < kLogs; ++i) {
+               Json log = make_log(g, i);
+               if (auto s = writer.save("app_logs", log["id"].get<std::string>(), log); !s) {
+                 return s;
+               }
+             }
+             return {};
+           }),
        "fill");
   auto row_times = connection.exec(
       "UPDATE generated_assets SET updated_at = datetime(json_extract(payload, '$.createdAt'));"
       "UPDATE app_logs SET created_at = datetime(json_extract(payload, '$.createdAt'));");
   if (!row_times) die("row times: " + row_times.error().message);
-  std::cout << " done in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-            << " s\n";
+  std::cout << " done in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n";
   return 0;
 }
