@@ -46,10 +46,12 @@ try {
       new Promise((done) => {
         const started = performance.now();
         [...document.querySelectorAll('.nav-item')].find((item) => item.getAttribute('data-page') === 'gallery').click();
+        let cardsMs;
         const check = () => {
           const cards = document.querySelectorAll('.gallery-card').length;
           const counter = document.querySelector('[data-testid="gallery-counter"]')?.textContent ?? '';
-          if (cards >= 30 && counter.includes('本地匹配')) done({ ms: performance.now() - started, cards, counter });
+          if (cardsMs === undefined && cards >= 30) cardsMs = performance.now() - started;
+          if (cards >= 30 && counter.includes('本地匹配')) done({ cardsMs, ms: performance.now() - started, cards, counter });
           else requestAnimationFrame(check);
         };
         check();
@@ -82,7 +84,7 @@ try {
   );
 
   console.log('\nGallery (100,000 assets)');
-  console.log(`  first screen: ${firstScreen.ms.toFixed(0)} ms to ${firstScreen.cards} cards and "${firstScreen.counter}" (goal < 300 ms)`);
+  console.log(`  first screen: ${firstScreen.cardsMs.toFixed(0)} ms to ${firstScreen.cards} cards, ${firstScreen.ms.toFixed(0)} ms to "${firstScreen.counter}" (goal < 300 ms)`);
   console.log(`  pictures on the first screen: ${pictures.images} cards with a picture, ${pictures.requested} fetched, ${pictures.loaded} shown; after scrolling: ${afterScroll.requested} fetched`);
   console.log(`  next page: ${nextPage.toFixed(0)} ms`);
 
