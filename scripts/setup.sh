@@ -11,8 +11,8 @@ DEBIAN_PACKAGES=(
   # host libraries
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6webenginecore6-bin libxcb1-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libsecret-1-dev
-  # runtime: fonts for Chinese text, the desktop opener, the Secret Service and its command-line tool
-  fonts-noto-cjk xdg-utils dbus dbus-bin dbus-daemon gnome-keyring libsecret-tools ca-certificates
+  # runtime: fonts for Chinese text, Qt's own Chinese texts (dialogs), the desktop opener, the Secret Service and its command-line tool
+  fonts-noto-cjk qt6-translations-l10n xdg-utils dbus dbus-bin dbus-daemon gnome-keyring libsecret-tools ca-certificates
   # the Debian package: icon rendering, shared-library dependencies, checks of the desktop entry and metainfo
   librsvg2-bin dpkg-dev desktop-file-utils appstream
   # tests and benchmarks (xdotool and x11-utils look at the window from outside)

@@ -16,18 +16,43 @@ const ArgSpec k_clear_runtime_records_args[] = {
 const ArgSpec k_count_runtime_records_args[] = {
     ArgSpec{"options", ArgType::Object, false},
 };
+const ArgSpec k_delete_local_file_args[] = {
+    ArgSpec{"path", ArgType::String, false},
+    ArgSpec{"workspaceDir", ArgType::String, true},
+};
 const ArgSpec k_delete_runtime_record_args[] = {
     ArgSpec{"kind", ArgType::String, false},
     ArgSpec{"id", ArgType::String, false},
 };
+const ArgSpec k_download_remote_asset_args[] = {
+    ArgSpec{"url", ArgType::String, false},
+    ArgSpec{"defaultFilename", ArgType::String, false},
+    ArgSpec{"subdir", ArgType::String, false},
+    ArgSpec{"workspaceDir", ArgType::String, true},
+};
 const ArgSpec k_file_exists_args[] = {
     ArgSpec{"path", ArgType::String, false},
+};
+const ArgSpec k_find_files_by_names_args[] = {
+    ArgSpec{"rootDir", ArgType::String, false},
+    ArgSpec{"fileNames", ArgType::StringArray, false},
+    ArgSpec{"maxDepth", ArgType::Integer, true},
 };
 const ArgSpec k_get_app_storage_info_args[] = {
     ArgSpec{"workspaceDir", ArgType::String, true},
 };
+const ArgSpec k_get_runtime_diagnostics_args[] = {
+    ArgSpec{"workspaceDir", ArgType::String, true},
+};
+const ArgSpec k_get_storage_usage_args[] = {
+    ArgSpec{"workspaceDir", ArgType::String, true},
+};
 const ArgSpec k_has_provider_key_args[] = {
     ArgSpec{"keyRef", ArgType::String, false},
+};
+const ArgSpec k_migrate_workspace_files_args[] = {
+    ArgSpec{"sourceWorkspaceDir", ArgType::String, false},
+    ArgSpec{"targetWorkspaceDir", ArgType::String, false},
 };
 const ArgSpec k_open_external_url_args[] = {
     ArgSpec{"url", ArgType::String, false},
@@ -65,12 +90,32 @@ const ArgSpec k_query_runtime_records_args[] = {
 const ArgSpec k_reveal_path_args[] = {
     ArgSpec{"path", ArgType::String, false},
 };
+const ArgSpec k_run_storage_cleanup_args[] = {
+    ArgSpec{"options", ArgType::Object, false},
+};
+const ArgSpec k_save_binary_asset_args[] = {
+    ArgSpec{"defaultFilename", ArgType::String, false},
+    ArgSpec{"subdir", ArgType::String, false},
+    ArgSpec{"contentType", ArgType::String, false},
+    ArgSpec{"bytes", ArgType::Bytes, false},
+    ArgSpec{"workspaceDir", ArgType::String, true},
+};
+const ArgSpec k_save_data_url_dialog_args[] = {
+    ArgSpec{"defaultFilename", ArgType::String, false},
+    ArgSpec{"dataUrl", ArgType::String, false},
+    ArgSpec{"extension", ArgType::String, false},
+    ArgSpec{"description", ArgType::String, false},
+    ArgSpec{"workspaceDir", ArgType::String, true},
+};
 const ArgSpec k_save_provider_key_args[] = {
     ArgSpec{"keyRef", ArgType::String, false},
     ArgSpec{"apiKey", ArgType::String, false},
 };
 const ArgSpec k_save_state_args[] = {
     ArgSpec{"state", ArgType::Object, false},
+};
+const ArgSpec k_select_workspace_dir_args[] = {
+    ArgSpec{"workspaceDir", ArgType::String, true},
 };
 const ArgSpec k_upsert_runtime_record_args[] = {
     ArgSpec{"kind", ArgType::String, false},
@@ -84,14 +129,20 @@ const CommandSpec k_commands[] = {
     CommandSpec{"close_current_window", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::close_current_window},
     CommandSpec{"close_tool_windows", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::close_tool_windows},
     CommandSpec{"count_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_count_runtime_records_args), &merx::commands::count_runtime_records},
+    CommandSpec{"delete_local_file", CommandMode::Sync, std::span<const ArgSpec>(k_delete_local_file_args), &merx::commands::delete_local_file},
     CommandSpec{"delete_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_delete_runtime_record_args), &merx::commands::delete_runtime_record},
+    CommandSpec{"download_remote_asset", CommandMode::Async, std::span<const ArgSpec>(k_download_remote_asset_args), &merx::commands::download_remote_asset},
     CommandSpec{"file_exists", CommandMode::Sync, std::span<const ArgSpec>(k_file_exists_args), &merx::commands::file_exists},
+    CommandSpec{"find_files_by_names", CommandMode::Sync, std::span<const ArgSpec>(k_find_files_by_names_args), &merx::commands::find_files_by_names},
     CommandSpec{"get_app_storage_info", CommandMode::Sync, std::span<const ArgSpec>(k_get_app_storage_info_args), &merx::commands::get_app_storage_info},
+    CommandSpec{"get_runtime_diagnostics", CommandMode::Sync, std::span<const ArgSpec>(k_get_runtime_diagnostics_args), &merx::commands::get_runtime_diagnostics},
+    CommandSpec{"get_storage_usage", CommandMode::Sync, std::span<const ArgSpec>(k_get_storage_usage_args), &merx::commands::get_storage_usage},
     CommandSpec{"has_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_has_provider_key_args), &merx::commands::has_provider_key},
     CommandSpec{"init_app_storage", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::init_app_storage},
     CommandSpec{"list_open_tool_windows", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::list_open_tool_windows},
     CommandSpec{"load_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_state},
     CommandSpec{"load_tool_window_bootstrap_state", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::load_tool_window_bootstrap_state},
+    CommandSpec{"migrate_workspace_files", CommandMode::Sync, std::span<const ArgSpec>(k_migrate_workspace_files_args), &merx::commands::migrate_workspace_files},
     CommandSpec{"open_external_url", CommandMode::Sync, std::span<const ArgSpec>(k_open_external_url_args), &merx::commands::open_external_url},
     CommandSpec{"open_tool_window", CommandMode::Sync, std::span<const ArgSpec>(k_open_tool_window_args), &merx::commands::open_tool_window},
     CommandSpec{"provider_request", CommandMode::Async, std::span<const ArgSpec>(k_provider_request_args), &merx::commands::provider_request},
@@ -101,10 +152,14 @@ const CommandSpec k_commands[] = {
     CommandSpec{"query_runtime_records", CommandMode::Sync, std::span<const ArgSpec>(k_query_runtime_records_args), &merx::commands::query_runtime_records},
     CommandSpec{"rebuild_log_fts", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::rebuild_log_fts},
     CommandSpec{"reveal_path", CommandMode::Sync, std::span<const ArgSpec>(k_reveal_path_args), &merx::commands::reveal_path},
+    CommandSpec{"run_storage_cleanup", CommandMode::Sync, std::span<const ArgSpec>(k_run_storage_cleanup_args), &merx::commands::run_storage_cleanup},
+    CommandSpec{"save_binary_asset", CommandMode::Sync, std::span<const ArgSpec>(k_save_binary_asset_args), &merx::commands::save_binary_asset},
+    CommandSpec{"save_data_url_dialog", CommandMode::Sync, std::span<const ArgSpec>(k_save_data_url_dialog_args), &merx::commands::save_data_url_dialog},
     CommandSpec{"save_provider_key", CommandMode::Sync, std::span<const ArgSpec>(k_save_provider_key_args), &merx::commands::save_provider_key},
     CommandSpec{"save_state", CommandMode::Sync, std::span<const ArgSpec>(k_save_state_args), &merx::commands::save_state},
     CommandSpec{"select_local_dir", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::select_local_dir},
     CommandSpec{"select_local_file", CommandMode::Sync, std::span<const ArgSpec>(), &merx::commands::select_local_file},
+    CommandSpec{"select_workspace_dir", CommandMode::Sync, std::span<const ArgSpec>(k_select_workspace_dir_args), &merx::commands::select_workspace_dir},
     CommandSpec{"upsert_runtime_record", CommandMode::Sync, std::span<const ArgSpec>(k_upsert_runtime_record_args), &merx::commands::upsert_runtime_record},
 };
 

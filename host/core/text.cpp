@@ -1,6 +1,10 @@
 #include "core/text.hpp"
 
+#include <clocale>
 #include <cstdint>
+#include <cwctype>
+
+#include <locale.h>
 
 namespace merx::text {
 namespace {
@@ -110,5 +114,88 @@ std::string ascii_lower(std::string_view input) {
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool is_valid_utf8(std::string_view input) {
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    char32_t c = 0;
+    const std::size_t len = decode(input, pos, c);
+    if (len == 0) return false;
+    pos += len;
+  }
+  return true;
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The C.UTF-8 locale carries the Unicode case tables whatever the process locale is.
+locale_t unicode_locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+}  // namespace
+
+std::string unicode_lower(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  const locale_t locale = unicode_locale();
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    char32_t c = 0;
+    const std::size_t len = decode(input, pos, c);
+    if (len == 0) {
+      out += input[pos++];
+      continue;
+    }
+    if (c < 0x80) {
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    } else if (locale != static_cast<locale_t>(nullptr)) {
+      append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)));
+    } else {
+      out.append(input.substr(pos, len));
+    }
+    pos += len;
+  }
+  return out;
+}
+
+std::string_view utf8_prefix(std::string_view input, std::size_t max_bytes) {
+  if (input.size() <= max_bytes) return input;
+  std::size_t end = max_bytes;
+  // Step back over continuation bytes so a character is never cut in half.
+  while (end > 0 && (static_cast<unsigned char>(input[end]) & 0xC0) == 0x80) --end;
+  return input.substr(0, end);
+}
+
+std::size_t utf8_length(std::string_view input) {
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    char32_t c = 0;
+    const std::size_t len = decode(input, pos, c);
+    pos += len == 0 ? 1 : len;
+    ++count;
+  }
+  return count;
+}
 
 }  // namespace merx::text

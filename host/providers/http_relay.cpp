@@ -258,6 +258,10 @@ Result<std::string> provider_key(const KeyStore& keys, const std::string& key_re
 
 }  // namespace
 
+TransportFailure transport_failure_kind(int curl_code, bool answered) {
+  return failure_kind(static_cast<CURLcode>(curl_code), answered);
+}
+
 Json ProviderHttpResponse::to_json() const {
   Json json = Json::object();
   json["status"] = status;

@@ -55,6 +55,9 @@ Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& key
 // The kinds of client failure that have their own code.
 enum class TransportFailure { Timeout, Connect, BodyRead, Other };
 
+// The kind of a libcurl failure code; `answered` when a status line had arrived before it.
+TransportFailure transport_failure_kind(int curl_code, bool answered);
+
 // The error text of a failed call: code, ": ", description, then the client's detail and the URL when known.
 // The connection keywords are looked for in the description of the failure's kind only: the detail and the
 // URL name the host, and a host that happens to contain "ssl" or "dns" must not change the code.

@@ -72,4 +72,12 @@ Result<bool> remove(const std::string& service, const std::string& account) {
   return removed == TRUE;
 }
 
+Status connect() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (service != nullptr) g_object_unref(service);
+  if (error != nullptr || service == nullptr) return fail(take_error(error));
+  return {};
+}
+
 }  // namespace merx::providers::secret_service

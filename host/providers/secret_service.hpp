@@ -16,6 +16,9 @@ Status store(const std::string& service, const std::string& account, const std::
 // True when an item was deleted, false when none matched.
 Result<bool> remove(const std::string& service, const std::string& account);
 
+// Opens a session with the Secret Service: fails with the store's error text when none answers.
+Status connect();
+
 inline constexpr const char* kNoMatchingItem = "No matching entry found in the Secret Service";
 
 }  // namespace merx::providers::secret_service

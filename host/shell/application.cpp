@@ -2,6 +2,7 @@
 
 #include "shell/app_context.hpp"
 #include "shell/root_sandbox.hpp"
+#include "shell/qt_platform.hpp"
 #include "shell/shell.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/url_schemes.hpp"
@@ -77,6 +78,7 @@ int run(int argc, char** argv) {
   QApplication::setDesktopFileName(job.context->config.bundle_identifier);
   QApplication app(argc, argv);
   app.setWindowIcon(QIcon(QStringLiteral(":/ui/app-icon.svg")));
+  install_interface_translations(app);
 
   Shell shell(std::move(*job.context));
   InstanceServer instance_server(instance.claim->socket_path());

@@ -165,6 +165,19 @@ std::string_view runtime_order_clause(const RecordTable& table, const std::optio
   return "updated_at DESC";
 }
 
+namespace {
+// A LIKE pattern that matches `value` literally; a backslash is the escape character.
+std::string like_literal(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char ch : value) {
+    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+}  // namespace
+
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
                                        const RuntimeQueryOptions& options, std::optional<std::string_view> search_table,
                                        ToolFilterPlan tool_plan) {
@@ -212,8 +225,10 @@ WhereClause build_runtime_where_clause(const RecordTable& table, std::string_vie
           {fts_phrase(*value)});
     } else {
       // SQLite's LOWER() folds ASCII letters only; the text is folded the same way so that any other letters
-      // (Cyrillic shop names, for one) still match themselves.
-      add(like_search_expression(table.kind) + " LIKE ?", {"%" + text::ascii_lower(*value) + "%"});
+      // (Cyrillic shop names, for one) still match themselves. What the user typed is searched as text: a
+      // typed % or _ is escaped rather than taken as a wildcard.
+      add(like_search_expression(table.kind) + " LIKE ? ESCAPE '\\'",
+          {"%" + like_literal(text::ascii_lower(*value)) + "%"});
     }
   }
   for (std::size_t i = 0; i < conditions.size(); ++i) {

@@ -42,6 +42,11 @@ async function mount(preferences: AppPreferences, keyReady = false) {
       log: (entries) => logs.push(...entries),
       updateProviders: vi.fn(),
       saveProviderKey: vi.fn(async () => true),
+      versionInfo: null,
+      openUpdateAddress: vi.fn(),
+      getHeldRecords: () => ({ tasks: [], assets: [], logs: [], toolRuns: [] }),
+      replaceHeldRecords: vi.fn(),
+      runStorageCleanup: vi.fn(async () => undefined),
     };
     await act(async () => root.render(<AgentCenterPanel context={context} />));
   };

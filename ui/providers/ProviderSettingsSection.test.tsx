@@ -47,6 +47,11 @@ async function mount(overrides: Partial<SettingsContext> = {}, providers = built
       harness.context = { ...harness.context, providers: next };
     },
     saveProviderKey: vi.fn(async () => true),
+    versionInfo: null,
+    openUpdateAddress: vi.fn(),
+    getHeldRecords: () => ({ tasks: [], assets: [], logs: [], toolRuns: [] }),
+    replaceHeldRecords: vi.fn(),
+    runStorageCleanup: vi.fn(async () => undefined),
     ...overrides,
   };
   Object.assign(harness, {

@@ -1,8 +1,7 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
-import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, openExternalUrl, persistRuntimeState, queryRuntimeRecords, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters } from './bridge';
+import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from './bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
-import { PlaceholderPage } from './PlaceholderPage';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
 import { defaultAppPreferences, type AppPreferences } from './preferences';
 import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from './records';
@@ -35,6 +34,7 @@ import { showNotice } from './notices';
 import { useAppliedTheme } from './theme';
 import { applyPreferencePatch } from './settings/preferencePatch';
 import { toolRegistry } from '../tools/registry';
+import { runLocalStorageCleanup } from './settings/storageModel';
 import type { SettingsContext, SettingsSection } from './settings/types';
 import { ToolDock } from './tools/ToolDock';
 import { buildToolRuntimeContext } from './tools/runtimeContext';
@@ -44,6 +44,8 @@ import { useToolWindows } from './tools/useToolWindows';
 const HomePage = lazy(() => import('./home/HomePage'));
 const SettingsPage = lazy(() => import('./settings/SettingsPage'));
 const ToolsPage = lazy(() => import('./tools/ToolsPage'));
+const GalleryPage = lazy(async () => ({ default: (await import('./gallery/GalleryPage')).GalleryPage }));
+const LogsPage = lazy(async () => ({ default: (await import('./logs/LogsPage')).LogsPage }));
 type RecordListKind = 'tasks' | 'assets' | 'logs';
 
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
@@ -103,7 +105,7 @@ export function MainApp() {
 
   const [tasks, heldTasks] = useHeldList<TaskRecord>();
   const [assets, heldAssets] = useHeldList<AssetRecord>();
-  const [, heldLogs] = useHeldList<LogEntry>();
+  const [logs, heldLogs] = useHeldList<LogEntry>();
   const [, heldToolRuns] = useHeldList<ToolRunRecord>();
   const [roiHistory, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
 
@@ -475,7 +477,45 @@ export function MainApp() {
     log,
     updateProviders,
     saveProviderKey: saveKey,
+    versionInfo: updateInfo,
+    openUpdateAddress,
+    getHeldRecords: () => ({ tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get() }),
+    replaceHeldRecords: ({ assets, tasks: nextTasks }) => {
+      heldAssets.set(assets);
+      heldTasks.set(nextTasks);
+    },
+    runStorageCleanup: (options: StorageCleanupOptions) =>
+      runLocalStorageCleanup(
+        {
+          runStorageCleanup,
+          loadRuntimeState,
+          replaceRecords: (records) => {
+            heldTasks.set(records.tasks);
+            heldAssets.set(records.assets);
+            heldLogs.set(records.logs);
+            heldRoiHistory.set(records.roiHistory);
+            heldToolRuns.set(records.toolRuns);
+          },
+          log,
+        },
+        options,
+      ),
   };
+
+  const providerNames = useMemo(() => Object.fromEntries(providers.map((provider) => [provider.id, provider.name])), [providers]);
+  const updateAssets = useCallback((change: (current: AssetRecord[]) => AssetRecord[]) => heldAssets.set(change(heldAssets.get())), [heldAssets]);
+  const hideLoadedLogs = useCallback(() => {
+    const hadAny = heldLogs.get().length > 0;
+    heldLogs.set([]);
+    if (hadAny) setHasMore((current) => ({ ...current, logs: true }));
+  }, [heldLogs]);
+  const replaceLogs = useCallback(
+    (next: LogEntry[], more: boolean) => {
+      heldLogs.set(next);
+      setHasMore((current) => ({ ...current, logs: more }));
+    },
+    [heldLogs],
+  );
 
   const openModelSettings = () => {
     setSettingsSection('model');
@@ -629,7 +669,34 @@ export function MainApp() {
               <ToolsPage openToolIds={toolWindows.openToolIds} preferences={preferences} context={toolContext} log={log} onOpenTool={(toolId) => void toolWindows.openTool(toolId)} />
             </Suspense>
           )}
-          {(page === 'gallery' || page === 'logs') && <PlaceholderPage page={page} />}
+          {page === 'gallery' && (
+            <Suspense fallback={<p className="loading-state">正在加载画廊...</p>}>
+              <GalleryPage
+                assets={assets}
+                updateAssets={updateAssets}
+                onLoadMore={(filters) => loadMoreRuntimeRecords('assets', filters)}
+                defaultDays={preferences.galleryRetentionDays}
+                providerNames={providerNames}
+                log={log}
+              />
+            </Suspense>
+          )}
+          {page === 'logs' && (
+            <Suspense fallback={<p className="loading-state">正在加载系统日志...</p>}>
+              <LogsPage
+                logs={logs}
+                retentionDays={preferences.logRetentionDays}
+                enableDebugLogs={preferences.enableDebugLogs}
+                patchPreferences={patchPreferences}
+                hasMore={hasMore.logs}
+                loadingMore={loadingMore.logs}
+                onLoadMore={(filters) => loadMoreRuntimeRecords('logs', filters)}
+                onHideLoaded={hideLoadedLogs}
+                onReplaceLogs={replaceLogs}
+                log={log}
+              />
+            </Suspense>
+          )}
         </main>
       </div>
 

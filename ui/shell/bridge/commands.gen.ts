@@ -9,14 +9,20 @@ export interface HostCommandMap {
   close_current_window: { args: Record<string, never>; result: boolean; mode: 'sync' };
   close_tool_windows: { args: Record<string, never>; result: boolean; mode: 'sync' };
   count_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: number; mode: 'sync' };
+  delete_local_file: { args: { path: string; workspaceDir?: string | null }; result: boolean; mode: 'sync' };
   delete_runtime_record: { args: { kind: T.RecordKind; id: string }; result: boolean; mode: 'sync' };
+  download_remote_asset: { args: { url: string; defaultFilename: string; subdir: string; workspaceDir?: string | null }; result: T.SavedAsset; mode: 'async' };
   file_exists: { args: { path: string }; result: boolean; mode: 'sync' };
+  find_files_by_names: { args: { rootDir: string; fileNames: string[]; maxDepth?: number | null }; result: T.FileNameMatches; mode: 'sync' };
   get_app_storage_info: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo; mode: 'sync' };
+  get_runtime_diagnostics: { args: { workspaceDir?: string | null }; result: T.RuntimeDiagnostics; mode: 'sync' };
+  get_storage_usage: { args: { workspaceDir?: string | null }; result: T.StorageUsageInfo; mode: 'sync' };
   has_provider_key: { args: { keyRef: string }; result: boolean; mode: 'sync' };
   init_app_storage: { args: Record<string, never>; result: boolean; mode: 'sync' };
   list_open_tool_windows: { args: Record<string, never>; result: T.ToolWindowEvent[]; mode: 'sync' };
   load_state: { args: Record<string, never>; result: T.PersistedState; mode: 'sync' };
   load_tool_window_bootstrap_state: { args: Record<string, never>; result: T.ToolWindowBootstrapSnapshot; mode: 'sync' };
+  migrate_workspace_files: { args: { sourceWorkspaceDir: string; targetWorkspaceDir: string }; result: T.WorkspaceMigrationResult; mode: 'sync' };
   open_external_url: { args: { url: string }; result: boolean; mode: 'sync' };
   open_tool_window: { args: { toolId: string; title: string }; result: boolean; mode: 'sync' };
   provider_request: { args: { keyRef: string; url: string; method: string; body?: unknown | null }; result: T.ProviderHttpResponse; mode: 'async' };
@@ -26,10 +32,14 @@ export interface HostCommandMap {
   query_runtime_records: { args: { options: T.RuntimeQueryOptions }; result: T.RuntimeRecordPayload[]; mode: 'sync' };
   rebuild_log_fts: { args: Record<string, never>; result: T.LogFtsDiagnostics; mode: 'sync' };
   reveal_path: { args: { path: string }; result: boolean; mode: 'sync' };
+  run_storage_cleanup: { args: { options: T.StorageCleanupOptions }; result: T.StorageCleanupResult; mode: 'sync' };
+  save_binary_asset: { args: { defaultFilename: string; subdir: string; contentType: string; bytes: number[]; workspaceDir?: string | null }; result: T.SavedAsset; mode: 'sync' };
+  save_data_url_dialog: { args: { defaultFilename: string; dataUrl: string; extension: string; description: string; workspaceDir?: string | null }; result: string | null; mode: 'sync' };
   save_provider_key: { args: { keyRef: string; apiKey: string }; result: boolean; mode: 'sync' };
   save_state: { args: { state: T.PersistedState }; result: boolean; mode: 'sync' };
   select_local_dir: { args: Record<string, never>; result: string | null; mode: 'sync' };
   select_local_file: { args: Record<string, never>; result: string | null; mode: 'sync' };
+  select_workspace_dir: { args: { workspaceDir?: string | null }; result: T.AppStorageInfo | null; mode: 'sync' };
   upsert_runtime_record: { args: { kind: T.RecordKind; payload: T.RuntimeRecordPayload }; result: boolean; mode: 'sync' };
 }
 
@@ -44,14 +54,20 @@ export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
   'close_current_window',
   'close_tool_windows',
   'count_runtime_records',
+  'delete_local_file',
   'delete_runtime_record',
+  'download_remote_asset',
   'file_exists',
+  'find_files_by_names',
   'get_app_storage_info',
+  'get_runtime_diagnostics',
+  'get_storage_usage',
   'has_provider_key',
   'init_app_storage',
   'list_open_tool_windows',
   'load_state',
   'load_tool_window_bootstrap_state',
+  'migrate_workspace_files',
   'open_external_url',
   'open_tool_window',
   'provider_request',
@@ -61,9 +77,13 @@ export const HOST_COMMAND_NAMES: readonly HostCommandName[] = [
   'query_runtime_records',
   'rebuild_log_fts',
   'reveal_path',
+  'run_storage_cleanup',
+  'save_binary_asset',
+  'save_data_url_dialog',
   'save_provider_key',
   'save_state',
   'select_local_dir',
   'select_local_file',
+  'select_workspace_dir',
   'upsert_runtime_record',
 ];

@@ -253,7 +253,8 @@ export async function getStorageUsage(workspaceDir?: string | null): Promise<Sto
 /** Unless `activate` is false, the chosen folder becomes the active workspace. */
 export async function selectWorkspaceDir(options: { activate?: boolean } = {}): Promise<AppStorageInfo | null | undefined> {
   if (!hostDeclares('select_workspace_dir')) return undefined;
-  const info = await invokeDeclaredHost<AppStorageInfo | null>('select_workspace_dir', {});
+  // The picker opens in the active workspace.
+  const info = await invokeDeclaredHost<AppStorageInfo | null>('select_workspace_dir', activeWorkspaceDir === null ? {} : { workspaceDir: activeWorkspaceDir });
   if (info && options.activate !== false) setActiveWorkspaceDir(info.workspaceDir);
   return info;
 }
@@ -341,7 +342,10 @@ export interface DataUrlSaveRequest {
 /** Saves through the native dialog; answers the saved path, or nothing when the user cancelled. */
 export async function saveDataUrlWithDialog(request: DataUrlSaveRequest): Promise<string | null | undefined> {
   if (hostDeclares('save_data_url_dialog')) {
-    return invokeDeclaredHost<string | null>('save_data_url_dialog', { ...request });
+    // The dialog opens in the active workspace's exports folder.
+    const args: Record<string, unknown> = { ...request };
+    if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
+    return invokeDeclaredHost<string | null>('save_data_url_dialog', args);
   }
   if (!/^data:[^,]*,/.test(request.dataUrl)) throw new Error(INVALID_EXPORT_DATA);
   const link = document.createElement('a');

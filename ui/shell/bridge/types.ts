@@ -121,3 +121,16 @@ export interface ToolWindowBootstrapSnapshot {
   preferences: unknown;
   storageInfo?: AppStorageInfo;
 }
+
+// Answers of the workspace, file and storage commands (shapes kept beside the operations that read them).
+export type {
+  RuntimeDiagnostics,
+  SavedAsset,
+  StorageCleanupOptions,
+  StorageCleanupResult,
+  StorageUsageInfo,
+  WorkspaceMigrationResult,
+} from './runtimeTypes';
+
+/** Lower-cased file name → the full path where it was found. */
+export type FileNameMatches = Record<string, string>;

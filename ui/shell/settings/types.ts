@@ -1,8 +1,18 @@
 // What the settings page and each of its sections receive from the main window.
 import type { ProviderConfig } from '../../providers/catalog';
-import type { AppStorageInfo } from '../bridge';
+import type { AppStorageInfo, StorageCleanupOptions, StorageCleanupResult } from '../bridge';
 import type { LogEntry } from '../logEntries';
 import type { AppPreferences } from '../preferences';
+import type { AssetRecord, TaskRecord, ToolRunRecord } from '../records';
+import type { VersionInfo } from '../updateCheck';
+
+/** The records the main window holds, read at the moment of the call. */
+export interface HeldRecords {
+  tasks: TaskRecord[];
+  assets: AssetRecord[];
+  logs: LogEntry[];
+  toolRuns: ToolRunRecord[];
+}
 
 export type SettingsSection = 'model' | 'agents' | 'desktop' | 'storage';
 
@@ -20,6 +30,14 @@ export interface SettingsContext {
   updateProviders: (providers: ProviderConfig[]) => void;
   /** Saves a provider's API key in the credential store and updates the key presence; true when confirmed. */
   saveProviderKey: (provider: ProviderConfig, apiKey: string) => Promise<boolean>;
+  /** The version service's last answer (null before any). */
+  versionInfo: VersionInfo | null;
+  openUpdateAddress: (kind: 'notes' | 'download') => void;
+  getHeldRecords: () => HeldRecords;
+  /** Replaces held assets and tasks (after their file paths moved). */
+  replaceHeldRecords: (records: { assets: AssetRecord[]; tasks: TaskRecord[] }) => void;
+  /** The shell's cleanup run: cleans, reloads every held record, logs; answers the result. */
+  runStorageCleanup: (options: StorageCleanupOptions) => Promise<StorageCleanupResult | undefined>;
 }
 
 export interface SettingsSectionProps {
