@@ -80,8 +80,12 @@ TEST(FilesAssets, SanitizePathSegment) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"generated-2024-05-01", "generated-2024-05-01"}, {"主图 合集", ""}, {"a_b c", "a_b-c"},
-               {"../..", ""},                                     {"-x-", "x"},     {"a\\b", "a-b"}};
+  } cases[] = {{"generated-2024-05-01", "generated-2024-05-01"},
+               {"主图 合集", ""},
+               {"a_b c", "a_b-c"},
+               {"../..", ""},
+               {"-x-", "x"},
+               {"a\\b", "a-b"}};
   for (const auto& c : cases) EXPECT_EQ(files::sanitize_path_segment(c.in), c.out) << c.in;
 }
 
@@ -128,8 +132,8 @@ TEST(FilesAssets, NoFreeNameAndNulPathsFail) {
   EXPECT_EQ(written.error(), files::kNoUniqueAssetName);
   EXPECT_EQ(names_in(folder).size(), 1000u) << "the temporary file is gone";
 
-  auto refused = files::save_binary_asset("a.png", "s", "image/png", {1},
-                                          (env.root() / "ws").string() + std::string("\0/etc", 5));
+  auto refused =
+      files::save_binary_asset("a.png", "s", "image/png", {1}, (env.root() / "ws").string() + std::string("\0/etc", 5));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "file_invalid_path: 读取路径失败：路径包含空字符");
   EXPECT_FALSE(fs::exists(env.root() / "ws"));

@@ -28,7 +28,8 @@ TEST(StoreRuntimeDiagnostics, ReportsEveryCheckInsideTheAnswer) {
   const Json& d = *answer;
   EXPECT_EQ(d["os"], "linux");
   EXPECT_EQ(d["appVersion"], "1.0.4");
-  EXPECT_EQ(d["webView2Runtime"], (Json{{"installed", true}, {"version", "not_applicable"}, {"source", "not_windows"}, {"error", nullptr}}));
+  EXPECT_EQ(d["webView2Runtime"],
+            (Json{{"installed", true}, {"version", "not_applicable"}, {"source", "not_windows"}, {"error", nullptr}}));
   EXPECT_EQ(d["windowScaleFactor"], 1.5);
   EXPECT_EQ(d["mainWindowInnerSize"], "1920x1230");
   EXPECT_EQ(d["directoriesWritable"]["workspaceDir"], true);
@@ -44,7 +45,8 @@ TEST(StoreRuntimeDiagnostics, ReportsEveryCheckInsideTheAnswer) {
   EXPECT_EQ(d["pathContainsSpaces"], true);
   EXPECT_EQ(d["errors"].size(), 1u) << d["errors"];
   EXPECT_FALSE(fs::exists(workspace / store::kDiagnosticsProbeFile)) << "the probe file is removed";
-  EXPECT_FALSE(providers::system_key_store().has_provider_key("provider:runtime-diagnostics:" + std::to_string(getpid())));
+  EXPECT_FALSE(
+      providers::system_key_store().has_provider_key("provider:runtime-diagnostics:" + std::to_string(getpid())));
 }
 
 TEST(StoreRuntimeDiagnostics, AnUnavailableCredentialStoreIsReportedAndTheOtherChecksStillRun) {

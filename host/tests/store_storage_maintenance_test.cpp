@@ -66,7 +66,8 @@ TEST(StoreStorageMaintenance, UsageCountsLinksAsThemselvesAndNeverLoops) {
   const fs::path generated = fx.workspace / "assets" / "generated";
   const std::int64_t links = link_size(generated / "to-outside.bin") + link_size(generated / "outside-folder") +
                              link_size(fx.workspace / "assets" / "cycle");
-  EXPECT_EQ(usage["generatedBytes"], 100 + link_size(generated / "to-outside.bin") + link_size(generated / "outside-folder"));
+  EXPECT_EQ(usage["generatedBytes"],
+            100 + link_size(generated / "to-outside.bin") + link_size(generated / "outside-folder"));
   EXPECT_EQ(usage["assetsBytes"], 110 + links);
   EXPECT_EQ(usage["tempBytes"], 5 + link_size(fx.workspace / "temp" / "dangling"));
   EXPECT_EQ(usage["logsBytes"], 7);
@@ -140,17 +141,18 @@ TEST(StoreStorageMaintenance, AFileModifiedExactlyAtTheCutoffStays) {
 TEST(StoreStorageMaintenance, CleanupCommandRemovesOldRecordsAndUploadsWhateverTheRetention) {
   testing::TempHome env;
   ASSERT_TRUE(store::init_app_storage().ok());
-  for (const auto& [kind, payload] : std::vector<std::pair<const char*, Json>>{
-           {"task", {{"id", "t-failed"}, {"status", "failed"}}},
-           {"task", {{"id", "t-ok"}, {"status", "succeeded"}}},
-           {"toolRun", {{"id", "r-cancelled"}, {"status", "cancelled"}}},
-           {"asset", {{"id", "a-draft"}, {"assetRole", "draft"}}},
-           {"asset", {{"id", "a-final"}, {"assetRole", "final"}}},
-           {"log", {{"id", "l-old"}, {"level", "error"}}}}) {
+  for (const auto& [kind, payload] :
+       std::vector<std::pair<const char*, Json>>{{"task", {{"id", "t-failed"}, {"status", "failed"}}},
+                                                 {"task", {{"id", "t-ok"}, {"status", "succeeded"}}},
+                                                 {"toolRun", {{"id", "r-cancelled"}, {"status", "cancelled"}}},
+                                                 {"asset", {{"id", "a-draft"}, {"assetRole", "draft"}}},
+                                                 {"asset", {{"id", "a-final"}, {"assetRole", "final"}}},
+                                                 {"log", {{"id", "l-old"}, {"level", "error"}}}}) {
     ASSERT_TRUE(store::upsert_runtime_record(kind, payload).ok());
   }
   for (const char* table : {"task_records", "tool_runs", "generated_assets"}) {
-    testing::sql_exec(env.database_path(), std::string("UPDATE ") + table + " SET updated_at = datetime('now', '-8 days')");
+    testing::sql_exec(env.database_path(),
+                      std::string("UPDATE ") + table + " SET updated_at = datetime('now', '-8 days')");
   }
   testing::sql_exec(env.database_path(), "UPDATE app_logs SET created_at = datetime('now', '-30 days')");
   const fs::path uploads = env.app_data_dir() / "assets" / "uploads";
@@ -160,8 +162,9 @@ TEST(StoreStorageMaintenance, CleanupCommandRemovesOldRecordsAndUploadsWhateverT
   age(env.app_data_dir() / "temp" / "old.tmp", 30 * 24h);
 
   bridge::Dispatcher dispatcher;
-  auto reply = dispatcher.call("run_storage_cleanup",
-                               Json{{"options", {{"logRetentionDays", 0}, {"tempRetentionDays", 0}, {"exportRetentionDays", 0}}}});
+  auto reply = dispatcher.call(
+      "run_storage_cleanup",
+      Json{{"options", {{"logRetentionDays", 0}, {"tempRetentionDays", 0}, {"exportRetentionDays", 0}}}});
   ASSERT_TRUE(reply.ok) << reply.json;
   Json result = Json::parse(reply.json);
   EXPECT_EQ(result["deletedTasks"], 1);
@@ -174,8 +177,9 @@ TEST(StoreStorageMaintenance, CleanupCommandRemovesOldRecordsAndUploadsWhateverT
   EXPECT_EQ(testing::sql_column(env.database_path(), "SELECT id FROM task_records"), std::vector<std::string>{"t-ok"});
   EXPECT_TRUE(fs::exists(env.app_data_dir() / "temp" / "old.tmp"));
 
-  reply = dispatcher.call("run_storage_cleanup",
-                          Json{{"options", {{"logRetentionDays", 3}, {"tempRetentionDays", 7}, {"exportRetentionDays", 90}}}});
+  reply = dispatcher.call(
+      "run_storage_cleanup",
+      Json{{"options", {{"logRetentionDays", 3}, {"tempRetentionDays", 7}, {"exportRetentionDays", 90}}}});
   ASSERT_TRUE(reply.ok) << reply.json;
   result = Json::parse(reply.json);
   EXPECT_EQ(result["deletedLogs"], 1);
@@ -205,7 +209,7 @@ TEST(StoreStorageMaintenance, DeletionIsConfinedByTheResolvedPath) {
       {generated, ws, files::kOnlyFilesDeletable},
       {fx.workspace / "temp" / "dangling", ws, "false"},
       {fx.env.app_data_dir() / "assets" / "d.png", ws, "true"},  // the app data folder is always allowed
-      {fx.outside / "into-workspace.png", ws, "true"},          // the resolved file inside is removed
+      {fx.outside / "into-workspace.png", ws, "true"},           // the resolved file inside is removed
   };
   for (const auto& c : cases) {
     auto deleted = files::delete_local_file(c.path.string(), c.workspace);
