@@ -50,8 +50,7 @@ Json SavedAsset::to_json() const {
 
 std::optional<std::string> nul_path_error(std::string_view path) {
   if (path.find('\0') == std::string_view::npos) return std::nullopt;
-  return errors::file_io_error_message("读取路径", std::make_error_code(std::errc::invalid_argument),
-                                       "路径包含空字符");
+  return errors::file_io_error_message("读取路径", std::make_error_code(std::errc::invalid_argument), "路径包含空字符");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -392,7 +391,8 @@ Result<std::vector<std::uint8_t>> data_url_bytes(std::string_view data_url) {
   return decoded;
 }
 
-Result<fs::path> write_export_file(fs::path chosen, std::string_view extension, const std::vector<std::uint8_t>& bytes) {
+Result<fs::path> write_export_file(fs::path chosen, std::string_view extension,
+                                   const std::vector<std::uint8_t>& bytes) {
   if (!chosen.has_extension()) {
     const std::string normalized = normalized_extension(extension);
     if (!normalized.empty()) chosen += "." + normalized;

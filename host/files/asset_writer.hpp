@@ -36,7 +36,8 @@ std::optional<std::string> nul_path_error(std::string_view path);
 class StagedFile {
  public:
   // Failures read file code + `create_context` (making the file) or `write_context` (writing, renaming).
-  static Result<StagedFile> create(const std::filesystem::path& folder, std::string_view create_context = "创建资产文件",
+  static Result<StagedFile> create(const std::filesystem::path& folder,
+                                   std::string_view create_context = "创建资产文件",
                                    std::string_view write_context = "写入资产文件");
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;

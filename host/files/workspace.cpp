@@ -23,7 +23,8 @@ std::error_code last_error() { return std::error_code(errno, std::generic_catego
 enum class CopyOutcome { Copied, Exists, Failed };
 
 // Copies one regular file to a name that must not exist yet. A copy that fails part-way is removed.
-CopyOutcome copy_file_exclusive(const fs::path& from, const fs::path& to, std::uint64_t& bytes, std::error_code& error) {
+CopyOutcome copy_file_exclusive(const fs::path& from, const fs::path& to, std::uint64_t& bytes,
+                                std::error_code& error) {
   const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) {
     error = last_error();
@@ -89,9 +90,12 @@ CopyOutcome copy_file_exclusive(const fs::path& from, const fs::path& to, std::u
 }  // namespace
 
 Json WorkspaceMigrationResult::to_json() const {
-  return Json{{"sourceWorkspaceDir", source_workspace_dir}, {"targetWorkspaceDir", target_workspace_dir},
-              {"copiedFiles", copied_files},                {"skippedFiles", skipped_files},
-              {"failedFiles", failed_files},                {"copiedBytes", copied_bytes},
+  return Json{{"sourceWorkspaceDir", source_workspace_dir},
+              {"targetWorkspaceDir", target_workspace_dir},
+              {"copiedFiles", copied_files},
+              {"skippedFiles", skipped_files},
+              {"failedFiles", failed_files},
+              {"copiedBytes", copied_bytes},
               {"errors", errors}};
 }
 
@@ -115,7 +119,8 @@ void copy_dir_contents(const fs::path& src, const fs::path& dst, WorkspaceMigrat
     const fs::file_status status = it->symlink_status(type_error);
     if (type_error) {
       ++result.failed_files;
-      result.errors.push_back("读取文件类型失败 " + redacted_path(entry) + ": " + errors::system_error_text(type_error));
+      result.errors.push_back("读取文件类型失败 " + redacted_path(entry) + ": " +
+                              errors::system_error_text(type_error));
     } else if (fs::is_directory(status)) {
       copy_dir_contents(entry, dst / entry.filename(), result);
     } else if (fs::is_symlink(status)) {

@@ -1,8 +1,8 @@
 #include "shell/application.hpp"
 
 #include "shell/app_context.hpp"
-#include "shell/root_sandbox.hpp"
 #include "shell/qt_platform.hpp"
+#include "shell/root_sandbox.hpp"
 #include "shell/shell.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/url_schemes.hpp"

@@ -44,8 +44,8 @@ std::optional<std::string> write_test(const std::string& name, const fs::path& f
 }
 
 Json unchecked_log_fts() {
-  return Json{{"available", false}, {"ready", false},    {"tokenizer", kSearchTokenizer},
-              {"indexedRows", 0},   {"logRows", 0},      {"fallbackReason", "SQLite 未完成检测"}};
+  return Json{{"available", false}, {"ready", false}, {"tokenizer", kSearchTokenizer},
+              {"indexedRows", 0},   {"logRows", 0},   {"fallbackReason", "SQLite 未完成检测"}};
 }
 
 Result<Json> probe_database() {
@@ -102,9 +102,11 @@ Result<Json> get_runtime_diagnostics(const std::optional<std::string>& workspace
 
   Json writable = Json::object();
   const std::pair<const char*, const fs::path*> folders[] = {
-      {"appDataDir", &info->app_data_dir}, {"workspaceDir", &info->workspace_dir}, {"uploadsDir", &info->uploads_dir},
-      {"generatedDir", &info->generated_dir}, {"videosDir", &info->videos_dir},    {"exportsDir", &info->exports_dir},
-      {"avatarsDir", &info->avatars_dir},     {"tempDir", &info->temp_dir},        {"logsDir", &info->logs_dir}};
+      {"appDataDir", &info->app_data_dir}, {"workspaceDir", &info->workspace_dir},
+      {"uploadsDir", &info->uploads_dir},  {"generatedDir", &info->generated_dir},
+      {"videosDir", &info->videos_dir},    {"exportsDir", &info->exports_dir},
+      {"avatarsDir", &info->avatars_dir},  {"tempDir", &info->temp_dir},
+      {"logsDir", &info->logs_dir}};
   for (const auto& [name, folder] : folders) {
     auto problem = write_test(name, *folder);
     writable[name] = !problem.has_value();
@@ -134,8 +136,8 @@ Result<Json> get_runtime_diagnostics(const std::optional<std::string>& workspace
   if (environment.keys != nullptr && !probe_error) {
     const std::string key_ref = "provider:runtime-diagnostics:" + std::to_string(::getpid());
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const long long millis = std::max<long long>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+    const long long millis =
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
     const std::string value = "merx-runtime-diagnostics-" + std::to_string(millis);
     auto saved = environment.keys->save_provider_key(key_ref, value);
     if (!saved) {

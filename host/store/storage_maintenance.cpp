@@ -294,7 +294,7 @@ Result<StorageUsageInfo> get_storage_usage(const std::optional<std::string>& wor
     const fs::path* folder;
     std::int64_t* bytes;
     std::int64_t files_weight;
-  } folders[] = {{&info->assets_dir, &usage.assets_bytes, 1},     {&info->uploads_dir, &usage.uploads_bytes, 0},
+  } folders[] = {{&info->assets_dir, &usage.assets_bytes, 1},       {&info->uploads_dir, &usage.uploads_bytes, 0},
                  {&info->generated_dir, &usage.generated_bytes, 0}, {&info->videos_dir, &usage.videos_bytes, 0},
                  {&info->exports_dir, &usage.exports_bytes, 0},     {&info->avatars_dir, &usage.avatars_bytes, 0},
                  {&info->temp_dir, &usage.temp_bytes, 1},           {&info->logs_dir, &usage.logs_bytes, 1}};
