@@ -1,5 +1,7 @@
 #include "bridge/command_types.hpp"
 
+#include "core/paths.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -94,6 +96,21 @@ bool matches(ArgType type, const Json& value) {
   return false;
 }
 
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A path argument holding a NUL names no file: the system would read it only up to the NUL.
+bool holds_unusable_path(const Json& value) {
+  if (value.is_string()) return paths::has_nul(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (item.is_string() && paths::has_nul(item.get_ref<const std::string&>())) return true;
+    }
+  }
+  return false;
+}
+
 [[noreturn]] void missing(std::string_view key) {
   throw ArgumentError(std::string(key), "missing required key " + std::string(key));
 }
@@ -104,6 +121,11 @@ std::string argument_error_message(std::string_view command, std::string_view ke
   std::string message = "invalid args `";
   message.append(key).append("` for command `").append(command).append("`: ").append(detail);
   return message;
+}
+
+bool is_path_argument(std::string_view key) {
+  return key == "path" || key == "paths" || ends_with(key, "Path") || ends_with(key, "Paths") ||
+         ends_with(key, "Dir") || ends_with(key, "Dirs");
 }
 
 std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& arguments) {
@@ -124,6 +146,9 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
       return argument_error_message(
           spec.name, arg.key,
           "invalid type: expected " + std::string(type_name(arg.type)) + ", found " + std::string(json_kind(*value)));
+    }
+    if (is_path_argument(arg.key) && holds_unusable_path(*value)) {
+      return argument_error_message(spec.name, arg.key, kNulInPath);
     }
   }
   return std::nullopt;

@@ -79,8 +79,15 @@ struct CommandSpec {
 };
 
 // Checks `arguments` against the declared keys; unknown keys are ignored, null counts as omitted.
+// Path arguments (see is_path_argument) holding a NUL character are refused here, for every command at once.
 // Answers the rejection message, or nothing when the call may run.
 std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& arguments);
+
+// Whether an argument names a local path, by the contract's naming rule: the key is "path" or "paths", or
+// ends in "Path", "Paths", "Dir" or "Dirs" (filePath, rootDir, workspaceDir, sourceWorkspaceDir, ...).
+bool is_path_argument(std::string_view key);
+
+inline constexpr const char* kNulInPath = "invalid value: a path must not contain a NUL character";
 
 std::string argument_error_message(std::string_view command, std::string_view key, std::string_view detail);
 

@@ -2,7 +2,34 @@
 
 #include "bridge/command_contract.gen.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace merx::bridge {
+namespace {
+
+// Commands that wait on a remote server. They run on a pool of their own, so however many of them a slow
+// provider holds up, the other asynchronous commands still find a thread.
+constexpr std::array<std::string_view, 4> kNetworkCommands = {
+    "download_remote_asset", "provider_request", "provider_upload_image", "provider_upload_image_from_path"};
+
+}  // namespace
+
+bool is_network_command(std::string_view name) {
+  return std::find(kNetworkCommands.begin(), kNetworkCommands.end(), name) != kNetworkCommands.end();
+}
+
+std::optional<std::string> parse_arguments(std::string_view command, std::string_view arguments_json, Json& out) {
+  json::ParseFailure failure;
+  if (json::parse_bounded(arguments_json.empty() ? std::string_view("{}") : arguments_json, out, failure)) {
+    return std::nullopt;
+  }
+  if (failure.kind == json::ParseFailure::Kind::Invalid) {
+    return "invalid args for command `" + std::string(command) + "`: arguments are not valid JSON";
+  }
+  if (!failure.key.empty()) return argument_error_message(command, failure.key, failure.detail);
+  return "invalid args for command `" + std::string(command) + "`: " + failure.detail;
+}
 
 Reply error_reply(const std::string& message) { return Reply{false, to_json_text(Json(message))}; }
 
@@ -23,7 +50,9 @@ Reply run_command(const CommandSpec& spec, const Json& arguments, CommandContext
 
 Dispatcher::Dispatcher() : Dispatcher(contract_commands()) {}
 
-Dispatcher::Dispatcher(std::span<const CommandSpec> commands) : pool_(std::make_unique<WorkerPool>()) {
+Dispatcher::Dispatcher(std::span<const CommandSpec> commands)
+    : network_pool_(std::make_unique<WorkerPool>(kNetworkThreads)),
+      pool_(std::make_unique<WorkerPool>(kWorkerThreads)) {
   for (const auto& spec : commands) add(spec);
 }
 
@@ -39,9 +68,9 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     return;
   }
   const CommandSpec spec = it->second;
-  Json arguments = Json::parse(arguments_json.empty() ? std::string("{}") : arguments_json, nullptr, false);
-  if (arguments.is_discarded()) {
-    reply(error_reply("invalid args for command `" + std::string(name) + "`: arguments are not valid JSON"));
+  Json arguments;
+  if (auto rejection = parse_arguments(name, arguments_json, arguments)) {
+    reply(error_reply(*rejection));
     return;
   }
   if (spec.mode == CommandMode::Sync) {
@@ -53,7 +82,8 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     reply(error_reply(*rejection));
     return;
   }
-  pool_->submit(
+  WorkerPool& pool = is_network_command(spec.name) ? *network_pool_ : *pool_;
+  pool.submit(
       [spec, arguments = std::move(arguments), context = std::move(context), reply = std::move(reply)]() mutable {
         Reply answer = run_command(spec, arguments, context);
         try {

@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace merx::bridge {
 
@@ -20,6 +22,13 @@ using ReplyFn = std::function<void(Reply)>;
 
 class Dispatcher {
  public:
+  // Threads for the network commands: enough for every provider call an interface plausibly keeps in flight
+  // (image batches, polls, downloads) without a slow provider ever leaving one waiting for a thread; the
+  // bound only keeps a runaway page from creating threads without end.
+  static constexpr std::size_t kNetworkThreads = 256;
+  // Threads for every other asynchronous command.
+  static constexpr std::size_t kWorkerThreads = 32;
+
   // Starts with every command of the contract.
   Dispatcher();
   explicit Dispatcher(std::span<const CommandSpec> commands);
@@ -37,8 +46,16 @@ class Dispatcher {
 
  private:
   std::map<std::string, CommandSpec, std::less<>> commands_;
+  std::unique_ptr<WorkerPool> network_pool_;
   std::unique_ptr<WorkerPool> pool_;
 };
+
+// Reads a call's argument text: answers the rejection message (invalid JSON, or nesting deeper than
+// json::kMaxDepth, naming the argument key it was found under), or nothing and the arguments in `out`.
+std::optional<std::string> parse_arguments(std::string_view command, std::string_view arguments_json, Json& out);
+
+// Whether a command waits on a remote server (it then runs on the network pool).
+bool is_network_command(std::string_view name);
 
 // Runs a command's handler, turning anything it throws into the error reply.
 Reply run_command(const CommandSpec& spec, const Json& arguments, CommandContext& context);

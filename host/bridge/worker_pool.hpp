@@ -11,7 +11,9 @@
 namespace merx::bridge {
 
 // Runs tasks on background threads. A task never waits for a free thread while fewer than `max_threads`
-// exist: the pool grows on demand, so slow network calls do not queue behind each other.
+// exist: the pool grows on demand, so slow calls do not queue behind each other. Only once `max_threads`
+// tasks are all running does the next one wait for the first of them to end, which is why calls that wait on
+// remote servers get a pool of their own (Dispatcher).
 class WorkerPool {
  public:
   explicit WorkerPool(std::size_t max_threads = 32);

@@ -7,6 +7,10 @@
 
 namespace merx::paths {
 
+// A path text holding a NUL names no file: the system reads a path only up to its first NUL, so
+// "/etc/passwd\0.png" would silently become "/etc/passwd". Every path from outside is refused when this holds.
+inline bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // Path as UTF-8 text, invalid sequences replaced by U+FFFD.
 std::string to_text(const std::filesystem::path& path);
 

@@ -3,6 +3,10 @@
 #include "core/paths.hpp"
 #include "store/app_paths.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace merx::files {
@@ -53,21 +57,48 @@ std::string percent_decode(std::string_view encoded) {
   return out;
 }
 
-Result<fs::path> resolve_asset_request(const AssetScope& scope, std::string_view encoded_path) {
+AssetFile::~AssetFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+AssetFile::AssetFile(AssetFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), real_path_(std::move(other.real_path_)) {}
+
+AssetFile& AssetFile::operator=(AssetFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    real_path_ = std::move(other.real_path_);
+  }
+  return *this;
+}
+
+int AssetFile::release() { return std::exchange(fd_, -1); }
+
+Result<AssetFile> open_asset_request(const AssetScope& scope, std::string_view encoded_path) {
   const std::string decoded = percent_decode(encoded_path);
-  if (decoded.empty() || decoded.find('\0') != std::string::npos) return fail("asset path is invalid");
+  if (decoded.empty() || paths::has_nul(decoded)) return fail("asset path is invalid");
   const fs::path requested(decoded);
   if (!requested.is_absolute()) return fail("asset path must be absolute");
+  // Non-blocking, so naming a FIFO cannot hold the request up; it is refused below as not a regular file.
+  AssetFile file(open(decoded.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK), {});
+  if (file.fd() < 0) return fail("asset not found");
   std::error_code error;
-  const fs::path canonical = fs::canonical(requested, error);
-  if (error) return fail("asset not found");
-  for (const auto& root : scope.roots) {
-    if (paths::path_relation_matches(canonical, root)) {
-      if (!fs::is_regular_file(canonical, error)) return fail("asset is not a file");
-      return canonical;
-    }
-  }
-  return fail("asset path is outside the allowed scope");
+  fs::path real = fs::read_symlink(fs::path("/proc/self/fd") / std::to_string(file.fd()), error);
+  // Without the descriptor's path nothing can be confirmed, so nothing is served.
+  if (error || !real.is_absolute()) return fail("asset not found");
+  bool inside = false;
+  for (const auto& root : scope.roots) inside = inside || paths::path_relation_matches(real, root);
+  if (!inside) return fail("asset path is outside the allowed scope");
+  struct stat info {};
+  if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return fail("asset is not a file");
+  return AssetFile(file.release(), std::move(real));
+}
+
+Result<fs::path> resolve_asset_request(const AssetScope& scope, std::string_view encoded_path) {
+  auto file = open_asset_request(scope, encoded_path);
+  if (!file) return fail(file.error());
+  return file->real_path();
 }
 
 }  // namespace merx::files

@@ -72,7 +72,7 @@ Status unlink_confined(const fs::path& root, const fs::path& relative) {
 }  // namespace
 
 bool file_exists(const std::string& path) {
-  if (text::trim(path).empty() || path.find('\0') != std::string::npos) return false;
+  if (text::trim(path).empty() || paths::has_nul(path)) return false;
   std::error_code error;
   return fs::is_regular_file(fs::path(path), error);
 }

@@ -1,11 +1,13 @@
 #include "providers/http_relay.hpp"
 
 #include "core/errors.hpp"
+#include "core/paths.hpp"
 #include "core/text.hpp"
 
 #include <curl/curl.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -230,25 +232,55 @@ Result<ProviderHttpResponse> perform(CURL* handle, Exchange& exchange, const cha
   return response;
 }
 
-Result<std::vector<std::uint8_t>, std::error_code> read_whole_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::error_code(errno, std::generic_category()));
+// Closes a descriptor when it goes out of scope.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "文件夹";
+  if (S_ISFIFO(mode)) return "管道";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "设备";
+  if (S_ISSOCK(mode)) return "套接字";
+  return "特殊文件";
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_local_image(const std::string& path, std::size_t max_bytes) {
+  const auto file_error = [](std::string_view detail) {
+    return fail(errors::storage_error_message("file_invalid_path", kReadLocalImage, detail));
+  };
+  if (paths::has_nul(path)) return file_error(kNulInImagePath);
+  // Non-blocking, so a FIFO or a device is opened without waiting for a writer; what was opened is then
+  // examined through the descriptor itself, so it cannot be swapped for something else after the check.
+  FileDescriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  if (file.fd < 0) return fail(errors::file_io_error_message(kReadLocalImage, last_error()));
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0) return fail(errors::file_io_error_message(kReadLocalImage, last_error()));
+  if (!S_ISREG(info.st_mode)) return file_error("只能读取普通文件，这是一个" + kind_of(info.st_mode));
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > max_bytes) return file_error(kImageTooLarge);
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = read(file.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const std::error_code error(errno, std::generic_category());
-      close(fd);
-      return fail(error);
-    }
+    if (n < 0) return fail(errors::file_io_error_message(kReadLocalImage, last_error()));
     if (n == 0) break;
+    // The file may grow while it is read: the limit holds for what is read, not only for what fstat said.
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) return file_error(kImageTooLarge);
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  close(fd);
   return bytes;
 }
+
+namespace {
 
 Result<std::string> provider_key(const KeyStore& keys, const std::string& key_ref) {
   auto key = keys.read_provider_key(key_ref);
@@ -416,8 +448,8 @@ Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const P
 Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& keys, ProviderUpload upload,
                                                              const std::string& file_path,
                                                              std::chrono::milliseconds timeout) {
-  auto bytes = read_whole_file(file_path);
-  if (!bytes) return fail(errors::file_io_error_message(kReadLocalImage, bytes.error()));
+  auto bytes = read_local_image(file_path);
+  if (!bytes) return fail(bytes.error());
   upload.bytes = std::move(bytes).value();
   return provider_upload_image(keys, upload, timeout);
 }

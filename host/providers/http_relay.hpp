@@ -18,6 +18,10 @@ inline constexpr std::chrono::milliseconds kUploadTimeout{120'000};
 inline constexpr const char* kKeyMissing = "provider_key_missing: 请先保存 Provider API Key。";
 inline constexpr const char* kInvalidMethod = "无效请求方法：";
 inline constexpr const char* kReadLocalImage = "读取本地图片";
+// The intake limit of the image tools, which the host holds to as well when it reads a picture itself.
+inline constexpr std::size_t kMaxLocalImageBytes = 20 * 1024 * 1024;
+inline constexpr const char* kImageTooLarge = "参考图上传最大支持 20MB，请压缩或更换图片。";
+inline constexpr const char* kNulInImagePath = "路径中不能含有 NUL 字符";
 
 // One answer of a provider, whatever its status.
 struct ProviderHttpResponse {
@@ -47,7 +51,12 @@ Result<ProviderHttpResponse> provider_request(const KeyStore& keys, const Provid
                                               std::chrono::milliseconds timeout = kRequestTimeout);
 Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const ProviderUpload& upload,
                                                    std::chrono::milliseconds timeout = kUploadTimeout);
-// Reads the whole file at `file_path` first, then uploads it as `provider_upload_image` does.
+// Reads the whole file at `path`: only a regular file (a FIFO, a device or a folder is refused without
+// waiting on it) of at most `max_bytes`, checked on the opened descriptor and again while reading. Failures
+// are file error messages for the action "读取本地图片" that say why.
+Result<std::vector<std::uint8_t>> read_local_image(const std::string& path,
+                                                   std::size_t max_bytes = kMaxLocalImageBytes);
+// Reads the file at `file_path` with read_local_image first, then uploads it as `provider_upload_image` does.
 Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& keys, ProviderUpload upload,
                                                              const std::string& file_path,
                                                              std::chrono::milliseconds timeout = kUploadTimeout);

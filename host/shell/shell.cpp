@@ -41,6 +41,11 @@ Shell::Shell(AppContext context) : context_(std::move(context)) {
   profile_->installUrlSchemeHandler(kAppScheme, new AppSchemeHandler(profile_));
   profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(context_.asset_scope, profile_));
 
+  // A page asking for the interface's tool page in a new window gets the tool's own window, as the command does.
+  open_tool_window_from_page = [this](const QString& tool_id, const QString& title) {
+    (void)open_tool_window(tool_id.toStdString(), title.toStdString());
+  };
+
   QWebEngineSettings* settings = profile_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);

@@ -7,10 +7,12 @@
 
 #include <QList>
 #include <QMap>
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,10 @@ class Shell {
   // A window whose closing was accepted stops counting as open; it is destroyed a moment later.
   void window_closing(const WebWindow* window);
   void window_destroyed(const WebWindow* window);
+
+  // Opens (or re-focuses) the window of a tool, as the open_tool_window command does; called when a page asks
+  // for the interface's tool page in a new window (window.open, the interface's fallback for tool windows).
+  std::function<void(const QString& tool_id, const QString& title)> open_tool_window_from_page;
 
  private:
   AppContext context_;

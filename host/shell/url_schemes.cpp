@@ -58,17 +58,19 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QByteArray encoded = job->requestUrl().path(QUrl::FullyEncoded).toUtf8();
   // Both "/%2Fhome%2F…" (the interface's form) and "/home/…" decode to an absolute path.
   const std::string_view request(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-  const auto resolved = files::resolve_asset_request(scope_, request);
-  if (!resolved) {
+  auto opened = files::open_asset_request(scope_, request);
+  if (!opened) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  const QString path = QFile::decodeName(resolved->c_str());
-  auto* file = new QFile(path, job);
-  if (!file->open(QIODevice::ReadOnly)) {
+  // The bytes come from the descriptor whose real path was checked, never from a second open by name.
+  const QString path = QFile::decodeName(opened->real_path().c_str());
+  auto* file = new QFile(job);
+  if (!file->open(opened->fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
+  opened->release();  // the QFile closes it now
   job->reply(mime_type_for(path), file);
 }
 

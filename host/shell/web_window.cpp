@@ -1,5 +1,7 @@
 #include "shell/web_window.hpp"
 
+#include "bridge/new_window.hpp"
+#include "bridge/system_commands.hpp"
 #include "bridge/tool_windows.hpp"
 #include "shell/host_bridge.hpp"
 #include "shell/shell.hpp"
@@ -7,12 +9,27 @@
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace merx::shell {
+namespace {
+
+// Takes over a new-window request the host has already dealt with: it is never shown and loads nothing.
+class DiscardPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl&, NavigationType, bool) override { return false; }
+};
+
+}  // namespace
 
 WebWindow::WebWindow(Shell& shell, QString label, const QString& title, const QUrl& page)
     : shell_(shell), label_(std::move(label)) {
@@ -34,6 +51,8 @@ WebWindow::WebWindow(Shell& shell, QString label, const QString& title, const QU
     const bool finished = info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
     bridge::on_page_load(shell_.window_system(), label_.toStdString(), info.url().toString().toStdString(), finished);
   });
+  connect(web_page, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) { route_new_window(request); });
   setCentralWidget(view_);
   build_menu();
   shell_.window_created(this);
@@ -73,6 +92,38 @@ void WebWindow::build_menu() {
   QAction* close_action = window_menu->addAction(QStringLiteral("关闭窗口"));
   close_action->setShortcut(QKeySequence::Close);
   connect(close_action, &QAction::triggered, this, &QWidget::close);
+}
+
+void WebWindow::route_new_window(QWebEngineNewWindowRequest& request) {
+  const std::string url = request.requestedUrl().toString(QUrl::FullyEncoded).toStdString();
+  const std::string origin = std::string(kAppScheme) + "://localhost";
+  const bridge::NewWindowRoute route = bridge::route_new_window(url, origin);
+  // A request left pending stops the calling page's scripts, so it is always adopted, by a page that is
+  // never shown and refuses every navigation. It is closed a moment later, not at once: a debugger attached
+  // to the application (the end-to-end tests) pauses new pages until it has seen them, and a page closed
+  // before that leaves the opener paused with it. The hand-offs run after the page's call has returned: the
+  // desktop opener is waited for, and a page must not stall on it.
+  auto* discard = new DiscardPage(shell_.profile(), this);
+  request.openIn(discard);
+  QTimer::singleShot(1000, discard, &QObject::deleteLater);
+  QPointer<WebWindow> self(this);
+  switch (route.kind) {
+    case bridge::NewWindowRoute::Kind::WebAddress:
+      QTimer::singleShot(0, this, [self, address = route.url] {
+        if (!self) return;
+        // Same checks and opener as open_external_url; a refused address simply opens nothing.
+        (void)bridge::open_external_url(self->shell_.platform(), address);
+      });
+      break;
+    case bridge::NewWindowRoute::Kind::ToolWindow:
+      QTimer::singleShot(0, this, [self, tool_id = QString::fromStdString(route.tool_id)] {
+        if (!self || !self->shell_.open_tool_window_from_page) return;
+        self->shell_.open_tool_window_from_page(tool_id, self->shell_.context().config.product_name);
+      });
+      break;
+    case bridge::NewWindowRoute::Kind::Refused:
+      break;
+  }
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {

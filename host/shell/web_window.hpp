@@ -5,6 +5,7 @@
 
 class QWebEngineView;
 class QWebChannel;
+class QWebEngineNewWindowRequest;
 
 namespace merx::shell {
 
@@ -27,6 +28,8 @@ class WebWindow : public QMainWindow {
 
  private:
   void build_menu();
+  // A page asked for a new window: the host decides where it goes, and never leaves the request pending.
+  void route_new_window(QWebEngineNewWindowRequest& request);
 
   Shell& shell_;
   QString label_;

@@ -128,7 +128,7 @@ Result<std::int64_t> delete_payload_rows_by_age(Connection& connection, std::str
       if (!*row) break;
       Json payload;
       try {
-        payload = Json::parse(statement->column_text(2));
+        payload = json::parse_stored(statement->column_text(2));
       } catch (const std::exception& error) {
         return fail(std::string(error.what()));
       }

@@ -304,7 +304,7 @@ Result<std::vector<Json>> load_payload_rows(Connection& connection, std::string_
     if (!*row) break;
     Json value;
     try {
-      value = Json::parse(statement->column_text(0));
+      value = json::parse_stored(statement->column_text(0));
     } catch (const std::exception& error) {
       return fail(std::string(error.what()));
     }
@@ -399,7 +399,7 @@ Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
     if (!row) return fail(row.error().describe("读取运行时记录行"));
     if (!*row) break;
     try {
-      rows.push_back(Json::parse(statement->column_text(0)));
+      rows.push_back(json::parse_stored(statement->column_text(0)));
     } catch (const std::exception& error) {
       return fail(std::string(error.what()));
     }

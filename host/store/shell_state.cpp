@@ -83,7 +83,7 @@ Result<PersistedState> load_shell_state(Connection& connection) {
   if (!*row) return PersistedState{};
   Json document;
   try {
-    document = Json::parse(statement->column_text(0));
+    document = json::parse_stored(statement->column_text(0));
   } catch (const std::exception& error) {
     return fail(std::string(error.what()));
   }
