@@ -1,6 +1,6 @@
 // Agents: named, user-editable system prompts that tools put in front of their model calls, the preset
 // agents and their default tool bindings, the load-time merge, repair, compatibility and resolution rules.
-import { normalizeLogEntry, type LogEntry } from '../shell/logEntries';
+import { normalizeLogEntry, type LogEntry } from '../core/logEntries';
 import type { ToolDefinition } from '../tools/registry';
 import { toolRegistry } from '../tools/registry';
 import { AGENT_KIND_LABELS, normalizeAgentSystemPrompt, type AgentKind } from './agentPrompt';

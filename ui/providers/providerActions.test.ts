@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { builtInProviders } from './catalog';
 import { createProviderKeySaveAction } from './providerActions';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 
 const provider = builtInProviders()[0];
 

@@ -1,7 +1,7 @@
 // The shell's provider actions: saving a key (credential store, presence map, broadcast, log) and replacing
 // the provider list. MainApp wires them; the settings sections call them through their context.
-import { saveProviderKey } from '../shell/bridge/providerKeys';
-import { createStorageErrorLogEntry, normalizeLogEntry, type LogEntry } from '../shell/logEntries';
+import { saveProviderKey } from '../core/bridge/providerKeys';
+import { createStorageErrorLogEntry, normalizeLogEntry, type LogEntry } from '../core/logEntries';
 import type { ProviderConfig } from './catalog';
 import type { KeyPresence } from './keyPresence';
 

@@ -6,9 +6,9 @@ import {
   uploadProviderImage,
   uploadProviderImageFromPath,
   type RelayResponse,
-} from '../shell/bridge/providerRelay';
+} from '../core/bridge/providerRelay';
 import type { ProviderConfig } from './catalog';
-import { createProviderHttpError, requestIdFromHeaders, type ProviderHttpError } from './errors';
+import { createProviderHttpError, requestIdFromHeaders, type ProviderHttpError } from '../core/errors';
 import { ROI_ANALYST_PROMPT } from './roiAnalystPrompt';
 import { normalizeAgentSystemPrompt, type AgentKind } from './agentPrompt';
 

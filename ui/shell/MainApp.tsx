@@ -1,7 +1,7 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
-import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from './bridge';
-import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
+import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from '../core/bridge';
+import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
 import { defaultAppPreferences, type AppPreferences } from './preferences';
 import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from './records';

@@ -1,5 +1,5 @@
 // Record shapes the shell holds in memory, and the list operations shared by the store, the sync and the pages.
-import { filePathToAssetUri } from './bridge';
+import { filePathToAssetUri } from '../core/bridge';
 
 export type TaskStatus = 'queued' | 'running' | 'succeeded' | 'failed' | 'paused' | 'cancelled';
 

@@ -9,8 +9,8 @@ import {
   upsertRuntimeRecord,
   type RuntimeRecordKind,
   type RuntimeRecordPayload,
-} from './bridge';
-import { createStorageErrorLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
+} from '../core/bridge';
+import { createStorageErrorLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
 import {
   LOG_LIMIT,
   ROI_HISTORY_LIMIT,

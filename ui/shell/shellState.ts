@@ -1,6 +1,6 @@
 // Persistence of the shell state (providers, key presence, preferences): bursts of changes are coalesced
 // into one write after 180 ms of quiet, and nothing is written when the content did not change.
-import type { PersistedStateDocument, RuntimeRecordPayload } from './bridge';
+import type { PersistedStateDocument, RuntimeRecordPayload } from '../core/bridge';
 import type { AppPreferences } from './preferences';
 
 export const SHELL_STATE_PERSIST_DELAY_MS = 180;

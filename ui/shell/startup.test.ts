@@ -10,7 +10,7 @@ const bridge = vi.hoisted(() => ({
   getRuntimeDiagnostics: vi.fn(),
   runStorageCleanup: vi.fn(),
 }));
-vi.mock('./bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('./bridge')>()), ...bridge }));
+vi.mock('../core/bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('../core/bridge')>()), ...bridge }));
 
 const { loadInitialRuntime, diagnosticsLogEntry, startupCleanupLogEntry } = await import('./startup');
 

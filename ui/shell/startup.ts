@@ -14,7 +14,7 @@ import {
   type RuntimeRecordKind,
   type RuntimeRecordPayload,
   type StorageCleanupResult,
-} from './bridge';
+} from '../core/bridge';
 import {
   compareLogsNewestFirst,
   createErrorLogEntry,
@@ -22,7 +22,7 @@ import {
   normalizeLogEntry,
   normalizeStoredLogEntry,
   type LogEntry,
-} from './logEntries';
+} from '../core/logEntries';
 import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from './preferences';
 import {
   normalizeAssetRecord,

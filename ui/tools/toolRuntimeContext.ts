@@ -1,7 +1,7 @@
 // What the shell hands every tool view. The main window builds it from its own state; a tool window builds
 // the same shape from its bootstrap snapshot. Tools reach the host only through these members.
-import type { AppStorageInfo } from '../shell/bridge';
-import type { LogEntry } from '../shell/logEntries';
+import type { AppStorageInfo } from '../core/bridge';
+import type { LogEntry } from '../core/logEntries';
 import type { AppPreferences } from '../shell/preferences';
 import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../shell/records';
 import type { RuntimeStore } from '../shell/runtimeStore';

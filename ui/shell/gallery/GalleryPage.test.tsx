@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord } from '../records';
 
 const bridge = vi.hoisted(() => ({
@@ -17,7 +17,7 @@ const bridge = vi.hoisted(() => ({
   localFileExists: vi.fn(async () => true),
   revealPath: vi.fn(async () => true),
 }));
-vi.mock('../bridge', async (original) => ({ ...(await original<typeof import('../bridge')>()), ...bridge }));
+vi.mock('../../core/bridge', async (original) => ({ ...(await original<typeof import('../../core/bridge')>()), ...bridge }));
 
 const { GalleryPage } = await import('./GalleryPage');
 

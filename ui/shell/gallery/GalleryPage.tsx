@@ -12,9 +12,9 @@ import {
   upsertRuntimeRecord,
   type RuntimeRecordFilters,
   type RuntimeRecordPayload,
-} from '../bridge';
+} from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
 import { isRealPath, mergeById, normalizeAssetRecord, sortAssets, type AssetRecord, type AssetSort } from '../records';
 import { pageCount } from '../taskDetails';

@@ -1,8 +1,8 @@
 // The dialog through which a tool takes earlier pictures from the gallery as references: reusable images with a
 // file on disk, searchable, at most `max` chosen, handed over in the order they were chosen.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { queryRuntimeRecords } from '../bridge';
-import { errorText } from '../../providers/errors';
+import { queryRuntimeRecords } from '../../core/bridge';
+import { errorText } from '../../core/errors';
 import { normalizeAssetRecord, type AssetRecord } from '../records';
 import { isReusableReference } from './galleryModel';
 import './gallery.css';

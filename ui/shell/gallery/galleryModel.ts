@@ -1,6 +1,6 @@
 // What the gallery derives from an asset record: whether it is shown, its tool, kind and file labels, its
 // search text, the local filter and the counts of the category bar.
-import { filePathToAssetUri } from '../bridge';
+import { filePathToAssetUri } from '../../core/bridge';
 import { isRealPath, sortAssets, type AssetRecord, type AssetSort } from '../records';
 import { findTool, toolRegistry } from '../../tools/registry';
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { clearRuntimeRecords, countRuntimeRecords, createId, pruneRuntimeLogs, queryRuntimeRecords, type RuntimeRecordFilters } from '../bridge';
+import { clearRuntimeRecords, countRuntimeRecords, createId, pruneRuntimeLogs, queryRuntimeRecords, type RuntimeRecordFilters } from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, normalizeStoredLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, normalizeStoredLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
 import { normalizeLogRetentionDays } from '../preferences';
 import { pageCount } from '../taskDetails';

@@ -1,6 +1,6 @@
 // What the logs page derives from log entries: labels, search text, the local filter, the first page merged
 // with the database, and the detail blocks shown in the detail dialog.
-import { compareLogsNewestFirst, type LogEntry, type LogLevel } from '../logEntries';
+import { compareLogsNewestFirst, type LogEntry, type LogLevel } from '../../core/logEntries';
 
 export const LOGS_PAGE_SIZE = 30;
 export const DETAIL_PREVIEW_LIMIT = 8000;

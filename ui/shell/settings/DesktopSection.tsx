@@ -8,9 +8,9 @@ import {
   type LogFtsDiagnosticsInfo,
   type RuntimeDiagnostics,
   type ToolWindowEvent,
-} from '../bridge';
+} from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createStorageErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, createStorageErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { diagnosticsLogEntry } from '../startup';
 import { updateKind } from '../updateCheck';
 import { diagnosticsTiles, rebuildNotice } from './desktopModel';

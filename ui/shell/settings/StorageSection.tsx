@@ -9,8 +9,8 @@ import {
   setActiveWorkspaceDir,
   upsertRuntimeRecord,
   type StorageUsageInfo,
-} from '../bridge';
-import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../logEntries';
+} from '../../core/bridge';
+import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import { DEFAULT_WORKSPACE_DIR, normalizeGalleryRetentionDays, normalizeLogRetentionDays } from '../preferences';
 import { cleanupNotice, formatBytes, rewriteWorkspaceRecordPaths } from './storageModel';
 import type { SettingsSectionProps } from './types';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RuntimeDiagnostics } from '../bridge';
+import type { RuntimeDiagnostics } from '../../core/bridge';
 import { diagnosticsTiles, rebuildNotice } from './desktopModel';
 
 const diagnostics = (patch: Partial<RuntimeDiagnostics> = {}): RuntimeDiagnostics => ({

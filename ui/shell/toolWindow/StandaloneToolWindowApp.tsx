@@ -17,8 +17,8 @@ import {
   setActiveWorkspaceDir,
   type AppStorageInfo,
   type RuntimeRecordPayload,
-} from '../bridge';
-import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../logEntries';
+} from '../../core/bridge';
+import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../preferences';
 import { NoticeArea } from '../NoticeArea';
 import { useAppliedTheme } from '../theme';

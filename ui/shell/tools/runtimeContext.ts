@@ -2,8 +2,8 @@
 import { selectedProvider, type ProviderConfig } from '../../providers/catalog';
 import { getPlatformProfile } from '../../tools/roi/platformProfiles';
 import { pageHeldRecords, type ToolRuntimeContext, type ToolSandbox } from '../../tools/toolRuntimeContext';
-import type { AppStorageInfo } from '../bridge';
-import type { LogEntry } from '../logEntries';
+import type { AppStorageInfo } from '../../core/bridge';
+import type { LogEntry } from '../../core/logEntries';
 import type { AppPreferences } from '../preferences';
 import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../records';
 import type { RuntimeStore } from '../runtimeStore';

@@ -2,8 +2,8 @@
 // events and reconciled with the host's list, the dock's focus action and the page-load watchdogs.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { findTool } from '../../tools/registry';
-import { hasHostBridge, listOpenToolWindows, listenRuntimeEvent, openNativeToolWindow, type ToolWindowEvent, type ToolWindowPageLoadEvent } from '../bridge';
-import { createErrorLogEntry, createSlowOperationLogEntry, maskSecretsAndPaths, normalizeLogEntry, type LogEntry } from '../logEntries';
+import { hasHostBridge, listOpenToolWindows, listenRuntimeEvent, openNativeToolWindow, type ToolWindowEvent, type ToolWindowPageLoadEvent } from '../../core/bridge';
+import { createErrorLogEntry, createSlowOperationLogEntry, maskSecretsAndPaths, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import {
   EMPTY_TOOL_WINDOW_STATE,
   RECONCILE_INTERVAL_MS,

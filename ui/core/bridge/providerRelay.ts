@@ -1,6 +1,6 @@
 // Provider calls relayed by the host, which adds the stored key: the interface names the key reference,
 // the address and the payload, and gets the provider's answer back whatever its status.
-import { ProviderTransportError } from '../../providers/errors';
+import { ProviderTransportError } from '../errors';
 import { hasHostBridge, invokeHost } from './host';
 import type { ProviderHttpResponse } from './types';
 

@@ -1,6 +1,6 @@
 // The one family of builders for the interface's structured log entries. Every text is scrubbed of
 // secrets, addresses and local paths and capped before it can reach the host's log store.
-import { errorText, normalizeAppError } from '../providers/errors';
+import { errorText, normalizeAppError } from './errors';
 
 export type LogLevel = 'error' | 'warning' | 'info' | 'debug';
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ProviderTransportError } from '../../providers/errors';
+import { ProviderTransportError } from '../errors';
 import { joinProviderUrl, requestProvider, uploadProviderImage, uploadProviderImageFromPath } from './index';
 
 function installHost(answer: (command: string, args: Record<string, unknown>) => unknown) {

@@ -60,7 +60,8 @@ describe('records without a host', () => {
     const state = await loadRuntimeState();
     expect(state.tasks.map((record) => record.id)).toEqual(['a']);
     expect(state.keyPresence).toEqual({ apimart: true });
-    expect(state.preferences.logRetentionDays).toBe(7);
+    // Preferences come back as stored: clamping them is the shell's business.
+    expect(state.preferences).toEqual({ logRetentionDays: 9 });
   });
 
   it('reads ROI history with its mode and rows', async () => {
