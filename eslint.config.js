@@ -19,6 +19,11 @@ export default tseslint.config(
     },
   },
   {
+    // Test stubs implement async interfaces (async () => value) and drive React through async act(); neither needs an await.
+    files: ['ui/**/*.test.{ts,tsx}'],
+    rules: { '@typescript-eslint/require-await': 'off' },
+  },
+  {
     // The shared lower layer: log entries, errors and the bridge serve the shell, the providers and the tools alike.
     files: ['ui/core/**/*.{ts,tsx}'],
     rules: {

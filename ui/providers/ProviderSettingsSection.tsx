@@ -1,7 +1,7 @@
 // "模型与 API": the main and backup provider, base URLs, model lists and their curation, default models,
 // the connection test and the API keys. Only view state lives here; every change of a provider is handed to
 // the shell as the whole new list.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { openExternalUrl } from '../core/bridge';
 import type { LogEntry } from '../core/logEntries';
 import { applyModelList, builtInProviders, MODEL_CAPABILITIES, MODEL_CAPABILITY_LABELS, MODEL_CAPABILITY_SHORT_LABELS, preferencesForSelectedProvider, type ModelCapability, type ProviderConfig } from './catalog';
@@ -396,7 +396,9 @@ export function ModelProviderSettingsPanel({ context }: ProviderSectionProps) {
 
   // Async actions finish after the list may have changed: they apply their change to the latest list.
   const providersRef = useRef(providers);
-  providersRef.current = providers;
+  useLayoutEffect(() => {
+    providersRef.current = providers;
+  });
   const { updateProviders } = context;
   const update = useCallback(
     (id: string, change: (provider: ProviderConfig) => ProviderConfig) => {

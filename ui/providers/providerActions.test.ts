@@ -31,7 +31,7 @@ describe('shell key-save action', () => {
     expect(presence()).toEqual({ openai: true, apimart: answer });
     expect(broadcast).toHaveBeenCalledWith({ openai: true, apimart: answer });
     expect(logs).toHaveLength(1);
-    expect(logs[0]).toMatchObject({ event, level, category: 'storage', scope: '系统设置', detail: 'APIMart', metadata: { apiKeyRef: '[redacted]', baseURL: expect.any(String) } });
+    expect(logs[0]).toMatchObject({ event, level, category: 'storage', scope: '系统设置', detail: 'APIMart', metadata: { apiKeyRef: '[redacted]', baseURL: expect.any(String) as unknown } });
     expect(JSON.stringify(logs)).not.toContain('sk-secret-value');
   });
 

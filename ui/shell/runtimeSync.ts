@@ -140,7 +140,7 @@ export function subscribeRuntimeSync(handler: (event: RuntimeSyncEventName, payl
 /** The record payload of an event: {record, origin} or the bare record. */
 export function syncRecordOf(payload: unknown): unknown {
   if (payload !== null && typeof payload === 'object' && !Array.isArray(payload) && 'record' in payload) {
-    return (payload as { record: unknown }).record;
+    return payload.record;
   }
   return payload;
 }

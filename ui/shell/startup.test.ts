@@ -3,7 +3,7 @@ import { defaultAppPreferences } from './preferences';
 
 const bridge = vi.hoisted(() => ({
   initializeLocalRuntime: vi.fn(async () => undefined),
-  loadToolWindowBootstrapState: vi.fn(async () => ({ providers: [] as unknown[], keyPresence: {}, preferences: {} as unknown })),
+  loadToolWindowBootstrapState: vi.fn(async () => ({ providers: [] as unknown[], keyPresence: {}, preferences: {} })),
   queryRuntimeRecords: vi.fn(async (_kind: string, _options: unknown) => [] as Array<Record<string, unknown> & { id: string }>),
   loadRuntimeState: vi.fn(),
   getAppStorageInfo: vi.fn(),

@@ -25,20 +25,20 @@ export interface ToolSandbox {
 
 export interface ToolRuntimeContext {
   platform: PlatformProfile;
-  setPlatformId(platformId: string): void;
+  setPlatformId: (platformId: string) => void;
   provider: ProviderConfig | undefined;
   providers: readonly ProviderConfig[];
   providerKeyPresence: Readonly<Record<string, boolean>>;
   selectedProviderId: string;
   providerKeyReady: boolean;
-  resolveProviderKeyReady(providerId: string): boolean;
+  resolveProviderKeyReady: (providerId: string) => boolean;
   storageInfo: AppStorageInfo | undefined;
   preferences: AppPreferences;
   assets: readonly AssetRecord[];
-  loadGalleryAssets(options?: RecordPageOptions): Promise<AssetRecord[]>;
-  loadTaskRecords(options?: RecordPageOptions): Promise<TaskRecord[]>;
-  setToolAgentBinding(toolId: string, agentId: string): void;
-  log(entries: readonly LogEntry[]): void;
+  loadGalleryAssets: (options?: RecordPageOptions) => Promise<AssetRecord[]>;
+  loadTaskRecords: (options?: RecordPageOptions) => Promise<TaskRecord[]>;
+  setToolAgentBinding: (toolId: string, agentId: string) => void;
+  log: (entries: readonly LogEntry[]) => void;
   enqueueTask: RuntimeStore['enqueueTask'];
   updateTask: RuntimeStore['updateTask'];
   recordAsset: RuntimeStore['recordAsset'];

@@ -11,7 +11,7 @@ const bridge = vi.hoisted(() => ({
   deleteRuntimeRecord: vi.fn(async () => true),
   deleteLocalFile: vi.fn(async () => true),
   upsertRuntimeRecord: vi.fn(async () => true),
-  findLocalFilesByNames: vi.fn(async () => ({}) as Record<string, string>),
+  findLocalFilesByNames: vi.fn(async () => ({})),
   selectLocalDir: vi.fn(async () => null as string | null),
   selectLocalFile: vi.fn(async () => null as string | null),
   localFileExists: vi.fn(async () => true),

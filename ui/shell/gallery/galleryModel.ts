@@ -166,8 +166,8 @@ export function galleryCounts(visible: readonly AssetRecord[], missing: Readonly
 
 /** Registry tools first, then any other tool id met among the visible assets, with its derived name. */
 export function galleryToolChoices(visible: readonly AssetRecord[]): { id: string; name: string }[] {
-  const choices = toolRegistry.map((tool) => ({ id: tool.id as string, name: tool.name }));
-  const known = new Set(choices.map((choice) => choice.id));
+  const choices: { id: string; name: string }[] = toolRegistry.map((tool) => ({ id: tool.id, name: tool.name }));
+  const known = new Set<string>(choices.map((choice) => choice.id));
   for (const asset of visible) {
     const id = assetToolId(asset);
     if (known.has(id)) continue;

@@ -102,7 +102,7 @@ export function detailBlock(value: unknown): { text: string; truncated: boolean 
 
 /** The items of the detail grid, leaving out those without a value. */
 export function detailItems(entry: LogEntry): Array<[string, string]> {
-  const items: Array<[string, unknown]> = [
+  const items: Array<[string, string | number | undefined]> = [
     ['级别', levelLabel(entry.level)],
     ['模块', entry.category ? categoryLabel(entry.category) : undefined],
     ['范围', entry.scope],
@@ -117,7 +117,7 @@ export function detailItems(entry: LogEntry): Array<[string, string]> {
     ['来源', entry.source],
     ['可恢复', typeof entry.recoverable === 'boolean' ? (entry.recoverable ? '是' : '否') : undefined],
   ];
-  return items.flatMap(([label, value]) => (value === undefined || value === null || value === '' ? [] : [[label, String(value)] as [string, string]]));
+  return items.flatMap(([label, value]) => (value === undefined || value === '' ? [] : [[label, String(value)] as [string, string]]));
 }
 
 export function localTime(iso: string | undefined): string {

@@ -94,10 +94,10 @@ export function rewriteWorkspaceRecordPaths(
 // The shell's cleanup run
 
 export interface CleanupRunnerDependencies {
-  runStorageCleanup(options: StorageCleanupOptions): Promise<StorageCleanupResult | undefined>;
-  loadRuntimeState(): Promise<RuntimeStateSnapshot>;
-  replaceRecords(records: { tasks: TaskRecord[]; assets: AssetRecord[]; logs: LogEntry[]; roiHistory: RoiHistoryRecord[]; toolRuns: ToolRunRecord[] }): void;
-  log(entries: LogEntry[]): void;
+  runStorageCleanup: (options: StorageCleanupOptions) => Promise<StorageCleanupResult | undefined>;
+  loadRuntimeState: () => Promise<RuntimeStateSnapshot>;
+  replaceRecords: (records: { tasks: TaskRecord[]; assets: AssetRecord[]; logs: LogEntry[]; roiHistory: RoiHistoryRecord[]; toolRuns: ToolRunRecord[] }) => void;
+  log: (entries: LogEntry[]) => void;
 }
 
 const CLEANUP_SOURCE = 'MainApp.runLocalStorageCleanup';

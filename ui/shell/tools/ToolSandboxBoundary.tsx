@@ -6,7 +6,7 @@ interface Props {
   toolId: string;
   toolName: string;
   instanceId: string;
-  log(entries: readonly LogEntry[]): void;
+  log: (entries: readonly LogEntry[]) => void;
   children: ReactNode;
 }
 

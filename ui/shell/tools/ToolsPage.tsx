@@ -13,8 +13,8 @@ export interface ToolsPageProps {
   openToolIds: readonly string[];
   preferences: AppPreferences;
   context: ToolRuntimeContext;
-  log(entries: readonly LogEntry[]): void;
-  onOpenTool(toolId: string): void;
+  log: (entries: readonly LogEntry[]) => void;
+  onOpenTool: (toolId: string) => void;
 }
 
 function ToolIcon({ tool }: { tool: ToolDefinition }) {

@@ -10,7 +10,7 @@ import type { RuntimeStore } from '../runtimeStore';
 
 export interface ToolContextInput {
   platformId: string;
-  setPlatformId(platformId: string): void;
+  setPlatformId: (platformId: string) => void;
   providers: readonly ProviderConfig[];
   keyPresence: Readonly<Record<string, boolean>>;
   selectedProviderId: string;
@@ -20,8 +20,8 @@ export interface ToolContextInput {
   tasks: readonly TaskRecord[];
   roiHistory: readonly RoiHistoryRecord[];
   store: RuntimeStore;
-  log(entries: readonly LogEntry[]): void;
-  setToolAgentBinding(toolId: string, agentId: string): void;
+  log: (entries: readonly LogEntry[]) => void;
+  setToolAgentBinding: (toolId: string, agentId: string) => void;
   loadGalleryAssets?: ToolRuntimeContext['loadGalleryAssets'];
   loadTaskRecords?: ToolRuntimeContext['loadTaskRecords'];
   sandbox?: ToolSandbox;

@@ -113,9 +113,9 @@ export function reconciledLogEntry(outcome: ReconcileOutcome): LogEntry | null {
 // Page-load watchdogs: one per window label, restarted by "started", cancelled by "finished" or a close.
 
 export interface PageLoadWatchdogs {
-  started(label: string, onTimeout: () => void): void;
-  cancel(label: string): void;
-  cancelAll(): void;
+  started: (label: string, onTimeout: () => void) => void;
+  cancel: (label: string) => void;
+  cancelAll: () => void;
 }
 
 export function createPageLoadWatchdogs(timeoutMs = PAGE_LOAD_WATCHDOG_MS): PageLoadWatchdogs {
