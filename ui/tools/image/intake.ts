@@ -122,7 +122,7 @@ export async function takeInReferenceFile(port: ImageHostPort, file: PickedFile,
     size: bytes.length,
     localPath: saved.filePath,
     previewUrl: saved.uri,
-    file: { name: file.name, type: checked.mime, arrayBuffer: async () => bytes.slice().buffer },
+    file: { name: file.name, type: checked.mime, arrayBuffer: () => Promise.resolve(bytes.slice().buffer) },
   };
   if (checked.width !== undefined) reference.width = checked.width;
   if (checked.height !== undefined) reference.height = checked.height;

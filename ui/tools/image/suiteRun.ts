@@ -165,8 +165,8 @@ export interface SuiteRunInput {
   onFailover?(notice: string, chunk: SuiteChunk): void;
   /** References after upload at a provider (so the caller keeps their remote addresses). */
   onReferencesPrepared?(references: ReferenceImage[], provider: ProviderConfig, reused: number): void;
-  now?(): Date;
-  uuid?(): string;
+  now?: () => Date;
+  uuid?: () => string;
 }
 
 export interface SuiteRunOutcome {

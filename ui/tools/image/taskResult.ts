@@ -132,8 +132,8 @@ export function readImageUrls(body: unknown): string[] {
 export function readTaskResult(taskId: string, body: unknown, elapsedMs: number): TaskResult {
   const data = body !== null && typeof body === 'object' && (body as { data?: unknown }).data !== undefined ? (body as { data: unknown }).data : body;
   const sources = [data, body];
-  const statusValue = firstIn(sources, STATUS_PATHS, (value) => textPick(value) ?? (typeof value === 'number' && Number.isFinite(value) ? String(value) : undefined));
-  const status = String(statusValue ?? 'processing').trim().toLowerCase();
+  const statusValue = firstIn(sources, STATUS_PATHS, codePick) as string | undefined;
+  const status = (statusValue ?? 'processing').trim().toLowerCase();
   const phase = phaseOfStatus(status);
   const reported = firstIn(sources, PROGRESS_PATHS, numberPick) as number | undefined;
   const progress = phase === 'succeeded' ? 100 : Math.min(95, Math.max(0, reported ?? 10));
