@@ -159,6 +159,8 @@ export interface SuiteRunInput {
   polling?: PollOptions;
   recordAsset(asset: AssetRecord): AssetRecord;
   onSlot?(slotId: string, patch: SlotPatch): void;
+  /** Once the chunks are known, before any provider task is created. */
+  onPlanned?(chunks: readonly SuiteChunk[], concurrency: number): void;
   onTaskProgress?(progress: number, finishedSlots: number): void;
   onTaskSubmitted?(chunk: SuiteChunk, providerTaskId: string, provider: ProviderConfig): void;
   /** A retryable failure moved a chunk to the next provider; the text is for the notice. */
@@ -328,6 +330,7 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
     finishChunk(chunk);
   };
 
+  input.onPlanned?.(chunks, concurrency);
   let next = 0;
   const worker = async () => {
     while (next < chunks.length) {
