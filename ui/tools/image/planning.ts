@@ -392,7 +392,7 @@ export function localContentModules(productName: string): PlanContentModule[] {
   }));
 }
 
-function readContentModules(value: unknown): PlanContentModule[] {
+export function readContentModules(value: unknown): PlanContentModule[] {
   if (!Array.isArray(value)) return [];
   return value
     .filter(isRecord)
