@@ -51,7 +51,7 @@ async function render() {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
-  await act(async () => root?.render(<MainImageTool context={context()} />));
+  await act(() => Promise.resolve(root?.render(<MainImageTool context={context()} />)));
 }
 
 const text = (selector: string) => container.querySelector(selector)?.textContent ?? '';
@@ -84,7 +84,7 @@ describe('MainImageTool', () => {
   it('changing a count syncs the modules, the slots and the notice', async () => {
     await render();
     const detailCount = container.querySelector('.config-table tbody tr:nth-child(2) input') as HTMLInputElement;
-    await act(async () => setNumber(detailCount, '5'));
+    await act(() => Promise.resolve(setNumber(detailCount, '5')));
     expect(text('[data-testid="tool-notice"]')).toBe('已同步详情页场景图数量和包含模块：5 张。请重新智能优化后生成。');
     expect(container.querySelectorAll('[data-testid="slot-card"]')).toHaveLength(9);
   });
