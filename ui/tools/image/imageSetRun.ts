@@ -66,9 +66,9 @@ export interface ImageSetRunInput {
   ownedRoots: readonly string[];
   agentTrace: Record<string, unknown>;
   polling?: PollOptions;
-  onSlot?(slotId: string, patch: Partial<SlotPatch> & { status: SlotStatus }): void;
-  onNotice?(notice: string): void;
-  onReferences?(references: ReferenceImage[]): void;
+  onSlot?: (slotId: string, patch: Partial<SlotPatch> & { status: SlotStatus }) => void;
+  onNotice?: (notice: string) => void;
+  onReferences?: (references: ReferenceImage[]) => void;
 }
 
 export interface ImageSetRunResult {

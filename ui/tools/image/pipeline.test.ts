@@ -258,6 +258,18 @@ describe('create and poll', () => {
     await expect(empty).rejects.toThrow('图片任务已完成，但响应中没有生成图片 URL。');
   });
 
+  it('stops polling at once when cancelled, without another request', async () => {
+    vi.useFakeTimers();
+    const port = scriptedPort(() => ({ status: 200, body: '{"data":{"status":"processing"}}' }));
+    const controller = new AbortController();
+    const done = pollImageGenerationTask(port, apimart, 't', { signal: controller.signal }).catch((error: unknown) => error);
+    await vi.advanceTimersByTimeAsync(1_000);
+    controller.abort();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await done).toMatchObject({ name: 'TaskCancelledError', message: '图片任务已取消。' });
+    expect(port.calls).toHaveLength(1);
+  });
+
   it('returns a provider-reported failure instead of throwing', async () => {
     const result = await pollImageGenerationTask(scriptedPort(() => ({ status: 200, body: '{"data":{"status":"failed","fail_reason":"违规"}}' })), apimart, 't');
     expect([result.phase, result.errorSummary]).toEqual(['failed', '违规']);

@@ -69,6 +69,15 @@ export const CREATE_FAILED_FALLBACK = '图片生成任务创建失败';
 export const CREATE_WITHOUT_TASK_ID = '生成任务创建成功但响应中没有 task_id。';
 export const POLL_FAILED_FALLBACK = '图片生成任务查询失败';
 export const SUCCEEDED_WITHOUT_IMAGE = '图片任务已完成，但响应中没有生成图片 URL。';
+export const TASK_CANCELLED = '图片任务已取消。';
+
+/** Polling stopped because the user cancelled; the provider's own task is not touched. */
+export class TaskCancelledError extends Error {
+  constructor() {
+    super(TASK_CANCELLED);
+    this.name = 'TaskCancelledError';
+  }
+}
 
 export const DEFAULT_POLL_INTERVAL_MS = 5_000;
 export const DEFAULT_POLL_MAX_DURATION_MS = 1_800_000;
@@ -226,6 +235,8 @@ export interface PollOptions {
   maxDurationMs?: number;
   /** Each running answer, for progress display. */
   onProgress?: (result: TaskResult) => void;
+  /** Stops polling between attempts. */
+  signal?: AbortSignal;
 }
 
 export function pollAttemptLimit(intervalMs: number, maxDurationMs: number): number {
@@ -236,7 +247,17 @@ export function pollTimeoutSummary(maxDurationMs: number, providerName: string):
   return `图片生成任务轮询超时，已等待约 ${Math.round(maxDurationMs / 1000)} 秒，请稍后在 ${providerName} 后台核对任务状态。`;
 }
 
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+function wait(ms: number, signal?: AbortSignal): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const timer = setTimeout(done, ms);
+    function done() {
+      clearTimeout(timer);
+      signal?.removeEventListener('abort', done);
+      resolve();
+    }
+    signal?.addEventListener('abort', done);
+  });
+}
 
 /**
  * Polls a task until it ends. A provider-reported failure is returned, not thrown; an answer that is not
@@ -253,7 +274,8 @@ export async function pollImageGenerationTask(
   const attempts = pollAttemptLimit(intervalMs, maxDurationMs);
   const started = Date.now();
   for (let attempt = 0; attempt < attempts; attempt += 1) {
-    if (attempt > 0) await wait(intervalMs);
+    if (attempt > 0) await wait(intervalMs, options.signal);
+    if (options.signal?.aborted) throw new TaskCancelledError();
     const response = await port.request(provider, `/tasks/${encodeURIComponent(taskId)}?language=zh`);
     if (!response.ok) throw await providerErrorFromResponse(response, POLL_FAILED_FALLBACK);
     const result = readTaskResult(taskId, parseBody(await response.text()), Date.now() - started);

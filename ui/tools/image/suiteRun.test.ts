@@ -12,6 +12,7 @@ import type { ImageHostPort } from './hostPort';
 import type { ReferenceImage } from './pipeline';
 import { OUTPUT_KINDS } from './outputKinds';
 import {
+  SlotCancellation,
   planSuiteChunks,
   runSuiteChunks,
   suiteTaskProgress,
@@ -228,6 +229,23 @@ describe('a twelve-picture run against the fake provider', () => {
     fake.fail({ key: 'sk-short', path: /^\/tasks\// }, { status: 200, body: { data: { status: 'completed' } } });
     const empty = await runSuiteChunks({ ...run.input, slots: slots.slice(0, 1), units: units.slice(0, 1) });
     expect(empty.results[0].errorSummary).toBe('图片任务已完成，但响应中没有生成图片 URL。');
+  });
+
+  it('cancels one picture without failing over or touching the others', async () => {
+    fake.addProvider('sk-slow-cancel', { taskLatencyMs: 200 });
+    const context = routing();
+    const cancellation = new SlotCancellation();
+    const run = harness({ routing: context, provider: context.providers[0], cancellation }, undefined, createLoopbackPort({ keys: { 'provider:apimart': 'sk-slow-cancel', 'provider:apimart-mirror': 'sk-backup' } }));
+    const onSlot = run.input.onSlot;
+    run.input.onSlot = (slotId, patch) => {
+      onSlot?.(slotId, patch);
+      if (slotId === 'detail-1-slot' && patch.status === 'polling') cancellation.cancel(slotId);
+    };
+    const outcome = await runSuiteChunks(run.input);
+    expect(outcome.results.filter((result) => result.status === 'failed').map((result) => [result.slotId, result.errorSummary])).toEqual([['detail-1-slot', '图片任务已取消。']]);
+    expect(byStatus(outcome.results, 'succeeded')).toHaveLength(11);
+    expect(fake.requestsFor('sk-backup', '/images/generations')).toHaveLength(0);
+    expect(context.logged).toEqual([]);
   });
 
   it('never uploads a reference by a path the application did not write', async () => {

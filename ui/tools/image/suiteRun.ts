@@ -9,6 +9,7 @@ import type { AssetRecord } from '../../shell/records';
 import type { ImageHostPort, SavedAppFile } from './hostPort';
 import { OUTPUT_KIND_INFO, defaultAssetTitle, imageModelCapabilities, type OutputKind } from './outputKinds';
 import {
+  TaskCancelledError,
   createImageGenerationTask,
   pollImageGenerationTask,
   prepareReferences,
@@ -96,6 +97,24 @@ export interface SlotResult {
   errorSummary?: string;
 }
 
+/** Lets the user stop the polling of single pictures; a picture's whole provider task stops with it. */
+export class SlotCancellation {
+  private readonly bySlot = new Map<string, AbortController>();
+
+  register(slotIds: readonly string[]): AbortSignal {
+    const controller = new AbortController();
+    for (const id of slotIds) this.bySlot.set(id, controller);
+    return controller.signal;
+  }
+
+  cancel(slotId: string): boolean {
+    const controller = this.bySlot.get(slotId);
+    if (!controller || controller.signal.aborted) return false;
+    controller.abort();
+    return true;
+  }
+}
+
 export interface SuiteChunk {
   id: string;
   slots: SuiteSlot[];
@@ -157,16 +176,17 @@ export interface SuiteRunInput {
   ownedRoots: readonly string[];
   base: SuiteRequestBase;
   polling?: PollOptions;
+  cancellation?: SlotCancellation;
   recordAsset(asset: AssetRecord): AssetRecord;
-  onSlot?(slotId: string, patch: SlotPatch): void;
+  onSlot?: (slotId: string, patch: SlotPatch) => void;
   /** Once the chunks are known, before any provider task is created. */
-  onPlanned?(chunks: readonly SuiteChunk[], concurrency: number): void;
-  onTaskProgress?(progress: number, finishedSlots: number): void;
-  onTaskSubmitted?(chunk: SuiteChunk, providerTaskId: string, provider: ProviderConfig): void;
+  onPlanned?: (chunks: readonly SuiteChunk[], concurrency: number) => void;
+  onTaskProgress?: (progress: number, finishedSlots: number) => void;
+  onTaskSubmitted?: (chunk: SuiteChunk, providerTaskId: string, provider: ProviderConfig) => void;
   /** A retryable failure moved a chunk to the next provider; the text is for the notice. */
-  onFailover?(notice: string, chunk: SuiteChunk): void;
+  onFailover?: (notice: string, chunk: SuiteChunk) => void;
   /** References after upload at a provider (so the caller keeps their remote addresses). */
-  onReferencesPrepared?(references: ReferenceImage[], provider: ProviderConfig, reused: number): void;
+  onReferencesPrepared?: (references: ReferenceImage[], provider: ProviderConfig, reused: number) => void;
   now?: () => Date;
   uuid?: () => string;
 }
@@ -255,12 +275,14 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
     return built;
   };
 
-  const generate = (chunk: SuiteChunk): Promise<ChunkGeneration> => {
+  const generate = (chunk: SuiteChunk): Promise<ChunkGeneration | 'cancelled'> => {
     let previousProvider: ProviderConfig | undefined;
+    const signal = input.cancellation?.register(chunk.slots.map((item) => item.id));
     return runWithProviderFailover(
       input.routing,
       'image',
-      async ({ route }) => {
+      async ({ route }): Promise<ChunkGeneration | 'cancelled'> => {
+        if (signal?.aborted) return 'cancelled';
         if (previousProvider) input.onFailover?.(`${previousProvider.name} 调用失败，准备尝试备用 Provider。`, chunk);
         previousProvider = route.provider;
         for (const item of chunk.slots) slot(item.id, { status: 'submitted', progress: 16 });
@@ -269,13 +291,21 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
         providerTaskIds.push(created.taskId);
         input.onTaskSubmitted?.(chunk, created.taskId, route.provider);
         for (const item of chunk.slots) slot(item.id, { status: 'polling', progress: 40, providerTaskId: created.taskId });
-        const result = await pollImageGenerationTask(input.port, route.provider, created.taskId, {
-          ...input.polling,
-          onProgress: (running) => {
-            for (const item of chunk.slots) slot(item.id, { status: 'polling', progress: 40, providerTaskId: created.taskId, providerProgress: running.progress });
-            input.polling?.onProgress?.(running);
-          },
-        });
+        let result: TaskResult;
+        try {
+          result = await pollImageGenerationTask(input.port, route.provider, created.taskId, {
+            ...input.polling,
+            signal,
+            onProgress: (running) => {
+              for (const item of chunk.slots) slot(item.id, { status: 'polling', progress: 40, providerTaskId: created.taskId, providerProgress: running.progress });
+              input.polling?.onProgress?.(running);
+            },
+          });
+        } catch (error) {
+          // A cancelled picture is not a provider failure: no failover, no retry.
+          if (error instanceof TaskCancelledError) return 'cancelled';
+          throw error;
+        }
         // A task the provider itself failed, or one that ran out of time, is not retried elsewhere.
         return { provider: route.provider, model: route.model, providerTaskId: created.taskId, result };
       },
@@ -286,7 +316,9 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
   const runChunk = async (chunk: SuiteChunk) => {
     let generation: ChunkGeneration;
     try {
-      generation = await generate(chunk);
+      const outcome = await generate(chunk);
+      if (outcome === 'cancelled') throw new TaskCancelledError();
+      generation = outcome;
       if (generation.result.errorSummary) throw new TaskReportedError(generation.result);
     } catch (error) {
       const message = chunkFailureMessage(error);
@@ -350,7 +382,7 @@ class TaskReportedError extends Error {
 }
 
 function chunkFailureMessage(error: unknown): string {
-  if (error instanceof TaskReportedError) return error.message || CHUNK_FAILED_FALLBACK;
+  if (error instanceof TaskReportedError || error instanceof TaskCancelledError) return error.message || CHUNK_FAILED_FALLBACK;
   const normalized = normalizeAppError(error, { category: 'provider', fallbackMessage: CHUNK_FAILED_FALLBACK });
   return normalized.detail || CHUNK_FAILED_FALLBACK;
 }
