@@ -22,6 +22,7 @@ import {
   addPhotos,
   addedPhotosNotice,
   buildSlots,
+  elapsedText,
   imageGenerationReady,
   kindStatusText,
   photoKey,
@@ -56,7 +57,7 @@ import {
   type SuiteStrategy,
 } from './planning';
 import { applyExecutionText, recipeExecutionText } from './prompts';
-import { SLOT_STATUS_LABELS, SUITE_TOOL_ID, SUITE_TOOL_NAME } from './suiteRun';
+import { SLOT_STATUS_LABELS, SUITE_TOOL_ID, SUITE_TOOL_NAME, SlotCancellation } from './suiteRun';
 import './mainImageTool.css';
 
 const DRAFT = toolDraftConfigs['main-image'];
@@ -102,6 +103,8 @@ export function MainImageTool({ context }: ToolViewProps) {
   const [galleryOpen, setGalleryOpen] = useState(false);
   const [preview, setPreview] = useState<number | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
+  const cancellation = useRef(new SlotCancellation());
+  const [clock, setClock] = useState(() => elapsedClock());
   const port = useMemo(() => createHostImagePort(), []);
 
   // The draft names a platform: the shell follows it once, on opening.
@@ -395,6 +398,9 @@ export function MainImageTool({ context }: ToolViewProps) {
     }
     if (!imageProvider) return;
     setRunning(true);
+    const startedAt = elapsedClock();
+    setClock(startedAt);
+    cancellation.current = new SlotCancellation();
     try {
       await runImageSet({
         store: context,
@@ -426,13 +432,27 @@ export function MainImageTool({ context }: ToolViewProps) {
           agentConstraintSource: agent ? 'agent_center' : 'system_default',
           agentResolvedFromFallback: true,
         },
-        onSlot: (slotId, patch) => setSlots((current) => current.map((slot) => (slot.id === slotId ? { ...slot, ...patch } : slot))),
+        cancellation: cancellation.current,
+        onSlot: (slotId, patch) =>
+          setSlots((current) => current.map((slot) => (slot.id === slotId ? { ...slot, ...patch, ...(patch.status === 'uploading' ? { startedAt, asset: undefined, errorSummary: undefined, providerTaskId: undefined } : {}) } : slot))),
         onNotice: setNotice,
         onReferences: (references) => setPhotos((current) => current.map((photo) => references.find((item) => item.id === photo.id) ?? photo)),
       });
     } finally {
       setRunning(false);
     }
+  };
+
+  // Running pictures show their time so far; the clock only ticks while something runs.
+  const anyRunning = slots.some((slot) => RUNNING_STATUSES.has(slot.status));
+  useEffect(() => {
+    if (!anyRunning) return undefined;
+    const timer = setInterval(() => setClock(elapsedClock()), 1000);
+    return () => clearInterval(timer);
+  }, [anyRunning]);
+
+  const cancelSlot = (slotId: string) => {
+    if (cancellation.current.cancel(slotId)) log('image_suite.slot_cancelled', `${slotLabel(slots.find((slot) => slot.id === slotId) ?? { outputType: 'main', index: 0 })} 已取消`, 'warning', { slotId });
   };
 
   const clearResults = () => {
@@ -701,6 +721,12 @@ export function MainImageTool({ context }: ToolViewProps) {
                     <span className="muted" title={slot.providerTaskId ? `Provider task id: ${slot.providerTaskId}` : undefined}>
                       {slot.providerTaskId ? `task ${slot.providerTaskId}` : slotLabel(slot)}
                     </span>
+                    {RUNNING_STATUSES.has(slot.status) && <span className="muted">{elapsedText(slot.startedAt, clock)}</span>}
+                    {(slot.status === 'submitted' || slot.status === 'polling') && (
+                      <button type="button" onClick={() => cancelSlot(slot.id)}>
+                        取消
+                      </button>
+                    )}
                     {slot.errorSummary && <span className="task-failure">{slot.errorSummary}</span>}
                   </div>
                 ))}

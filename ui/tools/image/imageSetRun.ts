@@ -17,6 +17,7 @@ import {
   SUITE_TOOL_ID,
   SUITE_TOOL_NAME,
   runSuiteChunks,
+  type SlotCancellation,
   summarizeSuite,
   type SlotPatch,
   type SlotStatus,
@@ -66,6 +67,7 @@ export interface ImageSetRunInput {
   ownedRoots: readonly string[];
   agentTrace: Record<string, unknown>;
   polling?: PollOptions;
+  cancellation?: SlotCancellation;
   onSlot?: (slotId: string, patch: Partial<SlotPatch> & { status: SlotStatus }) => void;
   onNotice?: (notice: string) => void;
   onReferences?: (references: ReferenceImage[]) => void;
@@ -179,7 +181,7 @@ export async function runImageSet(input: ImageSetRunInput): Promise<ImageSetRunR
     source: 'MainImageTool.submitSuite',
     metadata: { runId: input.runId, targetType: input.targetType, slotCount: n, model: input.model, template: input.template.id, resolution: input.resolution, language: input.language, ...input.agentTrace },
   });
-  for (const slot of slots) input.onSlot?.(slot.id, { status: 'uploading', progress: 8 });
+  for (const slot of slots) input.onSlot?.(slot.id, { status: 'uploading', progress: 8, taskId: task.id });
 
   const started = Date.now();
   try {
@@ -237,6 +239,7 @@ export async function runImageSet(input: ImageSetRunInput): Promise<ImageSetRunR
       ownedRoots: input.ownedRoots,
       base: { productName: input.productName, brandName: input.brandName, sellingPoints: input.productBrief, language: input.language, platform: input.platform, resolution: input.resolution },
       polling: input.polling,
+      cancellation: input.cancellation,
       recordAsset: (asset) => input.store.recordAsset({ asset }),
       onSlot: (slotId, patch) => {
         input.onSlot?.(slotId, patch);

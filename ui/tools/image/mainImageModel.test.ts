@@ -3,6 +3,7 @@ import {
   addPhotos,
   addedPhotosNotice,
   buildSlots,
+  elapsedText,
   kindStatusText,
   photoLimit,
   planSummary,
@@ -75,6 +76,14 @@ describe('image-set view model', () => {
     expect([merged.added, merged.duplicates, merged.truncated]).toEqual([1, 1, 1]);
     expect(addedPhotosNotice(1, 1, 1)).toBe('已添加 1 张商品主体图，1 张已存在，1 张超出上限未导入。');
     expect(addedPhotosNotice(2, 0, 0)).toBe('已添加 2 张商品主体图。');
+  });
+
+  it.each([
+    [undefined, 5_000, ''],
+    [1_000, 1_999, '已用时 0 秒'],
+    [1_000, 63_500, '已用时 62 秒'],
+  ])('time so far from %j at %i: %j', (startedAt, now, text) => {
+    expect(elapsedText(startedAt, now)).toBe(text);
   });
 
   it('summarises the plan and lists sizes without repeats', () => {

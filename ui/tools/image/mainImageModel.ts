@@ -17,6 +17,8 @@ export interface GenerationSlot {
   taskId?: string;
   providerTaskId?: string;
   providerProgress?: number;
+  /** When the current run took this slot, in milliseconds. */
+  startedAt?: number;
   asset?: AssetRecord;
   errorSummary?: string;
 }
@@ -138,4 +140,9 @@ export function addPhotos(existing: readonly ReferenceImage[], incoming: readonl
 
 export function addedPhotosNotice(added: number, duplicates: number, truncated: number): string {
   return `已添加 ${added} 张商品主体图${duplicates > 0 ? `，${duplicates} 张已存在` : ''}${truncated > 0 ? `，${truncated} 张超出上限未导入` : ''}。`;
+}
+
+/** Time a running picture has taken so far, in whole seconds. */
+export function elapsedText(startedAt: number | undefined, nowMs: number): string {
+  return startedAt === undefined ? '' : `已用时 ${Math.max(0, Math.floor((nowMs - startedAt) / 1000))} 秒`;
 }

@@ -75,6 +75,8 @@ export interface SuiteUnit {
 export interface SlotPatch {
   status: SlotStatus;
   progress: number;
+  /** The local task the slot belongs to. */
+  taskId?: string;
   providerTaskId?: string;
   /** The provider's own progress while polling. */
   providerProgress?: number;
