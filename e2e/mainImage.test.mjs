@@ -152,6 +152,28 @@ describe('image-set tool', () => {
     await saveScreenshot(page, 'main-image-gallery');
   });
 
+  it('runs one kind again and cancels one of its pictures, leaving the others', async () => {
+    const { page } = app;
+    await openTool(page);
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="slot-card"]').length === 12, { timeout: 10_000 });
+    await page.evaluate(() => document.querySelector('[data-testid="main-image-tool"] .config-table tbody tr:nth-child(2) button').click());
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('[data-testid="slot-card"][data-status="polling"]')].some((card) => card.textContent.includes('详情 2') && [...card.querySelectorAll('button')].some((button) => button.textContent === '取消')),
+      { timeout: 30_000 },
+    );
+    await page.evaluate(() => {
+      const card = [...document.querySelectorAll('[data-testid="slot-card"]')].find((item) => item.textContent.includes('详情 2'));
+      [...card.querySelectorAll('button')].find((button) => button.textContent === '取消').click();
+    });
+    await page.waitForFunction(() => document.querySelector('[data-testid="tool-notice"]')?.textContent?.startsWith('本次完成'), { timeout: 60_000 });
+    assert.equal(await page.$eval('[data-testid="tool-notice"]', (element) => element.textContent), '本次完成 5/6 张，成功图片已写入画廊。');
+    const cancelled = await page.evaluate(() => [...document.querySelectorAll('[data-testid="slot-card"]')].find((card) => card.textContent.includes('详情 2')).textContent);
+    assert.match(cancelled, /图片任务已取消。/);
+    // The view was opened afresh, so its main slots wait; running the details alone leaves them waiting.
+    const mainIdle = await page.$$eval('[data-testid="slot-card"][data-status="idle"]', (cards) => cards.filter((card) => card.textContent.startsWith('主图')).length);
+    assert.equal(mainIdle, 6, 'running one kind leaves the other kind alone');
+  });
+
   it('keeps the draft across a reload', async () => {
     const { page } = app;
     await page.reload();
