@@ -47,6 +47,7 @@ async function setField(page, selector, value) {
 }
 
 async function openTool(page) {
+  if (await page.$(TOOL)) return;
   await page.evaluate(() => document.querySelector('.nav-item[data-page="tools"]').click());
   await page.waitForSelector('[data-tool-inline="main-image"]', { timeout: 15_000 });
   await page.click('[data-tool-inline="main-image"]');
@@ -60,7 +61,15 @@ describe('image-set tool', () => {
 
   before(async () => {
     fake = await startFakeProvider();
-    fake.addProvider('sk-main', { pollsUntilDone: 1 });
+    fake.addProvider('sk-main', {
+      pollsUntilDone: 1,
+      // The planning call: a plan whose text carries markup, and one rewritten detail recipe.
+      chat: () =>
+        JSON.stringify({
+          strategyPlan: '<img src=x onerror="window.__pwned=1">主图抓点击，详情讲保温',
+          imageRecipes: [{ outputType: 'detail', index: 0, recipeId: 'detail-scene-open', title: '露营开场', scene: '露营地折叠桌', visualTask: '清晨露营桌上的保温杯，侧光' }],
+        }),
+    });
     fake.addProvider('sk-backup', { pollsUntilDone: 1 });
     app = await startApp({ home });
     const { page } = app;
@@ -119,6 +128,13 @@ describe('image-set tool', () => {
         if (text && window.__notices.at(-1) !== text) window.__notices.push(text);
       }).observe(document.querySelector('[data-testid="main-image-tool"]'), { subtree: true, childList: true, characterData: true });
     });
+    // Long main-thread tasks while pictures arrive, for the report (not asserted: speed is benchmarked).
+    await page.evaluate(() => {
+      window.__longest = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+      }).observe({ entryTypes: ['longtask'] });
+    });
     const started = Date.now();
     await page.click('[data-testid="run-all"]');
     await page.waitForFunction(() => document.querySelector('[data-testid="tool-notice"]')?.textContent?.startsWith('本次完成'), { timeout: 90_000 });
@@ -143,7 +159,8 @@ describe('image-set tool', () => {
     assert.equal(tasks.length, 1);
     assert.equal(tasks[0].status, 'succeeded');
     assert.equal(tasks[0].outputAssetIds.length, 11);
-    console.log(`12-picture run in the real window (default 5 s polling, fake answers at the second poll): ${elapsed} ms`);
+    const longest = await page.evaluate(() => window.__longest);
+    console.log(`12-picture run in the real window (default 5 s polling, fake answers at the second poll): ${elapsed} ms; longest main-thread task ${longest > 0 ? `${Math.round(longest)} ms` : 'none over 50 ms'}`);
 
     await page.evaluate(() => document.querySelector('.nav-item[data-page="tasks"]').click());
     await page.waitForFunction(() => [...document.querySelectorAll('.task-card')].some((card) => card.textContent.includes('电商套图生成')), { timeout: 15_000 });
@@ -182,5 +199,21 @@ describe('image-set tool', () => {
     assert.equal(await page.$eval('[data-testid="product-name"]', (input) => input.value), '保温杯');
     assert.equal(await page.$$eval(`${TOOL} .photo-tile img`, (images) => images.length), 1);
     assert.equal(await page.$eval(`${TOOL} .config-table tbody tr:nth-child(1) input`, (input) => input.value), '6');
+  });
+
+  it('plans the set with the text model and shows its plan as text', async () => {
+    const { page } = app;
+    await openTool(page);
+    await clickButton(page, TOOL, '查看策略');
+    await clickButton(page, '.strategy-dialog', '智能优化策略');
+    await page.waitForFunction(() => document.querySelector('[data-testid="tool-notice"]')?.textContent === 'AI 模型策略已生成，可检查每张图的 recipe 后生成图片。', { timeout: 30_000 });
+    const chat = fake.requestsFor('sk-main', '/chat/completions').at(-1);
+    assert.equal(chat.json.temperature, 0.25);
+    assert.ok(JSON.parse(chat.json.messages.at(-1).content).imageRecipeSlots.length > 0);
+    const titles = await page.$$eval('.strategy-dialog input[aria-label="Recipe 标题"]', (inputs) => inputs.map((input) => input.value));
+    assert.ok(titles.includes('露营开场'), titles.join(','));
+    assert.match(await page.$eval('.strategy-dialog', (element) => element.textContent), /<img src=x onerror=/);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    await saveScreenshot(page, 'main-image-strategy');
   });
 });

@@ -802,7 +802,14 @@ export function MainImageTool({ context }: ToolViewProps) {
                           <p className="muted">{recipe.businessGoal}</p>
                           <label>
                             画面执行方案
-                            <textarea defaultValue={recipeExecutionText(recipe)} onBlur={(event) => editRecipe(recipe.id, (current) => applyExecutionText(current, event.target.value))} />
+                            {/* Keyed by its text: a new plan replaces what is shown instead of being overwritten on blur. */}
+                            <textarea
+                              key={recipeExecutionText(recipe)}
+                              defaultValue={recipeExecutionText(recipe)}
+                              onBlur={(event) => {
+                                if (event.target.value !== recipeExecutionText(recipe)) editRecipe(recipe.id, (current) => applyExecutionText(current, event.target.value));
+                              }}
+                            />
                           </label>
                         </div>
                       ))}
