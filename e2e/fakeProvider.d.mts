@@ -31,6 +31,7 @@ export interface FakeProfile {
   pollsUntilDone?: number;
   imagesPerTask?: number;
   failTask?: string;
+  taskLatencyMs?: number;
 }
 
 export interface FakeFault {

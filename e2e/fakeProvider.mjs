@@ -30,6 +30,7 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
  *   pollsUntilDone: polls a task answers "processing" before "completed" (default 1)
  *   imagesPerTask: picture addresses per completed task (default: the request's n, else 1)
  *   failTask: tasks end "failed" with this message instead of "completed"
+ *   taskLatencyMs: a task also stays "processing" until this long after it was created (a fixed generation time)
  */
 export async function startFakeProvider() {
   const providers = new Map();
@@ -210,7 +211,15 @@ export async function startFakeProvider() {
       return send(response, 200, { created: Math.floor(Date.now() / 1000), data: pictureUrls(count).map((url) => ({ url })) });
     }
     const id = `task_${randomUUID()}`;
-    tasks.set(id, { polls: 0, until: profile.pollsUntilDone ?? 1, count, failTask: profile.failTask, key: record.key, request: body });
+    tasks.set(id, {
+      polls: 0,
+      until: profile.pollsUntilDone ?? 1,
+      readyAt: Date.now() + (profile.taskLatencyMs ?? 0),
+      count,
+      failTask: profile.failTask,
+      key: record.key,
+      request: body,
+    });
     send(response, 200, { code: 200, data: [{ status: 'submitted', task_id: id }] });
   }
 
@@ -218,7 +227,7 @@ export async function startFakeProvider() {
     const task = tasks.get(id);
     if (!task || task.key !== record.key) return send(response, 404, { error: { message: `task ${id} not found`, code: 'task_not_found' } });
     task.polls += 1;
-    if (task.polls <= task.until) {
+    if (task.polls <= task.until || Date.now() < task.readyAt) {
       return send(response, 200, { code: 200, data: { id, status: 'processing', progress: Math.min(90, task.polls * 30) } });
     }
     if (task.failTask) {

@@ -18,6 +18,7 @@ describe('fake provider', () => {
     fake.addProvider('sk-a', { models: ['m1', 'm2'], chat: (body) => `echo ${body.messages.at(-1).content}`, unavailableModels: ['gone'] });
     fake.addProvider('sk-b', { imageMode: 'immediate' });
     fake.addProvider('sk-c', { pollsUntilDone: 2, failTask: 'content policy' });
+    fake.addProvider('sk-slow', { pollsUntilDone: 0, taskLatencyMs: 300 });
   });
   after(() => fake.close());
 
@@ -49,6 +50,17 @@ describe('fake provider', () => {
     const picture = await fetch(done.result.images[0].url[0]);
     assert.deepEqual(Buffer.from(await picture.arrayBuffer()), TINY_PNG);
     assert.equal((await call(`/tasks/${id}`, { key: 'sk-b' })).status, 404, 'another key does not see the task');
+  });
+
+  it('keeps a task processing until its fixed latency has passed', async () => {
+    const created = await (await call('/images/generations', { key: 'sk-slow', method: 'POST', body: { model: 'gpt-image-2', prompt: 'p', n: 2 } })).json();
+    const id = created.data[0].task_id;
+    const early = await (await call(`/tasks/${id}`, { key: 'sk-slow' })).json();
+    assert.equal(early.data.status, 'processing');
+    await new Promise((done) => setTimeout(done, 320));
+    const done = await (await call(`/tasks/${id}`, { key: 'sk-slow' })).json();
+    assert.equal(done.data.status, 'completed');
+    assert.equal(done.data.image_urls.length, 2);
   });
 
   it('answers immediate images and failed tasks', async () => {
