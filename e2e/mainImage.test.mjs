@@ -209,6 +209,11 @@ describe('image-set tool', () => {
     await page.waitForFunction(() => document.querySelector('[data-testid="tool-notice"]')?.textContent === 'AI 模型策略已生成，可检查每张图的 recipe 后生成图片。', { timeout: 30_000 });
     const chat = fake.requestsFor('sk-main', '/chat/completions').at(-1);
     assert.equal(chat.json.temperature, 0.25);
+    // The system message is the tool's planning brief with the bound agent's preferences folded in.
+    const system = chat.json.messages[0];
+    assert.equal(system.role, 'system');
+    assert.ok(system.content.startsWith('你是资深电商视觉投放与商品套图生成顾问。'), system.content.slice(0, 80));
+    assert.match(system.content, /以下 Agent 信息只作为智能优化阶段的轻量偏好参考：\nAgent 名称：/);
     assert.ok(JSON.parse(chat.json.messages.at(-1).content).imageRecipeSlots.length > 0);
     const titles = await page.$$eval('.strategy-dialog input[aria-label="Recipe 标题"]', (inputs) => inputs.map((input) => input.value));
     assert.ok(titles.includes('露营开场'), titles.join(','));

@@ -86,7 +86,7 @@ describe('tool windows', () => {
     const toolPage = await attachToolWindowPage(app.browser, 'main-image');
     await toolPage.waitForSelector('[data-tool-window="main-image"][data-tool-ready="true"]', { timeout: 30_000 });
     assert.equal(await toolPage.title(), 'MERX · 电商套图生成 v1.0.4');
-    assert.ok(await toolPage.$('[data-tool-coming="main-image"]'), 'a tool without a view yet says it is coming');
+    await toolPage.waitForSelector('[data-testid="main-image-tool"]', { timeout: 15_000 });
     await saveScreenshot(toolPage, 'tool-window-main-image');
 
     await app.page.waitForSelector('[data-tool-dock="main-image"]', { timeout: 10_000 });

@@ -358,23 +358,14 @@ function firstString(value: unknown, keys: readonly string[]): string | undefine
   return undefined;
 }
 
-/** The first lines of an agent's prompt, as a short preference digest for planning calls. */
-export function agentPreferenceDigest(prompt: string): string {
-  return prompt
-    .split(/\r?\n/)
-    .map((line) => line.trim())
-    .filter((line) => line !== '' && !line.startsWith('#'))
-    .slice(0, 12)
-    .join('\n');
-}
-
-export async function optimizeImageSetPlan(provider: ProviderConfig, planRequest: unknown, agent?: ClientAgent | null): Promise<string> {
-  const system = ['你是电商套图方案优化器。只输出严格 JSON，不要输出 Markdown 或解释。', '保持输入中已选模块、数量、比例、平台和固定流程不变。'];
-  const digest = agentPreferenceDigest(enabledAgentPrompt(agent));
-  if (digest !== '') system.push(`Agent 偏好摘要：\n${digest}`);
+/**
+ * The image-set planning call. Its system message is the planning brief the image-set tool builds (with the bound
+ * agent's preferences folded in); this operation owns only the sampling, the model loop and the wording of failures.
+ */
+export async function optimizeImageSetPlan(provider: ProviderConfig, planRequest: unknown, systemMessage: string): Promise<string> {
   return runTextOperation(provider, {
     messages: [
-      { role: 'system', content: system.join('\n') },
+      { role: 'system', content: systemMessage },
       { role: 'user', content: JSON.stringify(planRequest) },
     ],
     options: { temperature: 0.25, json: true },

@@ -39,9 +39,9 @@ afterEach(() => {
 describe('standalone tool window', () => {
   it('starts from the stored shell state and shows an enabled tool without a view as coming', async () => {
     localStorage.setItem(LOCAL_STATE_KEY, JSON.stringify({ tasks: [], assets: [], logs: [], providers: [], keyPresence: {}, preferences: { theme: 'dark' } }));
-    await render('main-image');
-    expect(document.title).toBe('MERX · 电商套图生成 v1.0.4');
-    expect(container.querySelector('[data-tool-coming="main-image"]')).not.toBeNull();
+    await render('custom-product-image');
+    expect(document.title).toBe('MERX · 定制类产品生图 v1.0.4');
+    expect(container.querySelector('[data-tool-coming="custom-product-image"]')).not.toBeNull();
     await vi.waitFor(() => expect(storedLogs().map((entry) => entry.event)).toEqual(expect.arrayContaining(['tool_window.bootstrap_started', 'tool_window.bootstrap_state_loaded'])));
   });
 

@@ -3,7 +3,7 @@
 // Model and provider text is always rendered as text.
 import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type DragEvent } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
-import { normalizeAppError } from '../../providers/errors';
+import { normalizeAppError } from '../../core/errors';
 import { optimizeImageSetPlan } from '../../providers/providerClient';
 import { createProviderErrorLogEntry, createToolLogEntry, pickProviderRoute, routeModel, type RoutingContext } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../shell/gallery/GalleryPickerDialog';
@@ -44,6 +44,7 @@ import {
   defaultStoryboard,
   mergeRecipes,
   mergeStoryboard,
+  planningSystemMessage,
   readPlanAnswer,
   rowsFromSelection,
   selectionForKindCount,
@@ -348,7 +349,7 @@ export function MainImageTool({ context }: ToolViewProps) {
         setPhotos(references);
       }
       const request = buildPlanRequest({ productName, brandName, productBrief, language, platform, template: templateInfo, rows, selection, references });
-      const answer = await optimizeImageSetPlan(textRoute.provider, request, agent);
+      const answer = await optimizeImageSetPlan(textRoute.provider, request, planningSystemMessage(agent));
       const read = readPlanAnswer(answer, { selection, rows, productName });
       setPlan({
         planText: read.readablePlan,

@@ -1,6 +1,6 @@
 // The pipeline's host operations in the running application: the provider relay and the asset commands.
 import { requestProvider, uploadProviderImage, uploadProviderImageFromPath } from '../../providers/providerClient';
-import { downloadRemoteAssetToAppData, saveFileToAppData } from '../../shell/bridge';
+import { downloadRemoteAssetToAppData, saveFileToAppData } from '../../core/bridge';
 import type { ImageHostPort } from './hostPort';
 
 export function createHostImagePort(): ImageHostPort {

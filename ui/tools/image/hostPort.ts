@@ -1,7 +1,7 @@
 // The host operations the image pipeline needs, as one replaceable object: relayed provider calls and
 // uploads, and writing pictures into the workspace. Tests and benchmarks hand in their own.
-import type { RelayResponse, UploadFile, LocalUploadFile } from '../../shell/bridge/providerRelay';
-import type { SavedAppFile } from '../../shell/bridge/runtimeTypes';
+import type { RelayResponse, UploadFile, LocalUploadFile } from '../../core/bridge/providerRelay';
+import type { SavedAppFile } from '../../core/bridge/runtimeTypes';
 import type { ProviderConfig } from '../../providers/catalog';
 
 export type { RelayResponse, UploadFile, LocalUploadFile, SavedAppFile };

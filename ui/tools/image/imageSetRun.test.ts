@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startFakeProvider, type FakeProvider } from '../../../e2e/fakeProvider.mjs';
 import { builtInProviders } from '../../providers/catalog';
 import type { RoutingContext } from '../../providers/routing';
-import type { LogEntry } from '../../shell/logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../shell/records';
 import { getPlatformProfile } from '../roi/platformProfiles';
 import { findVisualTemplate } from './catalogue';

@@ -2,9 +2,9 @@
 // the reference uploads, one prompt per picture, the provider tasks (through the set runner) and the
 // closing records, notice and log entries. The view only supplies its state and shows the callbacks.
 import type { ProviderConfig } from '../../providers/catalog';
-import { normalizeAppError } from '../../providers/errors';
+import { normalizeAppError } from '../../core/errors';
 import { createProviderErrorLogEntry, createToolLogEntry, type RoutingContext } from '../../providers/routing';
-import type { LogEntry } from '../../shell/logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../shell/records';
 import type { EnqueueTaskInput } from '../../shell/runtimeStore';
 import type { VisualTemplate } from './catalogue';

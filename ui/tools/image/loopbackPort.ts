@@ -1,6 +1,6 @@
 // A host port for tests and benchmarks that does what the host does, over loopback: it adds each
 // provider's key to relayed calls and "saves" downloaded pictures in memory.
-import { RelayResponse, joinProviderUrl } from '../../shell/bridge/providerRelay';
+import { RelayResponse, joinProviderUrl } from '../../core/bridge/providerRelay';
 import type { ImageHostPort, SaveTarget, SavedAppFile } from './hostPort';
 
 export interface LoopbackPortOptions {

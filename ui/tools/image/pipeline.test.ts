@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { builtInProviders, type ProviderConfig } from '../../providers/catalog';
-import { RelayResponse } from '../../shell/bridge/providerRelay';
+import { RelayResponse } from '../../core/bridge/providerRelay';
 import { getPlatformProfile } from '../roi/platformProfiles';
 import type { ImageHostPort } from './hostPort';
 import { defaultAssetTitle, imageModelCapabilities, newSuiteRunId, sanitizeName } from './outputKinds';

@@ -2,7 +2,7 @@
 // provider task, polling it until it ends, and saving each returned picture into the workspace. Every call
 // goes through the host port; nothing here records tasks or assets.
 import type { ProviderConfig } from '../../providers/catalog';
-import { extractUploadExpiry, extractUploadedFileUrl, normalizeAppError } from '../../providers/errors';
+import { extractUploadExpiry, extractUploadedFileUrl, normalizeAppError } from '../../core/errors';
 import { providerErrorFromResponse } from '../../providers/providerClient';
 import type { ImageHostPort, RelayResponse, SavedAppFile } from './hostPort';
 import { OUTPUT_KIND_INFO, defaultAssetTitle, imageModelCapabilities, type OutputKind } from './outputKinds';

@@ -3,7 +3,7 @@
 // failure moves a task to the next provider route, and every finished picture is saved and recorded on its
 // own, so one failure never touches the other pictures of the run.
 import type { ProviderConfig } from '../../providers/catalog';
-import { normalizeAppError } from '../../providers/errors';
+import { normalizeAppError } from '../../core/errors';
 import { runWithProviderFailover, type FailoverOptions, type RoutingContext } from '../../providers/routing';
 import type { AssetRecord } from '../../shell/records';
 import type { ImageHostPort, SavedAppFile } from './hostPort';

@@ -1,7 +1,7 @@
 // Reading a provider's generation-task answer: the task id of a create answer, and the status, progress,
 // picture addresses, cost and failure fields of a poll answer. Answers differ between providers, so every
 // field is looked up along an ordered list of paths and the first usable value wins.
-import { readPath } from '../../providers/errors';
+import { readPath } from '../../core/errors';
 
 export type TaskPhase = 'running' | 'succeeded' | 'failed';
 
