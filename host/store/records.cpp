@@ -378,7 +378,7 @@ Status clear_runtime_records(std::string_view kind) {
   return {};
 }
 
-Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
+Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options) {
   auto connection = open_initialized_runtime();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(options.kind);
@@ -393,18 +393,26 @@ Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
   for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
   statement->bind(index++, static_cast<std::int64_t>(runtime_page_limit(options.limit)));
   statement->bind(index, static_cast<std::int64_t>(options.offset.value_or(0)));
-  Json rows = Json::array();
+  std::string rows = "[";
   for (;;) {
     auto row = statement->step();
     if (!row) return fail(row.error().describe("读取运行时记录行"));
     if (!*row) break;
+    if (rows.size() > 1) rows += ',';
     try {
-      rows.push_back(json::parse_stored(statement->column_text(0)));
+      json::append_stored(rows, statement->column_view(0));
     } catch (const std::exception& error) {
       return fail(std::string(error.what()));
     }
   }
+  rows += ']';
   return rows;
+}
+
+Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
+  auto text = query_runtime_records_text(options);
+  if (!text) return fail(text.error());
+  return Json::parse(*text);
 }
 
 Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options) {

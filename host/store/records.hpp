@@ -95,6 +95,8 @@ Status with_committed_writes(Connection& connection, const std::function<Status(
 Status upsert_runtime_record(std::string_view kind, const Json& payload);
 Status delete_runtime_record(std::string_view kind, std::string_view id);
 Status clear_runtime_records(std::string_view kind);
+// The page as the reply's JSON text: the stored documents passed through as they are (see json::append_stored).
+Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options);
 Result<Json> query_runtime_records(const RuntimeQueryOptions& options);
 Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options);
 

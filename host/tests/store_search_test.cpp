@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace merx {
@@ -145,6 +147,60 @@ TEST(StoreSearch, MigrationsAndOrderIndexes) {
   std::string text;
   for (const auto& line : plan) text += line + "\n";
   EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+}
+
+// Each write leaves a small index segment of its own; the segments show as rows of the index's b-tree table.
+void write_logs_one_by_one(int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "log_" + std::to_string(100 + i);
+    call(
+        "append_runtime_logs",
+        {{"entries", {{{"id", id}, {"category", i % 2 == 0 ? "storage" : "network"}, {"message", "第" + id + "条"}}}}});
+  }
+}
+
+std::int64_t index_rows(const TempHome& env) {
+  return std::stoll(sql_column(env.database_path(), "SELECT COUNT(*) FROM app_logs_fts_idx").at(0));
+}
+
+TEST(StoreSearch, MergingIndexSegmentsKeepsEveryMatch) {
+  TempHome env;
+  write_logs_one_by_one(40);
+  const Ids storage = search("log", "storage");
+  ASSERT_EQ(storage.size(), 20u);
+  const std::int64_t before = index_rows(env);
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  int steps = 0;
+  for (;; ++steps) {
+    auto step = store::merge_search_segments(*connection, "app_logs_fts", 4);
+    ASSERT_TRUE(step.ok()) << step.error();
+    if (!*step) break;
+    ASSERT_LT(steps, 1000) << "the merge never finishes";
+  }
+  EXPECT_GT(steps, 0);
+  EXPECT_LT(index_rows(env), before);
+  EXPECT_EQ(search("log", "storage"), storage);
+  EXPECT_EQ(search("log", "log_117"), Ids{"log_117"});
+  // Merged: another step finds nothing to do.
+  auto again = store::merge_search_segments(*connection, "app_logs_fts", 4);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(*again);
+}
+
+TEST(StoreSearch, IdleMergerMergesOnceCommandsPause) {
+  TempHome env;
+  write_logs_one_by_one(40);
+  const std::int64_t before = index_rows(env);
+  const Ids storage = search("log", "storage");
+  store::IdleSearchMerger merger(std::chrono::milliseconds(50));
+  // Not a speed check: the merger runs on its own thread, so wait (generously) for its work to show.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (index_rows(env) >= before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(index_rows(env), before);
+  EXPECT_EQ(search("log", "storage"), storage);
 }
 
 }  // namespace
