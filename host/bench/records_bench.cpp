@@ -380,13 +380,16 @@ std::string page_sql(const Json& json, bool allow_search_table = true) {
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto search =
       allow_search_table ? store::searchable_fts_table(connection, table.table, options.query) : std::nullopt;
+  const auto plan = store::search_plan(connection, table, search, options);
   const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search,
-                                                       store::tool_filter_plan(connection, table, options));
+                                                       store::tool_filter_plan(connection, table, options), plan);
   auto parameters = where.parameters;
   parameters.push_back(std::to_string(store::runtime_page_limit(options.limit)));
   parameters.push_back(std::to_string(options.offset.value_or(0)));
-  std::string sql = "SELECT payload FROM " + std::string(table.table) + where.sql + " ORDER BY " +
-                    std::string(store::runtime_order_clause(table, options.sort)) + " LIMIT ? OFFSET ?";
+  std::string order(store::runtime_order_clause(table, options.sort));
+  if (plan == store::SearchPlan::Lookup) order += order.ends_with(" ASC") ? ", rowid ASC" : ", rowid DESC";
+  std::string sql =
+      "SELECT payload FROM " + std::string(table.table) + where.sql + " ORDER BY " + order + " LIMIT ? OFFSET ?";
   // Limits as numbers, as the command binds them.
   std::string out = inline_parameters(sql, parameters);
   const auto pos = out.rfind("LIMIT '");
@@ -406,7 +409,9 @@ std::string count_sql(const Json& json) {
   auto connection = must(store::open_initialized_runtime(), "open");
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto search = store::searchable_fts_table(connection, table.table, options.query);
-  const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search);
+  const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search,
+                                                       store::ToolFilterPlan::Lookup,
+                                                       store::search_plan(connection, table, search, options));
   return inline_parameters("SELECT COUNT(*) FROM " + std::string(table.table) + where.sql, where.parameters) + ";\n";
 }
 

@@ -75,9 +75,13 @@ std::optional<std::int64_t> Connection::remembered_count(std::string_view key) {
   const char* pragmas[] = {"PRAGMA data_version", "PRAGMA schema_version"};
   for (std::size_t i = 0; i < 2; ++i) {
     auto statement = prepare(pragmas[i]);
-    if (!statement) return std::nullopt;
-    auto row = statement->step();
-    if (!row || !*row) return std::nullopt;
+    auto row = statement ? statement->step() : SqlResult<bool>(false);
+    if (!row || !*row) {
+      // Unknown state: nothing is remembered until it can be read again.
+      handle_->counts.clear();
+      handle_->counts_state = {-1, -1, -1};
+      return std::nullopt;
+    }
     state[i] = statement->column_int(0);
   }
   if (state != handle_->counts_state) {

@@ -200,14 +200,15 @@ TEST(StoreRuntimeDb, DatabaseDeletedWhileRunningIsCreatedAgain) {
       for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(env.database_path().string() + suffix);
     }
     // The next command finds the database gone and initialises a new one instead of writing into the lost file.
-    const auto written = dispatcher.call("upsert_runtime_record", Json{{"kind", "task"}, {"payload", {{"id", "new"}}}});
+    const auto written = dispatcher.call(
+        "upsert_runtime_record", Json{{"kind", "task"}, {"payload", {{"id", "new"}, {"productName", "重新创建"}}}});
     ASSERT_TRUE(written.ok) << c.name << ": " << written.json;
     EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM task_records"), std::vector<std::string>{"new"})
         << c.name;
     EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"6"})
         << c.name;
     const auto found =
-        dispatcher.call("query_runtime_records", Json{{"options", {{"kind", "task"}, {"query", "new"}}}});
+        dispatcher.call("query_runtime_records", Json{{"options", {{"kind", "task"}, {"query", "重新创"}}}});
     ASSERT_TRUE(found.ok) << found.json;
     EXPECT_EQ(testing::ids_of(Json::parse(found.json)), std::vector<std::string>{"new"}) << c.name;
   }

@@ -203,5 +203,59 @@ TEST(StoreSearch, IdleMergerMergesOnceCommandsPause) {
   EXPECT_EQ(search("log", "storage"), storage);
 }
 
+TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
+  TempHome env;
+  Json entries = Json::array();
+  for (int i = 1; i <= 6; ++i) {
+    // Equal times: the order among them is the one the walk of the record-time index gives.
+    entries.push_back(
+        {{"id", "l" + std::to_string(i)},
+         {"createdAt", i <= 4 ? "2024-05-01T00:00:00.000Z" : "2024-05-0" + std::to_string(i) + "T00:00:00.000Z"},
+         {"level", i % 2 == 0 ? "error" : "info"},
+         {"message", i == 3 ? "别的内容" : "上传网关超时"}});
+  }
+  call("append_runtime_logs", {{"entries", entries}});
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  const auto table = *store::runtime_table_for_kind("log");
+  // The same page read with the walk (as for many matches), for comparison.
+  auto walked = [&](const Json& json) {
+    const auto options = *store::RuntimeQueryOptions::from_json(json);
+    const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options,
+                                                         std::string_view("app_logs_fts"));
+    auto statement = connection->prepare("SELECT json_extract(payload, '$.id') FROM app_logs" + where.sql +
+                                         " ORDER BY " + std::string(store::runtime_order_clause(table, options.sort)));
+    EXPECT_TRUE(statement.ok());
+    int index = 1;
+    for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
+    Ids ids;
+    while (*statement->step()) ids.push_back(statement->column_text(0));
+    return ids;
+  };
+  const struct {
+    Json options;
+    Ids expected;
+  } cases[] = {
+      {{{"kind", "log"}, {"query", "网关超时"}}, {"l6", "l5", "l4", "l2", "l1"}},
+      {{{"kind", "log"}, {"query", "网关超时"}, {"sort", "oldest"}}, {"l1", "l2", "l4", "l5", "l6"}},
+      {{{"kind", "log"}, {"query", "网关超时"}, {"level", "error"}}, {"l6", "l4", "l2"}},
+      {{{"kind", "log"}, {"query", "网关超时"}, {"limit", 2}, {"offset", 2}}, {"l4", "l2"}},
+  };
+  for (const auto& c : cases) {
+    const auto options = *store::RuntimeQueryOptions::from_json(c.options);
+    EXPECT_EQ(store::search_plan(*connection, table, std::string_view("app_logs_fts"), options),
+              store::SearchPlan::Lookup);
+    EXPECT_EQ(ids_of(call("query_runtime_records", {{"options", c.options}})), c.expected) << c.options.dump();
+    Json all = c.options;
+    all.erase("limit");
+    all.erase("offset");
+    const Ids walk = walked(all);
+    if (!c.options.contains("limit")) {
+      EXPECT_EQ(walk, c.expected) << c.options.dump();
+    }
+    EXPECT_EQ(call("count_runtime_records", {{"options", c.options}}), Json(walk.size())) << c.options.dump();
+  }
+}
+
 }  // namespace
 }  // namespace merx
