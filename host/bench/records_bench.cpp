@@ -1,12 +1,14 @@
 // Benchmark of the runtime-record commands over a large database, against the same statements run bare
 // through the sqlite3 command-line tool on the same file.
 //
-//   records_bench [--home DIR] [--runs N] [--no-cli] [--payload-only]
+//   records_bench [--home DIR] [--runs N] [--no-cli] [--payload-only] [--only TEXT]
 //
 // With --home the database under DIR is reused when it is already filled (100,000 tasks, 100,000 assets,
 // 200,000 logs); otherwise a fresh one is filled first. The search tables are then merged as the application
 // merges them when idle. Figures are medians of N runs (default 15), in ms. Last comes the payload case: the
 // reply of a 500-log page through the command dispatcher beside the same bytes handed over as they are.
+// "command" is the wall time, "cpu" the time the benchmark's thread ran (steadier on a busy machine); --only
+// runs the cases whose name contains TEXT.
 #include "bridge/dispatcher.hpp"
 #include "core/json.hpp"
 #include "store/app_paths.hpp"
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,6 +278,12 @@ double time_ms(F&& body) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 std::string sql_literal(std::string_view value) {
   std::string out = "'";
   for (char ch : value) {
@@ -333,6 +342,7 @@ struct Bench {
   int runs = 15;
   bool cli = true;
   double cli_baseline = 0;
+  std::string only;  // when set, only the cases whose name contains it
 
   void calibrate() {
     if (!cli) return;
@@ -344,9 +354,15 @@ struct Bench {
   }
 
   double measure(const Case& c) {
+    if (!only.empty() && c.name.find(only) == std::string::npos) return 0;
     const int n = c.runs > 0 ? c.runs : runs;
     std::vector<double> ours;
-    for (int i = 0; i < n; ++i) ours.push_back(time_ms(c.command));
+    std::vector<double> cpu;
+    for (int i = 0; i < n; ++i) {
+      const double cpu_start = thread_cpu_ms();
+      ours.push_back(time_ms(c.command));
+      cpu.push_back(thread_cpu_ms() - cpu_start);
+    }
     const double mine = median(ours);
     std::string bare = "-";
     if (cli && c.bare_sql) {
@@ -362,8 +378,8 @@ struct Bench {
     }
     char line[256];
     const char* verdict = c.goal_ms <= 0 ? "" : mine < c.goal_ms ? "ok" : "OVER";
-    std::snprintf(line, sizeof line, "%-58s %9.2f %12s %8s %5s\n", c.name.c_str(), mine, bare.c_str(),
-                  c.goal_ms > 0 ? std::to_string(static_cast<int>(c.goal_ms)).c_str() : "-", verdict);
+    std::snprintf(line, sizeof line, "%-58s %9.2f %12s %8s %5s %9.2f\n", c.name.c_str(), mine, bare.c_str(),
+                  c.goal_ms > 0 ? std::to_string(static_cast<int>(c.goal_ms)).c_str() : "-", verdict, median(cpu));
     std::cout << line << std::flush;
     return mine;
   }
@@ -547,10 +563,12 @@ int main(int argc, char** argv) {
       bench.runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--no-cli") {
       bench.cli = false;
+    } else if (arg == "--only" && i + 1 < argc) {
+      bench.only = argv[++i];
     } else if (arg == "--payload-only") {
       payload_only = true;
     } else {
-      die("usage: records_bench [--home DIR] [--runs N] [--no-cli] [--payload-only]");
+      die("usage: records_bench [--home DIR] [--runs N] [--no-cli] [--payload-only] [--only TEXT]");
     }
   }
   const bool temporary = !home;
@@ -580,7 +598,8 @@ int main(int argc, char** argv) {
     std::cout << "; sqlite3 CLI figures are process time minus an empty run (" << bench.cli_baseline << " ms)";
   std::cout << "\n\n";
   char header[256];
-  std::snprintf(header, sizeof header, "%-58s %9s %12s %8s %5s\n", "case", "command", "sqlite3 CLI", "goal", "");
+  std::snprintf(header, sizeof header, "%-58s %9s %12s %8s %5s %9s\n", "case", "command", "sqlite3 CLI", "goal", "",
+                "cpu");
   std::cout << header;
 
   auto page = [&](const std::string& name, Json options, double goal, int runs = 0) {

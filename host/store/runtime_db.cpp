@@ -141,7 +141,11 @@ Result<std::unique_ptr<ConnectionHandle>> open_pooled_handle(const std::filesyst
 void give_back(const std::shared_ptr<DatabasePool>& pool, std::unique_ptr<ConnectionHandle> handle) {
   g_last_activity_ns.store(now_ns());
   // A connection left inside a transaction or with a statement running is not trusted with the next command.
-  if (!handle->idle()) return;
+  if (!handle->idle()) {
+    // A statement object that outlived its connection would be left pointing at a closed handle: keep it open.
+    if (handle->lends_statement()) (void)handle.release();
+    return;
+  }
   {
     std::lock_guard lock(g_initialized_mutex);
     if (!pool->retired && pool->idle.size() < kMaxIdleConnections) {
@@ -342,9 +346,10 @@ struct IdleSearchMerger::State {
       std::shared_ptr<DatabasePool> pool;
       {
         std::lock_guard lock(g_initialized_mutex);
-        pool = g_last_used_pool;
+        if (g_last_used_pool && !g_last_used_pool->retired) pool = g_last_used_pool;
       }
-      if (!pool || pool->retired) continue;
+      // A database deleted meanwhile is left to the next command, which creates it anew.
+      if (!pool || identity_of(pool->path) != pool->file) continue;
       auto connection = lend_connection(pool);
       if (!connection) continue;
       bool interrupted = false;
@@ -356,7 +361,7 @@ struct IdleSearchMerger::State {
             break;
           }
           auto step = merge_search_segments(*connection, table, IdleSearchMerger::kPagesPerStep);
-          if (!step || !*step) break;  // merged, or no such table
+          if (!step || !*step) break;  // merged, or no search table
         }
         if (interrupted) break;
       }

@@ -330,12 +330,26 @@ Result<std::int64_t> count_rows(Connection& connection, std::string_view table) 
 
 Result<bool> merge_search_segments(Connection& connection, std::string_view search_table, int pages) {
   const std::string table(search_table);
+  // Merge a level as soon as it holds two segments (the table's default waits for four). Segments are only merged
+  // with others of their size, so a small new one never makes the whole index be written again, as a full
+  // optimise (or a merge across levels) would.
+  bool set = false;
+  {
+    auto setting = connection.prepare("SELECT v FROM " + table + "_config WHERE k = 'usermerge'");
+    if (!setting) return fail(setting.error().describe("合并全文索引"));
+    auto row = setting->step();
+    if (!row) return fail(row.error().describe("合并全文索引"));
+    set = *row && setting->column_int(0) == 2;
+  }
+  if (!set) {
+    if (auto done = connection.exec("INSERT INTO " + table + " (" + table + ", rank) VALUES ('usermerge', 2)"); !done) {
+      return fail(done.error().describe("合并全文索引"));
+    }
+  }
   const std::int64_t before = sqlite3_total_changes64(connection.handle());
-  // A negative amount merges segments of different sizes too, so that the table ends up in one segment as after
-  // a full optimise, but a bounded amount of work at a time.
   auto statement = connection.prepare("INSERT INTO " + table + " (" + table + ", rank) VALUES ('merge', ?1)");
   if (!statement) return fail(statement.error().describe("合并全文索引"));
-  statement->bind(1, static_cast<std::int64_t>(-pages));
+  statement->bind(1, static_cast<std::int64_t>(pages));
   if (auto done = statement->run(); !done) return fail(done.error().describe("合并全文索引"));
   // The search table reports merge work as at least two changes; fewer means there was nothing left to merge.
   return sqlite3_total_changes64(connection.handle()) - before >= 2;

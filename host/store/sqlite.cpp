@@ -20,10 +20,15 @@ ConnectionHandle::~ConnectionHandle() {
   sqlite3_close(db);
 }
 
-bool ConnectionHandle::idle() {
-  for (auto& [sql, cached] : statements) {
-    if (cached.in_use) return false;
+bool ConnectionHandle::lends_statement() const {
+  for (const auto& [sql, cached] : statements) {
+    if (cached.in_use) return true;
   }
+  return false;
+}
+
+bool ConnectionHandle::idle() {
+  if (lends_statement()) return false;
   for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt != nullptr; stmt = sqlite3_next_stmt(db, stmt)) {
     if (sqlite3_stmt_busy(stmt) != 0) return false;
   }

@@ -46,6 +46,8 @@ struct ConnectionHandle {
 
   // Whether the handle can serve another command: no open transaction, no statement left running.
   bool idle();
+  // Whether a kept statement is still held by a Statement object.
+  bool lends_statement() const;
 
   sqlite3* db = nullptr;
   bool cache_statements = false;
