@@ -1,10 +1,15 @@
 // Benchmark of the runtime-record commands over a large database, against the same statements run bare
 // through the sqlite3 command-line tool on the same file.
 //
-//   records_bench [--home DIR] [--runs N] [--no-cli]
+//   records_bench [--home DIR] [--runs N] [--no-cli] [--payload-only] [--only TEXT]
 //
 // With --home the database under DIR is reused when it is already filled (100,000 tasks, 100,000 assets,
-// 200,000 logs); otherwise a fresh one is filled first. Figures are medians of N runs (default 15), in ms.
+// 200,000 logs); otherwise a fresh one is filled first. The search tables are then merged as the application
+// merges them when idle. Figures are medians of N runs (default 15), in ms. Last comes the payload case: the
+// reply of a 500-log page through the command dispatcher beside the same bytes handed over as they are.
+// "command" is the wall time, "cpu" the time the benchmark's thread ran (steadier on a busy machine); --only
+// runs the cases whose name contains TEXT.
+#include "bridge/dispatcher.hpp"
 #include "core/json.hpp"
 #include "store/app_paths.hpp"
 #include "store/logs.hpp"
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -235,6 +241,28 @@ void fill(Generator& g) {
   std::cout << " done in " << seconds << " s\n";
 }
 
+// The search tables merged step by step, as the application does once it has been idle for a while.
+void merge_when_idle() {
+  auto connection = must(store::open_initialized_runtime(), "open");
+  int steps = 0;
+  double longest = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::string_view table : store::kSearchTables) {
+    for (;;) {
+      bool more = false;
+      const auto step_start = std::chrono::steady_clock::now();
+      more = must(store::merge_search_segments(connection, table, store::IdleSearchMerger::kPagesPerStep), "merge");
+      longest = std::max(
+          longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - step_start).count());
+      ++steps;
+      if (!more) break;
+    }
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "idle merge of the search tables: " << steps << " steps in " << seconds << " s, longest step " << longest
+            << " ms\n";
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Timing.
 
@@ -248,6 +276,12 @@ double time_ms(F&& body) {
   const auto start = std::chrono::steady_clock::now();
   body();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 std::string sql_literal(std::string_view value) {
@@ -308,6 +342,7 @@ struct Bench {
   int runs = 15;
   bool cli = true;
   double cli_baseline = 0;
+  std::string only;  // when set, only the cases whose name contains it
 
   void calibrate() {
     if (!cli) return;
@@ -318,10 +353,16 @@ struct Bench {
     cli_baseline = median(times);
   }
 
-  void measure(const Case& c) {
+  double measure(const Case& c) {
+    if (!only.empty() && c.name.find(only) == std::string::npos) return 0;
     const int n = c.runs > 0 ? c.runs : runs;
     std::vector<double> ours;
-    for (int i = 0; i < n; ++i) ours.push_back(time_ms(c.command));
+    std::vector<double> cpu;
+    for (int i = 0; i < n; ++i) {
+      const double cpu_start = thread_cpu_ms();
+      ours.push_back(time_ms(c.command));
+      cpu.push_back(thread_cpu_ms() - cpu_start);
+    }
     const double mine = median(ours);
     std::string bare = "-";
     if (cli && c.bare_sql) {
@@ -337,9 +378,10 @@ struct Bench {
     }
     char line[256];
     const char* verdict = c.goal_ms <= 0 ? "" : mine < c.goal_ms ? "ok" : "OVER";
-    std::snprintf(line, sizeof line, "%-58s %9.2f %12s %8s %5s\n", c.name.c_str(), mine, bare.c_str(),
-                  c.goal_ms > 0 ? std::to_string(static_cast<int>(c.goal_ms)).c_str() : "-", verdict);
+    std::snprintf(line, sizeof line, "%-58s %9.2f %12s %8s %5s %9.2f\n", c.name.c_str(), mine, bare.c_str(),
+                  c.goal_ms > 0 ? std::to_string(static_cast<int>(c.goal_ms)).c_str() : "-", verdict, median(cpu));
     std::cout << line << std::flush;
+    return mine;
   }
 };
 
@@ -354,13 +396,16 @@ std::string page_sql(const Json& json, bool allow_search_table = true) {
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto search =
       allow_search_table ? store::searchable_fts_table(connection, table.table, options.query) : std::nullopt;
+  const auto plan = store::search_plan(connection, table, search, options);
   const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search,
-                                                       store::tool_filter_plan(connection, table, options));
+                                                       store::tool_filter_plan(connection, table, options), plan);
   auto parameters = where.parameters;
   parameters.push_back(std::to_string(store::runtime_page_limit(options.limit)));
   parameters.push_back(std::to_string(options.offset.value_or(0)));
-  std::string sql = "SELECT payload FROM " + std::string(table.table) + where.sql + " ORDER BY " +
-                    std::string(store::runtime_order_clause(table, options.sort)) + " LIMIT ? OFFSET ?";
+  std::string order(store::runtime_order_clause(table, options.sort));
+  if (plan == store::SearchPlan::Lookup) order += order.ends_with(" ASC") ? ", rowid ASC" : ", rowid DESC";
+  std::string sql =
+      "SELECT payload FROM " + std::string(table.table) + where.sql + " ORDER BY " + order + " LIMIT ? OFFSET ?";
   // Limits as numbers, as the command binds them.
   std::string out = inline_parameters(sql, parameters);
   const auto pos = out.rfind("LIMIT '");
@@ -380,7 +425,9 @@ std::string count_sql(const Json& json) {
   auto connection = must(store::open_initialized_runtime(), "open");
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto search = store::searchable_fts_table(connection, table.table, options.query);
-  const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search);
+  const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search,
+                                                       store::ToolFilterPlan::Lookup,
+                                                       store::search_plan(connection, table, search, options));
   return inline_parameters("SELECT COUNT(*) FROM " + std::string(table.table) + where.sql, where.parameters) + ";\n";
 }
 
@@ -431,11 +478,83 @@ std::string rare_log_text() {
   return statement->column_text(0).substr(0, 9);
 }
 
+// The records of the interface's payload measure: 500 log entries, about 217 KiB of JSON.
+Json payload_logs(int count) {
+  static const std::array<const char*, 4> levels = {"info", "warning", "error", "debug"};
+  static const std::array<const char*, 6> categories = {"app", "provider", "storage", "task", "ui", "network"};
+  Json entries = Json::array();
+  for (int n = 0; n < count; ++n) {
+    char id[32];
+    std::snprintf(id, sizeof id, "log_perf_%05d", n);
+    entries.push_back(
+        {{"id", id},
+         {"createdAt", Generator::iso(-n, 0)},
+         {"level", levels[static_cast<std::size_t>(n % 4)]},
+         {"category", categories[static_cast<std::size_t>(n % 6)]},
+         {"event", "perf.synthetic_" + std::to_string(n % 17)},
+         {"scope", "性能测试"},
+         {"message", "第 " + std::to_string(n) + " 条合成日志：上传网关返回 " + std::to_string(500 + n % 5) +
+                         "，已重试 " + std::to_string(n % 4) + " 次"},
+         {"detail", "request " + std::to_string(n) + " to provider apimart took " + std::to_string(100 + n % 900) +
+                        " ms; queue depth " + std::to_string(n % 6)},
+         {"statusCode", 500 + n % 5},
+         {"providerId", "apimart"},
+         {"platformId", "amazon"},
+         {"durationMs", 100 + n % 900},
+         {"source", "ratios.payloadRecords"},
+         {"recoverable", n % 2 == 0},
+         {"metadata", {{"attempt", n % 4}, {"tool", "image-set"}, {"sku", "SKU-" + std::to_string(1000 + n)}}}});
+  }
+  return entries;
+}
+
+std::string g_payload_bytes;
+
+merx::bridge::CommandResult answer_payload_bytes(merx::bridge::CommandContext&, const merx::bridge::Args&) {
+  return merx::bridge::json_text_result(g_payload_bytes);
+}
+
+// A page of 500 logs through the dispatcher (database, reply text) beside a command that answers the same bytes
+// as they are: the ratio is what reading and writing the records costs over handing the text on.
+void payload(Bench& bench, const fs::path& home) {
+  const fs::path data = home / "payload-data";
+  fs::remove_all(data);
+  fs::create_directories(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  merx::bridge::Dispatcher dispatcher;
+  const auto appended = dispatcher.call("append_runtime_logs", Json{{"entries", payload_logs(500)}});
+  if (!appended.ok) die("append: " + appended.json);
+  const Json arguments = {{"options", {{"kind", "log"}, {"limit", 500}}}};
+  const auto first = dispatcher.call("query_runtime_records", arguments);
+  if (!first.ok) die("query: " + first.json);
+  g_payload_bytes = first.json;
+  dispatcher.add({"answer_payload_bytes", merx::bridge::CommandMode::Sync, {}, &answer_payload_bytes});
+  const std::string size = std::to_string(g_payload_bytes.size() / 1024) + " KiB";
+  std::cout << "\n";
+  const double query = bench.measure({"payload: query_runtime_records, 500 logs (" + size + ")",
+                                      0,
+                                      [&] {
+                                        if (!dispatcher.call("query_runtime_records", arguments).ok) die("query");
+                                      },
+                                      {}});
+  const double floor = bench.measure({"payload: the same " + size + " answered as they are (floor)",
+                                      0,
+                                      [&] { (void)dispatcher.call("answer_payload_bytes", Json::object()); },
+                                      {}});
+  bench.measure({"payload: the same records parsed and written anew",
+                 0,
+                 [&] { (void)merx::to_json_text(Json::parse(g_payload_bytes)); },
+                 {}});
+  std::printf("payload: query / floor = %.2f\n", floor > 0 ? query / floor : 0.0);
+  fs::remove_all(data);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<fs::path> home;
   Bench bench;
+  bool payload_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--home" && i + 1 < argc) {
@@ -444,8 +563,12 @@ int main(int argc, char** argv) {
       bench.runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--no-cli") {
       bench.cli = false;
+    } else if (arg == "--only" && i + 1 < argc) {
+      bench.only = argv[++i];
+    } else if (arg == "--payload-only") {
+      payload_only = true;
     } else {
-      die("usage: records_bench [--home DIR] [--runs N] [--no-cli]");
+      die("usage: records_bench [--home DIR] [--runs N] [--no-cli] [--payload-only] [--only TEXT]");
     }
   }
   const bool temporary = !home;
@@ -457,8 +580,14 @@ int main(int argc, char** argv) {
   fs::create_directories(*home / "data");
   setenv("HOME", home->c_str(), 1);
   setenv("XDG_DATA_HOME", (*home / "data").c_str(), 1);
+  if (payload_only) {
+    payload(bench, *home);
+    if (temporary) fs::remove_all(*home);
+    return 0;
+  }
   Generator g;
   fill(g);
+  merge_when_idle();
   bench.db = must(store::database_path(), "database path");
   bench.scratch = *home;
   bench.calibrate();
@@ -469,11 +598,13 @@ int main(int argc, char** argv) {
     std::cout << "; sqlite3 CLI figures are process time minus an empty run (" << bench.cli_baseline << " ms)";
   std::cout << "\n\n";
   char header[256];
-  std::snprintf(header, sizeof header, "%-58s %9s %12s %8s %5s\n", "case", "command", "sqlite3 CLI", "goal", "");
+  std::snprintf(header, sizeof header, "%-58s %9s %12s %8s %5s %9s\n", "case", "command", "sqlite3 CLI", "goal", "",
+                "cpu");
   std::cout << header;
 
   auto page = [&](const std::string& name, Json options, double goal, int runs = 0) {
-    bench.measure({name, goal, [options] { (void)must(store::query_runtime_records(options_of(options)), "query"); },
+    bench.measure({name, goal,
+                   [options] { (void)must(store::query_runtime_records_text(options_of(options)), "query"); },
                    [options] { return page_sql(options); }, runs});
   };
   auto count = [&](const std::string& name, Json options, double goal) {
@@ -556,6 +687,7 @@ int main(int argc, char** argv) {
                    {}});
   }
 
+  payload(bench, *home);
   if (temporary) fs::remove_all(*home);
   return 0;
 }

@@ -69,6 +69,12 @@ struct CommandContext {
 };
 
 using CommandResult = Result<Json>;
+
+// A result whose JSON text is already written (stored documents passed through unchanged). It travels as a
+// binary value, which no parsed JSON can hold, and the dispatcher answers its bytes as they are.
+Json json_text_result(std::string_view text);
+// The reply text of a result: the bytes of a json_text_result, else the value serialised.
+std::string result_text(const Json& value);
 using CommandHandler = CommandResult (*)(CommandContext& context, const Args& args);
 
 struct CommandSpec {

@@ -46,9 +46,9 @@ CommandResult clear_runtime_records(CommandContext&, const Args& args) {
 }
 
 CommandResult query_runtime_records(CommandContext&, const Args& args) {
-  auto records = store::query_runtime_records(query_options(args));
+  auto records = store::query_runtime_records_text(query_options(args));
   if (!records) return fail(records.error());
-  return std::move(records).value();
+  return bridge::json_text_result(*records);
 }
 
 CommandResult count_runtime_records(CommandContext&, const Args& args) {

@@ -31,6 +31,16 @@ std::optional<std::string> parse_arguments(std::string_view command, std::string
   return "invalid args for command `" + std::string(command) + "`: " + failure.detail;
 }
 
+Json json_text_result(std::string_view text) {
+  return Json::binary(Json::binary_t::container_type(text.begin(), text.end()));
+}
+
+std::string result_text(const Json& value) {
+  if (!value.is_binary()) return to_json_text(value);
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 Reply error_reply(const std::string& message) { return Reply{false, to_json_text(Json(message))}; }
 
 Reply run_command(const CommandSpec& spec, const Json& arguments, CommandContext& context) {
@@ -38,7 +48,7 @@ Reply run_command(const CommandSpec& spec, const Json& arguments, CommandContext
   try {
     CommandResult result = spec.handler(context, Args(arguments.is_null() ? Json::object() : arguments));
     if (!result.ok()) return error_reply(result.error());
-    return Reply{true, to_json_text(result.value())};
+    return Reply{true, result_text(result.value())};
   } catch (const ArgumentError& error) {
     return error_reply(argument_error_message(spec.name, error.key(), error.what()));
   } catch (const std::exception& error) {

@@ -83,7 +83,7 @@ Json list_open_tool_windows(platform::WindowSystem& windows) {
 
 Result<Json> load_tool_window_bootstrap_state() {
   if (auto initialized = store::init_app_storage(); !initialized) return fail(initialized.error());
-  auto connection = store::open_runtime_connection();
+  auto connection = store::open_initialized_runtime();
   if (!connection) return fail(connection.error());
   auto state = store::load_shell_state(*connection);
   if (!state) return fail(state.error());

@@ -49,6 +49,16 @@ class ParseError : public std::runtime_error {
 // but a document deeper than kMaxDepth is refused (throws ParseError) instead of crashing a later copy.
 Json parse_stored(std::string_view text);
 
+// Whether `text` is already exactly what to_json_text(parse_stored(text)) would write (compact, keys unique,
+// numbers and escapes as the serialiser writes them, valid UTF-8, at most kMaxDepth levels). Such a stored
+// document can go into a reply as it is; any other text is parsed and written anew. Never a false "true"; a rare
+// false "false" (an object with very many keys) only costs the parse.
+bool is_canonical(std::string_view text);
+
+// Appends a stored document to reply text: as it is when canonical, else parsed (parse_stored, which may throw
+// ParseError) and written anew. Either way the bytes are those of to_json_text(parse_stored(text)).
+void append_stored(std::string& out, std::string_view text);
+
 // Depth of a value (a scalar is 0, an empty array or object 1), measured without recursion and stopping as
 // soon as `limit` is passed (then answers limit + 1).
 std::size_t depth(const Json& value, std::size_t limit = kMaxDepth);

@@ -6,6 +6,7 @@
 #include "shell/shell.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/url_schemes.hpp"
+#include "store/runtime_db.hpp"
 
 #include <QApplication>
 #include <QFile>
@@ -83,6 +84,7 @@ int run(int argc, char** argv) {
   Shell shell(std::move(*job.context));
   InstanceServer instance_server(instance.claim->socket_path());
   shell.open_main_window();
+  const store::IdleSearchMerger idle_merger;
   const int status = app.exec();
   return status;
 }

@@ -180,7 +180,7 @@ std::string like_literal(const std::string& value) {
 
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
                                        const RuntimeQueryOptions& options, std::optional<std::string_view> search_table,
-                                       ToolFilterPlan tool_plan) {
+                                       ToolFilterPlan tool_plan, SearchPlan match_plan) {
   std::vector<std::string> conditions;
   WhereClause out;
   auto add = [&](std::string condition, std::vector<std::string> parameters) {
@@ -221,7 +221,8 @@ WhereClause build_runtime_where_clause(const RecordTable& table, std::string_vie
     if (search_table) {
       // Search rows sit on their record's rowid (see SearchRowSync). The unary plus keeps the matches a filter
       // on the record-time walk instead of a lookup per match followed by a sort of every match.
-      add("+rowid IN (SELECT rowid FROM " + std::string(*search_table) + " WHERE content MATCH ?)",
+      add(std::string(match_plan == SearchPlan::Lookup ? "rowid" : "+rowid") + " IN (SELECT rowid FROM " +
+              std::string(*search_table) + " WHERE content MATCH ?)",
           {fts_phrase(*value)});
     } else {
       // SQLite's LOWER() folds ASCII letters only; the text is folded the same way so that any other letters
@@ -253,6 +254,20 @@ ToolFilterPlan tool_filter_plan(Connection& connection, const RecordTable& table
   auto row = statement->step();
   if (!row || !*row) return ToolFilterPlan::Lookup;
   return statement->column_int(0) >= kScanFrom ? ToolFilterPlan::Scan : ToolFilterPlan::Lookup;
+}
+
+SearchPlan search_plan(Connection& connection, const RecordTable& table, std::optional<std::string_view> search_table,
+                       const RuntimeQueryOptions& options) {
+  constexpr std::int64_t kLookupUpTo = 1000;
+  const auto value = filter_value(options.query);
+  if (table.kind != RecordKind::Log || !search_table || !value) return SearchPlan::Scan;
+  auto statement = connection.prepare("SELECT COUNT(*) FROM (SELECT 1 FROM " + std::string(*search_table) +
+                                      " WHERE content MATCH ?1 LIMIT " + std::to_string(kLookupUpTo + 1) + ")");
+  if (!statement) return SearchPlan::Scan;
+  statement->bind(1, fts_phrase(*value));
+  auto row = statement->step();
+  if (!row || !*row) return SearchPlan::Scan;
+  return statement->column_int(0) <= kLookupUpTo ? SearchPlan::Lookup : SearchPlan::Scan;
 }
 
 std::uint32_t runtime_page_limit(const std::optional<std::uint32_t>& limit) {
@@ -354,11 +369,12 @@ Status delete_runtime_record(std::string_view kind, std::string_view id) {
   statement->bind(1, id);
   auto row = statement->step();
   if (!row) return fail(row.error().describe("删除运行时记录"));
-  const std::optional<std::int64_t> rowid = *row ? std::optional(statement->column_int(0)) : std::nullopt;
+  const bool deleted = *row;
+  const std::int64_t rowid = deleted ? statement->column_int(0) : 0;
   if (auto done = statement->run(); !done) return fail(done.error().describe("删除运行时记录"));
-  if (!rowid) return {};
-  if (table->kind == RecordKind::Log) return delete_app_log_fts(*connection, *rowid);
-  return delete_runtime_record_fts(*connection, table->table, *rowid);
+  if (!deleted) return {};
+  if (table->kind == RecordKind::Log) return delete_app_log_fts(*connection, rowid);
+  return delete_runtime_record_fts(*connection, table->table, rowid);
 }
 
 Status clear_runtime_records(std::string_view kind) {
@@ -378,33 +394,46 @@ Status clear_runtime_records(std::string_view kind) {
   return {};
 }
 
-Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
+Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options) {
   auto connection = open_initialized_runtime();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(options.kind);
   if (!table) return fail(table.error());
   const auto search_table = searchable_fts_table(*connection, table->table, options.query);
+  const SearchPlan plan = search_plan(*connection, *table, search_table, options);
   const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table,
-                                                       tool_filter_plan(*connection, *table, options));
+                                                       tool_filter_plan(*connection, *table, options), plan);
+  std::string order(runtime_order_clause(*table, options.sort));
+  // The walk of the record-time index meets equal times in rowid order (in the walk's direction); the sort of
+  // the looked-up matches is told to do the same, so that both plans answer the same page.
+  if (plan == SearchPlan::Lookup) order += order.ends_with(" ASC") ? ", rowid ASC" : ", rowid DESC";
   auto statement = connection->prepare("SELECT payload FROM " + std::string(table->table) + where.sql + " ORDER BY " +
-                                       std::string(runtime_order_clause(*table, options.sort)) + " LIMIT ? OFFSET ?");
+                                       order + " LIMIT ? OFFSET ?");
   if (!statement) return fail(statement.error().describe("分页读取运行时记录"));
   int index = 1;
   for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
   statement->bind(index++, static_cast<std::int64_t>(runtime_page_limit(options.limit)));
   statement->bind(index, static_cast<std::int64_t>(options.offset.value_or(0)));
-  Json rows = Json::array();
+  std::string rows = "[";
   for (;;) {
     auto row = statement->step();
     if (!row) return fail(row.error().describe("读取运行时记录行"));
     if (!*row) break;
+    if (rows.size() > 1) rows += ',';
     try {
-      rows.push_back(json::parse_stored(statement->column_text(0)));
+      json::append_stored(rows, statement->column_view(0));
     } catch (const std::exception& error) {
       return fail(std::string(error.what()));
     }
   }
+  rows += ']';
   return rows;
+}
+
+Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
+  auto text = query_runtime_records_text(options);
+  if (!text) return fail(text.error());
+  return Json::parse(*text);
 }
 
 Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options) {
@@ -413,7 +442,9 @@ Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options) {
   auto table = runtime_table_for_kind(options.kind);
   if (!table) return fail(table.error());
   const auto search_table = searchable_fts_table(*connection, table->table, options.query);
-  const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table);
+  const WhereClause where =
+      build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table, ToolFilterPlan::Lookup,
+                                 search_plan(*connection, *table, search_table, options));
   auto statement = connection->prepare("SELECT COUNT(*) FROM " + std::string(table->table) + where.sql);
   if (!statement) return fail(statement.error().describe("统计运行时记录"));
   int index = 1;

@@ -59,9 +59,19 @@ enum class ToolFilterPlan { Lookup, Scan };
 
 ToolFilterPlan tool_filter_plan(Connection& connection, const RecordTable& table, const RuntimeQueryOptions& options);
 
+// How a search-table match is written for a page of logs: as a filter on the record-time walk (many matches, the
+// page fills early in the walk), or as a lookup of each match followed by a sort (few matches, which a walk
+// would look for through the whole table). The matches and their order are the same.
+enum class SearchPlan { Scan, Lookup };
+
+// Lookup when the search table holds at most a thousand matches (found by reading no further than that).
+SearchPlan search_plan(Connection& connection, const RecordTable& table, std::optional<std::string_view> search_table,
+                       const RuntimeQueryOptions& options);
+
 WhereClause build_runtime_where_clause(const RecordTable& table, std::string_view time_expression,
                                        const RuntimeQueryOptions& options, std::optional<std::string_view> search_table,
-                                       ToolFilterPlan tool_plan = ToolFilterPlan::Lookup);
+                                       ToolFilterPlan tool_plan = ToolFilterPlan::Lookup,
+                                       SearchPlan match_plan = SearchPlan::Scan);
 // Page size: 100 when absent, 0 → 1, above 500 → 500.
 std::uint32_t runtime_page_limit(const std::optional<std::uint32_t>& limit);
 
@@ -95,6 +105,8 @@ Status with_committed_writes(Connection& connection, const std::function<Status(
 Status upsert_runtime_record(std::string_view kind, const Json& payload);
 Status delete_runtime_record(std::string_view kind, std::string_view id);
 Status clear_runtime_records(std::string_view kind);
+// The page as the reply's JSON text: the stored documents passed through as they are (see json::append_stored).
+Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options);
 Result<Json> query_runtime_records(const RuntimeQueryOptions& options);
 Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options);
 

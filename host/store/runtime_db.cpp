@@ -4,10 +4,18 @@
 #include "store/app_paths.hpp"
 #include "store/search.hpp"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace merx::store {
 namespace {
@@ -77,13 +85,128 @@ CREATE INDEX IF NOT EXISTS idx_app_logs_level_created_order ON app_logs(json_ext
 CREATE INDEX IF NOT EXISTS idx_app_logs_category_created_order ON app_logs(json_extract(payload, '$.category'), COALESCE(json_extract(payload, '$.createdAt'), created_at));
 )sql";
 
-// Paths whose initialisation finished in this process; it only grows.
+// Which file a path names; a database deleted or replaced behind the program's back names another one (or none).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The open connections of one initialised database, kept between commands. Commands may run on several threads:
+// each takes a connection of its own for as long as it runs, so no connection is ever used by two threads.
+struct DatabasePool {
+  std::filesystem::path path;
+  FileIdentity file;
+  std::vector<std::unique_ptr<ConnectionHandle>> idle;
+  // Set when the database was found deleted: connections still out are closed when they come back.
+  bool retired = false;
+};
+
+// Connections kept idle per database; a command thread beyond that opens one and closes it afterwards.
+constexpr std::size_t kMaxIdleConnections = 4;
+
+// Paths whose initialisation finished in this process (it only grows, except for a database found deleted),
+// and the connection pool of each. One lock guards both and is held only to read or change them.
 std::mutex g_initialized_mutex;
 std::set<std::string> g_initialized_databases;
-// One idle connection per initialised database, never used for statements. While it is open, the connection a
-// command closes is not the last one, so closing does not checkpoint the whole write-ahead log into the database
-// with a disk sync each time; SQLite's automatic checkpoints keep the log short instead.
-std::map<std::string, Connection> g_log_anchors;
+std::map<std::string, std::shared_ptr<DatabasePool>> g_pools;
+
+// Storage commands started so far, and the database the last one used (for the idle merger).
+std::atomic<std::uint64_t> g_storage_activity{0};
+std::atomic<std::int64_t> g_last_activity_ns{0};
+std::shared_ptr<DatabasePool> g_last_used_pool;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Result<std::unique_ptr<ConnectionHandle>> open_pooled_handle(const std::filesystem::path& path) {
+  auto connection = Connection::open(path);
+  if (!connection) return fail(connection.error().describe("打开运行时数据库"));
+  if (auto timeout = connection->set_busy_timeout(5000); !timeout) {
+    return fail(timeout.error().describe("设置运行时数据库等待时间"));
+  }
+  // As in open_runtime_connection: speed only, never correctness.
+  (void)connection->exec("PRAGMA synchronous=NORMAL");
+  return connection->take_handle();
+}
+
+void give_back(const std::shared_ptr<DatabasePool>& pool, std::unique_ptr<ConnectionHandle> handle) {
+  g_last_activity_ns.store(now_ns());
+  // A connection left inside a transaction or with a statement running is not trusted with the next command.
+  if (!handle->idle()) {
+    // A statement object that outlived its connection would be left pointing at a closed handle: keep it open.
+    if (handle->lends_statement()) (void)handle.release();
+    return;
+  }
+  {
+    std::lock_guard lock(g_initialized_mutex);
+    if (!pool->retired && pool->idle.size() < kMaxIdleConnections) {
+      pool->idle.push_back(std::move(handle));
+      return;
+    }
+  }
+  // Closed here, outside the lock.
+}
+
+Result<Connection> lend_connection(const std::shared_ptr<DatabasePool>& pool) {
+  std::unique_ptr<ConnectionHandle> handle;
+  {
+    std::lock_guard lock(g_initialized_mutex);
+    if (!pool->idle.empty()) {
+      handle = std::move(pool->idle.back());
+      pool->idle.pop_back();
+    }
+  }
+  if (!handle) {
+    auto opened = open_pooled_handle(pool->path);
+    if (!opened) return fail(opened.error());
+    handle = std::move(opened).value();
+    handle->cache_statements = true;
+  }
+  return Connection::lend(std::move(handle),
+                          [pool](std::unique_ptr<ConnectionHandle> returned) { give_back(pool, std::move(returned)); });
+}
+
+Result<Connection> lend_recorded(const std::shared_ptr<DatabasePool>& pool) {
+  {
+    std::lock_guard lock(g_initialized_mutex);
+    g_last_used_pool = pool;
+  }
+  return lend_connection(pool);
+}
+
+// The pool of an initialised database whose file is still the one its connections have open.
+std::shared_ptr<DatabasePool> current_pool(const std::string& key, const std::filesystem::path& path) {
+  std::shared_ptr<DatabasePool> pool;
+  {
+    std::lock_guard lock(g_initialized_mutex);
+    if (g_initialized_databases.count(key) == 0) return nullptr;
+    const auto found = g_pools.find(key);
+    if (found != g_pools.end()) pool = found->second;
+  }
+  if (pool && identity_of(path) == pool->file) return pool;
+  return nullptr;
+}
+
+// Forgets a database found deleted or replaced, so that the next storage command initialises it anew.
+void forget_database(const std::string& key) {
+  std::vector<std::unique_ptr<ConnectionHandle>> closing;
+  std::lock_guard lock(g_initialized_mutex);
+  g_initialized_databases.erase(key);
+  const auto found = g_pools.find(key);
+  if (found == g_pools.end()) return;
+  found->second->retired = true;
+  closing = std::move(found->second->idle);
+  g_pools.erase(found);
+}
 
 Status verify_migration(Connection& connection, const Migration& migration) {
   auto statement = connection.prepare("SELECT name FROM schema_migrations WHERE version = ?1");
@@ -130,10 +253,9 @@ Status init_app_storage() {
   auto path = database_path();
   if (!path) return fail(path.error());
   const std::string key = paths::to_text(*path);
-  {
-    std::lock_guard lock(g_initialized_mutex);
-    if (g_initialized_databases.count(key) != 0) return {};
-  }
+  if (current_pool(key, *path)) return {};
+  // Initialised before, but the file is gone or another one: it is created and initialised again.
+  forget_database(key);
 
   auto connection = open_runtime_connection();
   if (!connection) return fail(connection.error());
@@ -161,22 +283,113 @@ Status init_app_storage() {
   (void)initialize_app_logs_fts(*connection);
   (void)initialize_runtime_records_fts(*connection);
 
-  auto anchor = open_runtime_connection();
+  auto pool = std::make_shared<DatabasePool>();
+  pool->path = *path;
+  pool->file = identity_of(*path).value_or(FileIdentity{});
+  // One connection stays open from here on: the file cannot vanish unnoticed under a connection that is not
+  // there, and closing a command's connection never closes the last one, which would checkpoint the whole
+  // write-ahead log into the database with a disk sync each time.
+  if (auto first = open_pooled_handle(*path); first.ok()) {
+    (*first)->cache_statements = true;
+    pool->idle.push_back(std::move(first).value());
+  }
   std::lock_guard lock(g_initialized_mutex);
   g_initialized_databases.insert(key);
-  if (anchor.ok() && g_log_anchors.count(key) == 0) g_log_anchors.emplace(key, std::move(anchor).value());
+  g_pools.insert_or_assign(key, std::move(pool));
   return {};
 }
 
+static Result<Connection> open_initialized_connection();
+
 Result<Connection> open_initialized_runtime() {
+  g_storage_activity.fetch_add(1);
+  g_last_activity_ns.store(now_ns());
+  return open_initialized_connection();
+}
+
+static Result<Connection> open_initialized_connection() {
+  // Once the database is initialised, a command only makes sure its file is still the same one.
+  if (auto app_data = resolved_app_data_dir(); app_data.ok()) {
+    const std::filesystem::path path = *app_data / kDatabaseFileName;
+    if (auto pool = current_pool(paths::to_text(path), path)) return lend_recorded(pool);
+  }
   if (auto initialized = init_app_storage(); !initialized) return fail(initialized.error());
+  auto path = database_path();
+  if (!path) return fail(path.error());
+  if (auto pool = current_pool(paths::to_text(*path), *path)) return lend_recorded(pool);
   return open_runtime_connection();
+}
+
+struct IdleSearchMerger::State {
+  std::chrono::milliseconds quiet_for;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  std::thread thread;
+
+  bool stop_requested() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  void run() {
+    std::uint64_t merged_after = 0;  // activity count when the last full merge finished
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; });
+        if (stopping) return;
+      }
+      const std::uint64_t seen = g_storage_activity.load();
+      if (seen == merged_after) continue;
+      if (now_ns() - g_last_activity_ns.load() < std::chrono::nanoseconds(quiet_for).count()) continue;
+      std::shared_ptr<DatabasePool> pool;
+      {
+        std::lock_guard lock(g_initialized_mutex);
+        if (g_last_used_pool && !g_last_used_pool->retired) pool = g_last_used_pool;
+      }
+      // A database deleted meanwhile is left to the next command, which creates it anew.
+      if (!pool || identity_of(pool->path) != pool->file) continue;
+      auto connection = lend_connection(pool);
+      if (!connection) continue;
+      bool interrupted = false;
+      for (std::string_view table : kSearchTables) {
+        for (;;) {
+          // A command since the last look: the program is busy again, and the merge waits for the next quiet spell.
+          if (stop_requested() || g_storage_activity.load() != seen) {
+            interrupted = true;
+            break;
+          }
+          auto step = merge_search_segments(*connection, table, IdleSearchMerger::kPagesPerStep);
+          if (!step || !*step) break;  // merged, or no search table
+        }
+        if (interrupted) break;
+      }
+      if (!interrupted) merged_after = seen;
+    }
+  }
+};
+
+IdleSearchMerger::IdleSearchMerger(std::chrono::milliseconds quiet_for) : state_(std::make_unique<State>()) {
+  state_->quiet_for = quiet_for;
+  state_->thread = std::thread([state = state_.get()] { state->run(); });
+}
+
+IdleSearchMerger::~IdleSearchMerger() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_all();
+  state_->thread.join();
 }
 
 void reset_initialized_databases_for_tests() {
   std::lock_guard lock(g_initialized_mutex);
+  g_last_used_pool.reset();
   g_initialized_databases.clear();
-  g_log_anchors.clear();
+  for (auto& [key, pool] : g_pools) pool->retired = true;
+  g_pools.clear();
 }
 
 }  // namespace merx::store

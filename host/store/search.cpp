@@ -110,12 +110,20 @@ Status refill(Connection& connection, std::string_view table, std::string_view s
 
 // Rows of a search table. Counting the table itself reads every indexed text; its size table holds one small
 // row per document, so it answers the same count without that.
+std::optional<std::int64_t> count_search_sizes(Connection& connection, std::string_view search_table) {
+  const std::string sizes_table = std::string(search_table) + "_docsize";
+  if (auto remembered = connection.remembered_count(sizes_table)) return remembered;
+  auto sizes = connection.prepare("SELECT COUNT(*) FROM " + sizes_table);
+  if (!sizes) return std::nullopt;
+  auto row = sizes->step();
+  if (!row || !*row) return std::nullopt;
+  const std::int64_t count = sizes->column_int(0);
+  connection.remember_count(sizes_table, count);
+  return count;
+}
+
 std::int64_t count_search_rows(Connection& connection, std::string_view search_table) {
-  auto sizes = connection.prepare("SELECT COUNT(*) FROM " + std::string(search_table) + "_docsize");
-  if (sizes) {
-    auto row = sizes->step();
-    if (row && *row) return sizes->column_int(0);
-  }
+  if (auto sizes = count_search_sizes(connection, search_table)) return *sizes;
   auto counted = count_rows(connection, search_table);
   return counted ? *counted : 0;
 }
@@ -288,12 +296,7 @@ LogFtsDiagnostics get_log_fts_diagnostics(Connection& connection) {
     diagnostics.fallback_reason = kLogFtsUnavailableReason;
     return diagnostics;
   }
-  std::optional<std::int64_t> indexed;
-  auto sizes = connection.prepare("SELECT COUNT(*) FROM app_logs_fts_docsize");
-  if (sizes) {
-    auto row = sizes->step();
-    if (row && *row) indexed = sizes->column_int(0);
-  }
+  std::optional<std::int64_t> indexed = count_search_sizes(connection, "app_logs_fts");
   if (!indexed) {
     auto statement = connection.prepare("SELECT COUNT(*) FROM app_logs_fts");
     if (!statement) {
@@ -315,11 +318,41 @@ LogFtsDiagnostics get_log_fts_diagnostics(Connection& connection) {
 }
 
 Result<std::int64_t> count_rows(Connection& connection, std::string_view table) {
+  if (auto remembered = connection.remembered_count(table)) return *remembered;
   auto statement = connection.prepare("SELECT COUNT(*) FROM " + std::string(table));
   if (!statement) return fail(statement.error().describe("统计运行时记录"));
   auto row = statement->step();
   if (!row) return fail(row.error().describe("统计运行时记录"));
-  return *row ? statement->column_int(0) : 0;
+  const std::int64_t count = *row ? statement->column_int(0) : 0;
+  connection.remember_count(table, count);
+  return count;
+}
+
+Result<bool> merge_search_segments(Connection& connection, std::string_view search_table, int pages) {
+  const std::string table(search_table);
+  // Merge a level as soon as it holds two segments (the table's default waits for four). Segments are only merged
+  // with others of their size, so a small new one never makes the whole index be written again, as a full
+  // optimise (or a merge across levels) would.
+  bool set = false;
+  {
+    auto setting = connection.prepare("SELECT v FROM " + table + "_config WHERE k = 'usermerge'");
+    if (!setting) return fail(setting.error().describe("合并全文索引"));
+    auto row = setting->step();
+    if (!row) return fail(row.error().describe("合并全文索引"));
+    set = *row && setting->column_int(0) == 2;
+  }
+  if (!set) {
+    if (auto done = connection.exec("INSERT INTO " + table + " (" + table + ", rank) VALUES ('usermerge', 2)"); !done) {
+      return fail(done.error().describe("合并全文索引"));
+    }
+  }
+  const std::int64_t before = sqlite3_total_changes64(connection.handle());
+  auto statement = connection.prepare("INSERT INTO " + table + " (" + table + ", rank) VALUES ('merge', ?1)");
+  if (!statement) return fail(statement.error().describe("合并全文索引"));
+  statement->bind(1, static_cast<std::int64_t>(pages));
+  if (auto done = statement->run(); !done) return fail(done.error().describe("合并全文索引"));
+  // The search table reports merge work as at least two changes; fewer means there was nothing left to merge.
+  return sqlite3_total_changes64(connection.handle()) - before >= 2;
 }
 
 Result<LogFtsDiagnostics> rebuild_log_fts() {

@@ -72,6 +72,14 @@ LogFtsDiagnostics get_log_fts_diagnostics(Connection& connection);
 // "SELECT COUNT(*) FROM " + table.
 Result<std::int64_t> count_rows(Connection& connection, std::string_view table);
 
+// Names of the search tables.
+inline constexpr std::string_view kSearchTables[] = {"app_logs_fts", "task_records_fts", "generated_assets_fts"};
+
+// One bounded step of merging a search table's index segments (about `pages` pages written); answers whether it
+// found work, so that repeating it until it answers false leaves at most one segment of each size. Every write
+// leaves a new small segment, and a search reads each segment, so a merged index answers faster.
+Result<bool> merge_search_segments(Connection& connection, std::string_view search_table, int pages);
+
 // The rebuild_log_fts command: creates the log search table if missing, refills it and reports.
 Result<LogFtsDiagnostics> rebuild_log_fts();
 

@@ -338,5 +338,35 @@ TEST(StoreRecords, BridgeRejectsBadOptionsNamingTheArgument) {
   EXPECT_EQ(ok.json, "[]");
 }
 
+TEST(StoreRecords, PageRepliesCarryTheSameBytesAsRecordsReadAndWrittenAnew) {
+  TempHome env;
+  upsert("task",
+         {{"id", "t1"},
+          {"createdAt", "2024-01-01T00:00:00.000Z"},
+          {"productName", "夏季新品 \"引号\" \\ 😀 \u2028"},
+          {"progress", 12.5},
+          {"metadata",
+           {{"nested", {{"list", {1, -2, 3.25, nullptr, true}}, {"empty", Json::object()}}}, {"ratio", "3:4"}}}});
+  ASSERT_TRUE(store::init_app_storage().ok());
+  // Rows written by other programs need not be in the writer's form: blanks, escaped letters, a repeated key.
+  sql_exec(env.database_path(),
+           "INSERT INTO task_records (id, payload) VALUES ('t2', '{ \"id\": \"t2\", \"createdAt\": "
+           "\"2024-01-02T00:00:00.000Z\", \"title\": \"\\u4e3b\\u56fe\\/\\u0041\", \"n\": 1E2, \"n\": -0 }'),"
+           "('t3', '{\"id\":\"t3\",\"createdAt\":\"2024-01-03T00:00:00.000Z\",\"deep\":[[{\"k\":\"值\"}]]}')");
+  bridge::Dispatcher dispatcher;
+  const auto reply = dispatcher.call("query_runtime_records", Json{{"options", {{"kind", "task"}}}});
+  ASSERT_TRUE(reply.ok) << reply.json;
+  // The reply as it was built before: every stored text parsed, the list serialised.
+  Json reread = Json::array();
+  for (const std::string& stored : sql_column(env.database_path(),
+                                              "SELECT payload FROM task_records ORDER BY "
+                                              "COALESCE(json_extract(payload, '$.createdAt'), updated_at) DESC")) {
+    reread.push_back(json::parse_stored(stored));
+  }
+  EXPECT_EQ(reply.json, to_json_text(reread));
+  EXPECT_EQ(ids_of(Json::parse(reply.json)), (Ids{"t3", "t2", "t1"}));
+  EXPECT_NE(reply.json.find("\"title\":\"主图/A\""), std::string::npos) << reply.json;
+}
+
 }  // namespace
 }  // namespace merx

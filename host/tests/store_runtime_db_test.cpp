@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "store/records.hpp"
+
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace merx {
@@ -180,6 +183,66 @@ TEST(StoreRuntimeDb, UnopenableDatabaseReportsTheSqliteCode) {
   auto initialized = store::init_app_storage();
   ASSERT_FALSE(initialized.ok());
   EXPECT_EQ(initialized.error().rfind("sqlite_permission: 打开运行时数据库失败：", 0), 0u) << initialized.error();
+}
+
+TEST(StoreRuntimeDb, DatabaseDeletedWhileRunningIsCreatedAgain) {
+  const struct {
+    const char* name;
+    bool whole_folder;
+  } cases[] = {{"database files removed", false}, {"data folder removed", true}};
+  for (const auto& c : cases) {
+    TempHome env;
+    bridge::Dispatcher dispatcher;
+    ASSERT_TRUE(dispatcher.call("upsert_runtime_record", Json{{"kind", "task"}, {"payload", {{"id", "old"}}}}).ok);
+    if (c.whole_folder) {
+      fs::remove_all(env.app_data_dir());
+    } else {
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(env.database_path().string() + suffix);
+    }
+    // The next command finds the database gone and initialises a new one instead of writing into the lost file.
+    const auto written = dispatcher.call(
+        "upsert_runtime_record", Json{{"kind", "task"}, {"payload", {{"id", "new"}, {"productName", "重新创建"}}}});
+    ASSERT_TRUE(written.ok) << c.name << ": " << written.json;
+    EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM task_records"), std::vector<std::string>{"new"})
+        << c.name;
+    EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"6"})
+        << c.name;
+    const auto found =
+        dispatcher.call("query_runtime_records", Json{{"options", {{"kind", "task"}, {"query", "重新创"}}}});
+    ASSERT_TRUE(found.ok) << found.json;
+    EXPECT_EQ(testing::ids_of(Json::parse(found.json)), std::vector<std::string>{"new"}) << c.name;
+  }
+}
+
+TEST(StoreRuntimeDb, CommandsOnSeveralThreadsShareTheDatabase) {
+  TempHome env;
+  ASSERT_TRUE(store::init_app_storage().ok());
+  constexpr int kThreads = 4;
+  constexpr int kRecords = 40;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < kRecords && failures[t].empty(); ++i) {
+        const std::string id = "task_" + std::to_string(t) + "_" + std::to_string(100 + i);
+        if (auto written = store::upsert_runtime_record("task", Json{{"id", id}, {"productName", "并发 " + id}});
+            !written) {
+          failures[t] = written.error();
+        }
+        auto page =
+            store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"query", id}}));
+        if (!page) {
+          failures[t] = page.error();
+        } else if (page->size() != 1 || (*page)[0]["id"] != id) {
+          failures[t] = "search for " + id + " answered " + page->dump();
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records"),
+            std::vector<std::string>{std::to_string(kThreads * kRecords)});
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace merx {
@@ -145,6 +147,114 @@ TEST(StoreSearch, MigrationsAndOrderIndexes) {
   std::string text;
   for (const auto& line : plan) text += line + "\n";
   EXPECT_EQ(text.find("TEMP B-TREE"), std::string::npos) << text;
+}
+
+// Each write leaves a small index segment of its own; the segments show as rows of the index's b-tree table.
+void write_logs_one_by_one(int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "log_" + std::to_string(100 + i);
+    call(
+        "append_runtime_logs",
+        {{"entries", {{{"id", id}, {"category", i % 2 == 0 ? "storage" : "network"}, {"message", "第" + id + "条"}}}}});
+  }
+}
+
+std::int64_t index_rows(const TempHome& env) {
+  return std::stoll(sql_column(env.database_path(), "SELECT COUNT(*) FROM app_logs_fts_idx").at(0));
+}
+
+TEST(StoreSearch, MergingIndexSegmentsKeepsEveryMatch) {
+  TempHome env;
+  write_logs_one_by_one(40);
+  const Ids storage = search("log", "storage");
+  ASSERT_EQ(storage.size(), 20u);
+  const std::int64_t before = index_rows(env);
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  int steps = 0;
+  for (;; ++steps) {
+    auto step = store::merge_search_segments(*connection, "app_logs_fts", 4);
+    ASSERT_TRUE(step.ok()) << step.error();
+    if (!*step) break;
+    ASSERT_LT(steps, 1000) << "the merge never finishes";
+  }
+  EXPECT_GT(steps, 0);
+  EXPECT_LT(index_rows(env), before);
+  EXPECT_EQ(search("log", "storage"), storage);
+  EXPECT_EQ(search("log", "log_117"), Ids{"log_117"});
+  // Merged: another step finds nothing to do.
+  auto again = store::merge_search_segments(*connection, "app_logs_fts", 4);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(*again);
+}
+
+TEST(StoreSearch, IdleMergerMergesOnceCommandsPause) {
+  TempHome env;
+  write_logs_one_by_one(40);
+  const std::int64_t before = index_rows(env);
+  const Ids storage = search("log", "storage");
+  store::IdleSearchMerger merger(std::chrono::milliseconds(50));
+  // Not a speed check: the merger runs on its own thread, so wait (generously) for its work to show.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (index_rows(env) >= before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(index_rows(env), before);
+  EXPECT_EQ(search("log", "storage"), storage);
+}
+
+TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
+  TempHome env;
+  Json entries = Json::array();
+  for (int i = 1; i <= 6; ++i) {
+    // Equal times: the order among them is the one the walk of the record-time index gives.
+    entries.push_back(
+        {{"id", "l" + std::to_string(i)},
+         {"createdAt", i <= 4 ? "2024-05-01T00:00:00.000Z" : "2024-05-0" + std::to_string(i) + "T00:00:00.000Z"},
+         {"level", i % 2 == 0 ? "error" : "info"},
+         {"message", i == 3 ? "别的内容" : "上传网关超时"}});
+  }
+  call("append_runtime_logs", {{"entries", entries}});
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  const auto table = *store::runtime_table_for_kind("log");
+  // The same page read with the walk (as for many matches), for comparison.
+  auto walked = [&](const Json& json) {
+    const auto options = *store::RuntimeQueryOptions::from_json(json);
+    const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options,
+                                                         std::string_view("app_logs_fts"));
+    auto statement = connection->prepare("SELECT json_extract(payload, '$.id') FROM app_logs" + where.sql +
+                                         " ORDER BY " + std::string(store::runtime_order_clause(table, options.sort)));
+    EXPECT_TRUE(statement.ok());
+    int index = 1;
+    for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
+    Ids ids;
+    while (*statement->step()) ids.push_back(statement->column_text(0));
+    return ids;
+  };
+  const struct {
+    Json options;
+    Ids expected;
+  } cases[] = {
+      {{{"kind", "log"}, {"query", "网关超时"}}, {"l6", "l5", "l4", "l2", "l1"}},
+      {{{"kind", "log"}, {"query", "网关超时"}, {"sort", "oldest"}}, {"l1", "l2", "l4", "l5", "l6"}},
+      {{{"kind", "log"}, {"query", "网关超时"}, {"level", "error"}}, {"l6", "l4", "l2"}},
+      {{{"kind", "log"}, {"query", "网关超时"}, {"limit", 2}, {"offset", 2}}, {"l4", "l2"}},
+  };
+  for (const auto& c : cases) {
+    const auto options = *store::RuntimeQueryOptions::from_json(c.options);
+    EXPECT_EQ(store::search_plan(*connection, table, std::string_view("app_logs_fts"), options),
+              store::SearchPlan::Lookup);
+    EXPECT_EQ(ids_of(call("query_runtime_records", {{"options", c.options}})), c.expected) << c.options.dump();
+    Json all = c.options;
+    all.erase("limit");
+    all.erase("offset");
+    const Ids walk = walked(all);
+    if (!c.options.contains("limit")) {
+      EXPECT_EQ(walk, c.expected) << c.options.dump();
+    }
+    EXPECT_EQ(call("count_runtime_records", {{"options", c.options}}), Json(walk.size())) << c.options.dump();
+  }
 }
 
 }  // namespace
