@@ -567,7 +567,7 @@ describe('computeRoi on every marketplace', () => {
     const expectedNotes: Record<string, string> = { ...FIXED_NOTES[platform], ...notes };
     if (platform !== 'amazon') expectedNotes.adRebate = AD_REBATE_NOTE;
     result.feeBreakdown.forEach((item, index) => {
-      expectNumber(item.amount, amounts[index]!, item.id);
+      expectNumber(item.amount, amounts[index], item.id);
       expect(item.note, `note of ${item.id}`).toBe(expectedNotes[item.id]);
     });
   });

@@ -72,7 +72,7 @@ describe('form groups', () => {
   });
 
   it('leaves out a section the platform has no field for', () => {
-    const bare = { ...platformProfiles[0]!, roiFields: platformProfiles[0]!.roiFields.filter((f) => f.key === 'price') };
+    const bare = { ...platformProfiles[0], roiFields: platformProfiles[0].roiFields.filter((f) => f.key === 'price') };
     expect(groupRoiFields(bare).map((group) => group.id)).toEqual(['core']);
   });
 });

@@ -445,7 +445,7 @@ export const platformProfiles: readonly PlatformProfile[] = [
 
 /** The profile of `id`; an unknown id falls back to the first entry, "amazon". */
 export function getPlatformProfile(id: string | null | undefined): PlatformProfile {
-  return platformProfiles.find((profile) => profile.id === id) ?? platformProfiles[0]!;
+  return platformProfiles.find((profile) => profile.id === id) ?? platformProfiles[0];
 }
 
 export function isPlatformId(id: unknown): id is PlatformId {

@@ -119,7 +119,7 @@ describe('aggregate and summary', () => {
 
   it('averages the breakdown by item id', () => {
     const amount = (id: string) => aggregate.feeBreakdown.find((entry) => entry.id === id)?.amount;
-    expect(aggregate.feeBreakdown.map((entry) => entry.id)).toEqual(computed[0]!.result.feeBreakdown.map((entry) => entry.id));
+    expect(aggregate.feeBreakdown.map((entry) => entry.id)).toEqual(computed[0].result.feeBreakdown.map((entry) => entry.id));
     expect(amount('productCost')).toBeCloseTo(53.75, 12); // (40 + 150 + 5 + 20) / 4
     expect(amount('adSpend')).toBeCloseTo(5, 12);
     expect(amount('adRebate')).toBe(0);
@@ -183,7 +183,7 @@ describe('decision badge', () => {
     ['margin 0.5', A, 'good', '可优先测试'],
   ])('%s', (_name, input, tone, label) => {
     const [computed] = computeSkuRows(lazada, [input]);
-    expect(skuDecision(computed!)).toEqual({ tone, label });
+    expect(skuDecision(computed)).toEqual({ tone, label });
   });
 });
 
