@@ -136,9 +136,17 @@ export function RoiTool({ context }: ToolViewProps) {
 export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPorts }) {
   const platform = context.platform;
   const providerId = context.selectedProviderId;
-  const [restored] = useState(() => readToolDraft(ROI_DRAFT_CONFIG, (document) => acceptRoiDraft(document, platform, providerId)));
-  const [work, setWork] = useState<Work>(() => (restored.draft ? workFromDraft(restored.draft) : freshWork(platform)));
-  const [notice, setNotice] = useState(restored.draft ? '已恢复上次未完成测算' : '');
+  // The stored draft belongs to one marketplace: it is taken up when the workbench opens on that marketplace,
+  // or when the user comes back to it, and is not overwritten until something is actually changed.
+  const readDraftFor = (target: PlatformProfile) =>
+    readToolDraft(ROI_DRAFT_CONFIG, (document) => acceptRoiDraft(document, target, providerId)).draft;
+  const [opening] = useState(() => {
+    const draft = readDraftFor(platform);
+    return { draft, work: draft ? workFromDraft(draft) : freshWork(platform) };
+  });
+  const [work, setWork] = useState<Work>(opening.work);
+  const [restoredDraft, setRestoredDraft] = useState<RoiDraft | undefined>(opening.draft);
+  const [notice, setNotice] = useState(opening.draft ? '已恢复上次未完成测算' : '');
   const [noticeAt, setNoticeAt] = useState(() => clockMs());
   const [errors, setErrors] = useState<Record<RoiMode, string>>({ single: '', multi: '' });
   const [running, setRunning] = useState<Running | null>(null);
@@ -157,9 +165,17 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     contextRef.current = context;
   });
 
-  // A platform chosen elsewhere (toolbar, shell, another window) starts the workbench over for its fees.
+  // A platform chosen here or elsewhere (shell, another window) starts the workbench over for its fees,
+  // unless the stored draft was made on that platform.
   if (work.platformId !== platform.id) {
-    setWork((previous) => ({ ...freshWork(platform, previous.productName, previous.mode) }));
+    const draft = readDraftFor(platform);
+    if (draft) {
+      setWork(workFromDraft(draft));
+      setRestoredDraft(draft);
+      setNotice('已恢复上次未完成测算');
+    } else {
+      setWork((previous) => freshWork(platform, previous.productName, previous.mode));
+    }
   }
 
   const show = useCallback((text: string) => {
@@ -238,22 +254,20 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
   const plainLog = (level: LogLevel, category: string, scope: string, event: string, message: string, metadata: Record<string, unknown>, extra: Partial<LogEntry> = {}) =>
     normalizeLogEntry({ level, category, scope, event, message, metadata, ...extra });
 
-  // Draft: announced once when restored, then written on every relevant change.
-  const announced = useRef(false);
+  // Draft: announced when taken up, then written on every change made after opening.
   useEffect(() => {
-    if (announced.current || !restored.draft) return;
-    announced.current = true;
+    if (!restoredDraft) return;
     log([
       plainLog('info', 'storage', LOG_TOOL_NAME, 'roi.draft.restored', '已恢复 ROI 本地草稿', {
-        productName: restored.draft.productName,
-        updatedAt: restored.draft.updatedAt,
-        skuMode: restored.draft.skuMode,
+        productName: restoredDraft.productName,
+        updatedAt: restoredDraft.updatedAt,
+        skuMode: restoredDraft.skuMode,
       }),
     ]);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, on opening
-  }, []);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per restored draft
+  }, [restoredDraft]);
   useEffect(() => {
-    if (work.platformId !== platform.id) return;
+    if (work.platformId !== platform.id || work === opening.work) return;
     const draft: RoiDraft = {
       version: 1,
       platformId: platform.id,
@@ -271,7 +285,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     if (work.activeId) draft.activeRoiHistoryId = work.activeId;
     if (work.activeMultiId) draft.activeMultiRoiHistoryId = work.activeMultiId;
     writeToolDraft(ROI_DRAFT_CONFIG, draft);
-  }, [work, platform.id, providerId]);
+  }, [work, platform.id, providerId, opening.work]);
 
   // History.
   const historyViews = useMemo(() => context.roiHistory.map(readHistoryRecord), [context.roiHistory]);
