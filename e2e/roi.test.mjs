@@ -322,17 +322,22 @@ describe('ROI calculator', () => {
     await page.waitForFunction(() => document.body.textContent.includes('ROI 诊断卡片 · 保温杯'), { timeout: 15_000 });
   });
 
-  it('re-exports from history and reveals only absolute paths', async () => {
+  it('re-exports a card from history and shows the record in full', async () => {
     const { page } = app;
     await openRoiInline(page);
     const [record] = await records(page, 'roiHistory');
     const item = `[data-roi-history-item="${record.id}"]`;
     await page.waitForSelector(item);
-    assert.equal(await text(page, `${item} [data-roi-history-break-even]`), '2.00');
+    // 199 / (199 − 80) as analysed.
+    assert.equal(await text(page, `${item} [data-roi-history-break-even]`), '1.67');
     const buttons = await page.$$(`${item} .roi-actions button`);
     await buttons[2].click();
     await waitText(page, '[data-roi-notice]', '历史诊断卡片已重新导出', 20_000);
-    assert.ok(existsSync(join(exportsDir, 'merx-roi-history-card-保温杯.jpg')));
+    // A new view starts on the default portrait PNG.
+    const reexported = join(exportsDir, 'merx-roi-history-card-保温杯.png');
+    assert.ok(existsSync(reexported));
+    const [task] = await records(page, 'task', (item) => item.filePath === reexported);
+    assert.equal(task.inputSummary, '历史重新导出 PNG 竖图 9:16：保温杯');
     await buttons[0].click();
     await page.waitForSelector('[data-roi-dialog="history-detail"]');
     assert.match(await text(page, '[data-roi-dialog="history-detail"]'), /AI 分析全文/);
@@ -343,7 +348,11 @@ describe('ROI calculator', () => {
     assert.ok(opened.ok, opened.error);
     const windowPage = await attachToolWindowPage(app.browser, 'roi-calculator');
     await windowPage.waitForSelector('[data-roi-tool]', { timeout: 30_000 });
-    await windowPage.waitForSelector('[data-roi-history-item]', { timeout: 15_000 });
+    await windowPage.select('[data-roi-platform-select]', '京东');
+    await windowPage.waitForSelector('[data-roi-tool][data-roi-platform="京东"]');
+    await typeInto(windowPage, single('price'), '100');
+    await typeInto(windowPage, single('cost'), '40');
+    await waitText(windowPage, figure('netProfit'), '60');
     await saveScreenshot(windowPage, 'roi-tool-window');
   });
 });

@@ -172,6 +172,7 @@ describe('re-export rebuild and apply', () => {
     expect(Object.keys(applied.rows[0].values)).toEqual(expect.arrayContaining(jd.roiFields.map((field) => field.key)));
     expect(applied.requestedAt).toBe('2026-12-01T00:00:00.000Z');
     expect(applied.historyId).toBe('m');
+    expect(applied.productName).toBe('杯子');
   });
 
   it('derives the instant tool run from a record', () => {

@@ -392,7 +392,12 @@ export type AppliedRecord =
 /** What "应用参数" puts on the workbench; the current platform stays whatever the record was made for. */
 export function applyHistoryRecord(view: RoiHistoryView, platform: PlatformProfile, newId: NewId = randomId): AppliedRecord {
   const base = { productName: view.productName, analysis: view.aiAnalysis, requestedAt: view.createdAt, historyId: view.id };
-  if (view.mode === 'multi') return { ...base, mode: 'multi', rows: historySkuRows(view, platform, newId) };
+  if (view.mode === 'multi') {
+    // The stored name carries the " · 多 SKU" mark; the workbench holds the bare name, or the next analysis
+    // of the applied rows would be saved as "… · 多 SKU · 多 SKU".
+    const productName = view.productName.endsWith(MULTI_SUFFIX) ? view.productName.slice(0, -MULTI_SUFFIX.length) : view.productName;
+    return { ...base, productName, mode: 'multi', rows: historySkuRows(view, platform, newId) };
+  }
   return { ...base, mode: 'single', values: overlayValues(platform, view.inputValues) };
 }
 
