@@ -31,6 +31,9 @@ import { ResultPanel, SingleForm } from './RoiFields';
 import { ConfirmDialog, HistoryDetailDialog, HistoryPanel, ReaderDialog, localDateTime, type HistoryActions } from './RoiHistoryPanel';
 import {
   aiFailureText,
+  analysisResult,
+  analysisSkuRows,
+  analysisTemplate,
   ALL_HISTORY_FILTERS,
   analysisPreview,
   applyHistoryRecord,
@@ -403,10 +406,10 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
             mode,
             productName: snapshot.productName,
             platform: { id: platform.id, name: platform.name, region: platform.region },
-            roiTemplate: template,
+            roiTemplate: analysisTemplate(template),
             values: multi ? summaryValues : snapshot.values,
-            result: multi ? snapshot.aggregate : snapshot.result,
-            ...(multi ? { batchRows: snapshot.computed } : {}),
+            result: analysisResult(multi ? snapshot.aggregate : snapshot.result),
+            ...(multi ? { batchRows: analysisSkuRows(snapshot.computed) } : {}),
           });
         },
         { toolId: ROI_TOOL_ID, toolName: scope, eventPrefix: prefix, platformId: platform.id, metadata: { productName: work.productName, ...agentMeta } },

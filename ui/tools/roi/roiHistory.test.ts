@@ -5,6 +5,7 @@ import { getPlatformProfile, platformProfiles } from './platformProfiles';
 import { computeRoi } from './roi';
 import {
   ALL_HISTORY_FILTERS,
+  analysisResult,
   analysisPreview,
   applyHistoryRecord,
   buildRoiHistoryRecord,
@@ -212,5 +213,20 @@ describe('texts', () => {
     ['exports/r.html', false],
   ])('%j is absolute: %s', (path, expected) => {
     expect(isAbsolutePath(path)).toBe(expected);
+  });
+});
+
+describe('analysis request', () => {
+  it.each([
+    ['no promotion', { promotionCost: 0, roi: Infinity }, '未投放'],
+    ['infinite ROI', { promotionCost: 5, roi: Infinity }, '未投放'],
+    ['a spend', { promotionCost: 5, roi: 1.5 }, 1.5],
+  ])('writes ROI for %s as %j and unbounded values as null', (_name, patch, roi) => {
+    const result = { ...computeRoi(jd, { price: 0 }), ...patch };
+    const shaped = analysisResult(result);
+    expect(shaped.roi).toBe(roi);
+    expect(shaped.breakEvenRoas).toBeNull();
+    expect(JSON.parse(JSON.stringify(shaped))).toEqual(shaped);
+    expect(analysisResult(result, false)).not.toHaveProperty('feeBreakdown');
   });
 });

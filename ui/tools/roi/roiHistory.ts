@@ -2,7 +2,7 @@
 // applied to the workbench. Stored results are JSON, so +∞ travels as null and is read back as +∞.
 import type { RoiHistoryRecord, ToolRunRecord } from '../../shell/records';
 import { feeTemplateFor, type RoiFeeTemplate } from './feeTemplates';
-import { money, percent, ratio, roiText } from './format';
+import { money, NOT_ADVERTISED_TEXT, percent, ratio, roiText } from './format';
 import { platformProfiles, type PlatformProfile, type RoiValues } from './platformProfiles';
 import {
   buildRoiInsights,
@@ -520,4 +520,44 @@ export function aiFailureText(input: AiFailureInput): string {
   lines.push(AI_FAILURE_ADVICE);
   if (nonBlank(input.detail) && input.detail !== input.userMessage) lines.push(`错误详情：${input.detail}`);
   return lines.join('\n');
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the AI analysis is sent
+
+/** The result as the model reads it: ROI "未投放" without promotion, other unbounded values as null. */
+export function analysisResult(result: RoiResult, withBreakdown = true): Record<string, unknown> {
+  const finite = (value: number) => (Number.isFinite(value) ? value : null);
+  const shaped: Record<string, unknown> = {
+    revenue: finite(result.revenue),
+    platformFee: finite(result.platformFee),
+    fulfillmentCost: finite(result.fulfillmentCost),
+    promotionCost: finite(result.promotionCost),
+    refundReserve: finite(result.refundReserve),
+    grossProfit: finite(result.grossProfit),
+    netProfit: finite(result.netProfit),
+    profitMargin: finite(result.profitMargin),
+    roi: result.promotionCost > 0 && Number.isFinite(result.roi) ? result.roi : NOT_ADVERTISED_TEXT,
+    breakEvenAdSpend: finite(result.breakEvenAdSpend),
+    breakEvenRoas: finite(result.breakEvenRoas),
+    maxCpc: finite(result.maxCpc),
+  };
+  if (withBreakdown) shaped.feeBreakdown = result.feeBreakdown.map((item) => ({ ...item }));
+  return shaped;
+}
+
+export function analysisTemplate(template: RoiFeeTemplate): Record<string, unknown> {
+  return {
+    name: template.name,
+    status: template.status,
+    source: template.sourceLabel,
+    sourceUrl: template.sourceUrl,
+    lastVerifiedAt: template.lastVerifiedAt,
+    warning: template.warning,
+    feeItems: template.feeItems,
+  };
+}
+
+export function analysisSkuRows(rows: readonly SkuResultRow[]): Record<string, unknown>[] {
+  return rows.map((row) => ({ sku: row.sku, title: row.title, inputValues: row.values, issues: row.issues, roiResult: analysisResult(row.result, false) }));
 }
