@@ -318,6 +318,9 @@ describe('ROI calculator', () => {
     const [record] = await records(page, 'roiHistory', (item) => item.cardExportName === card && item.pdfExportName === report);
     assert.ok(record, 'the active history record names both files');
 
+    await page.click('[data-roi-action="copy"]');
+    await waitText(page, '[data-roi-notice]', '摘要已复制');
+
     await page.click('.nav-item[data-page="gallery"]');
     await page.waitForFunction(() => document.body.textContent.includes('ROI 诊断卡片 · 保温杯'), { timeout: 15_000 });
   });

@@ -6,12 +6,15 @@
 //   - key → frame: from the keydown event to the first animation frame after that commit (what the eye sees).
 // Goal: median under 16 ms. Compare with the engine alone: npx vitest bench --run ui/tools/roi
 //
-//   ./scripts/build.sh && node e2e/bench/roi.bench.mjs [--keys N]
+//   ./scripts/build.sh && node e2e/bench/roi.bench.mjs [--keys N] [--rows N] [--platforms N]
 import { startApp } from '../harness.mjs';
 
 const keysArg = process.argv.indexOf('--keys');
 const KEYS = keysArg > 0 ? Number(process.argv[keysArg + 1]) : 12;
-const ROWS = 50;
+const rowsArg = process.argv.indexOf('--rows');
+const ROWS = rowsArg > 0 ? Number(process.argv[rowsArg + 1]) : 50;
+const onlyArg = process.argv.indexOf('--platforms');
+const ONLY = onlyArg > 0 ? Number(process.argv[onlyArg + 1]) : Infinity;
 const DRAFT_KEY = 'merx-tool-draft:roi-calculator:default:v1';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -26,14 +29,14 @@ try {
   await page.waitForSelector('[data-tool-inline="roi-calculator"]');
   await page.click('[data-tool-inline="roi-calculator"]');
   await page.waitForSelector('[data-roi-tool]', { timeout: 30_000 });
-  const platforms = await page.$$eval('[data-roi-platform-select] option', (options) => options.map((option) => option.value));
+  const platforms = (await page.$$eval('[data-roi-platform-select] option', (options) => options.map((option) => option.value))).slice(0, ONLY);
   const state = await page.evaluate(() => window.merxHost.invoke('load_state', {}));
   const providerId = state.preferences?.defaultProviderId || 'apimart';
 
   const rows = [];
   for (const platformId of platforms) {
     // A stored draft of 50 rows for this marketplace; choosing the marketplace takes it up.
-    const other = platforms.find((id) => id !== platformId);
+    const other = platformId === 'amazon' ? 'ebay' : 'amazon';
     await page.select('[data-roi-platform-select]', other);
     await page.waitForSelector(`[data-roi-tool][data-roi-platform="${other}"]`);
     await page.evaluate(

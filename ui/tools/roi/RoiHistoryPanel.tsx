@@ -1,5 +1,5 @@
 // The ROI history list with its filters, and the detail, reader and confirmation dialogs.
-import { useState, type ReactNode } from 'react';
+import { memo, useState, type ReactNode } from 'react';
 import { money, percent, ratio } from './format';
 import type { RoiDiagnosis } from './roi';
 import {
@@ -90,7 +90,7 @@ function Metrics({ view }: { view: RoiHistoryView }) {
   );
 }
 
-export function HistoryPanel({ views, filters, onFilters, highlightedId, actions }: HistoryPanelProps) {
+export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilters, highlightedId, actions }: HistoryPanelProps) {
   const [armedId, setArmedId] = useState<string | null>(null);
   const listed = filterRoiHistory(views, filters);
   const options = historyFilterOptions(views);
@@ -211,7 +211,7 @@ export function HistoryPanel({ views, filters, onFilters, highlightedId, actions
       )}
     </section>
   );
-}
+});
 
 export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
   view: RoiHistoryView;

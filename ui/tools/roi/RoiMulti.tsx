@@ -1,5 +1,5 @@
 // The multi-SKU editor: one card per row, the result list and the summary strip.
-import { memo, useCallback } from 'react';
+import { memo, useCallback, useMemo } from 'react';
 import { firstIssueByField, markRoiEdit, NumberField } from './RoiFields';
 import { money, percent, ratio } from './format';
 import type { PlatformProfile, RoiField } from './platformProfiles';
@@ -117,9 +117,14 @@ interface MultiEditorProps {
 }
 
 export function MultiEditor({ platform, rows, computed, actions, onAdd }: MultiEditorProps) {
-  const fields = platform.multiSkuFieldKeys
-    .map((key) => platform.roiFields.find((field) => field.key === key))
-    .filter((field): field is RoiField => field !== undefined);
+  // One list per platform, so the memoised row cards are not re-rendered for a new but equal array.
+  const fields = useMemo(
+    () =>
+      platform.multiSkuFieldKeys
+        .map((key) => platform.roiFields.find((field) => field.key === key))
+        .filter((field): field is RoiField => field !== undefined),
+    [platform],
+  );
   const byId = new Map(computed.map((row) => [row.id, row]));
   return (
     <div className="roi-multi-editor">

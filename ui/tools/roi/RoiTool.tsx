@@ -58,10 +58,11 @@ import {
 import { defaultRoiPorts, type RoiPorts } from './roiPorts';
 import {
   aggregateSkuRows,
-  computeSkuRows,
   createSkuRow,
   defaultSkuRows,
   diagnoseMultiSku,
+  fallbackSkuCode,
+  fallbackSkuTitle,
   removeSkuRow,
   summarizeSkuValues,
   type SkuResultRow,
@@ -72,6 +73,7 @@ import './roi.css';
 const LOG_TOOL_NAME = 'ROI 计算器';
 const SOURCE = 'RoiCalculator';
 const NOTICE_MS = 1800;
+const DRAFT_WRITE_MS = 250;
 // Wall-clock reads live outside the component so the render stays pure.
 const clockMs = (): number => Date.now();
 const NO_MODEL = '未选择模型';
@@ -197,7 +199,20 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
   const insights = useMemo(() => buildRoiInsights(result, issues), [result, issues]);
   const diagnosis = useMemo(() => diagnoseSingleSku(work.productName, platform, work.values, result, insights), [work.productName, platform, work.values, result, insights]);
   // Multi-SKU figures.
-  const computed = useMemo(() => computeSkuRows(platform, work.rows), [platform, work.rows]);
+  // Rows are replaced only when edited, so an unchanged row keeps its computed result (and its cards are not
+  // re-rendered); a sheet of a few hundred rows then costs one row's work per keystroke.
+  const [rowResults] = useState(() => new WeakMap<SkuRow, { index: number; platformId: string; computed: SkuResultRow }>());
+  const computed = useMemo(
+    () =>
+      work.rows.map((row, index) => {
+        const held = rowResults.get(row);
+        if (held && held.index === index && held.platformId === platform.id) return held.computed;
+        const next = computeSkuRowAt(platform, row, index);
+        rowResults.set(row, { index, platformId: platform.id, computed: next });
+        return next;
+      }),
+    [platform, work.rows, rowResults],
+  );
   const aggregate = useMemo(() => aggregateSkuRows(computed), [computed]);
   const multiDiagnosis = useMemo(() => diagnoseMultiSku(work.productName, platform, computed), [work.productName, platform, computed]);
   const template = useMemo(() => feeTemplateFor(platform), [platform]);
@@ -269,6 +284,18 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     ]);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- once per restored draft
   }, [restoredDraft]);
+  const pendingDraft = useRef<RoiDraft | null>(null);
+  const flushDraft = useCallback(() => {
+    if (pendingDraft.current) writeToolDraft(ROI_DRAFT_CONFIG, pendingDraft.current);
+    pendingDraft.current = null;
+  }, []);
+  useEffect(() => {
+    window.addEventListener('pagehide', flushDraft);
+    return () => {
+      window.removeEventListener('pagehide', flushDraft);
+      flushDraft();
+    };
+  }, [flushDraft]);
   useEffect(() => {
     if (work.platformId !== platform.id || work === opening.work) return;
     const draft: RoiDraft = {
@@ -287,8 +314,12 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     if (work.multiRequestedAt) draft.multiAnalysisRequestedAt = work.multiRequestedAt;
     if (work.activeId) draft.activeRoiHistoryId = work.activeId;
     if (work.activeMultiId) draft.activeMultiRoiHistoryId = work.activeMultiId;
-    writeToolDraft(ROI_DRAFT_CONFIG, draft);
-  }, [work, platform.id, providerId, opening.work]);
+    // Written once typing pauses (and at once when the view goes away), so a long sheet does not
+    // serialise itself on every keystroke.
+    pendingDraft.current = draft;
+    const timer = setTimeout(flushDraft, DRAFT_WRITE_MS);
+    return () => clearTimeout(timer);
+  }, [work, platform.id, providerId, opening.work, flushDraft]);
 
   // History.
   const historyViews = useMemo(() => context.roiHistory.map(readHistoryRecord), [context.roiHistory]);
@@ -784,6 +815,24 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     bulkRemove: (ids) => setConfirmIds(ids),
   };
 
+  // The history list is long and does not change while the user types; it gets handlers that never change
+  // identity so that it is not re-rendered on every keystroke.
+  const historyActionsRef = useRef(historyActions);
+  useLayoutEffect(() => {
+    historyActionsRef.current = historyActions;
+  });
+  const stableHistoryActions = useMemo<HistoryActions>(
+    () => ({
+      view: (id) => historyActionsRef.current.view(id),
+      apply: (id) => historyActionsRef.current.apply(id),
+      exportCard: (id) => historyActionsRef.current.exportCard(id),
+      exportReport: (id) => historyActionsRef.current.exportReport(id),
+      remove: (id) => historyActionsRef.current.remove(id),
+      bulkRemove: (ids) => historyActionsRef.current.bulkRemove(ids),
+    }),
+    [],
+  );
+
   const confirmBulkRemove = () => {
     const ids = confirmIds ?? [];
     setConfirmIds(null);
@@ -1016,7 +1065,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           <div className="roi-multi">
             <MultiEditor platform={platform} rows={work.rows} computed={computed} actions={rowActions} onAdd={addRow} />
             <div className="roi-side">
-              <MultiResults computed={computed} onApply={(rowId) => rowActions.applyToSingle(rowId)} />
+              <MultiResults computed={computed} onApply={rowActions.applyToSingle} />
             </div>
           </div>
           {aiCard('multi')}
@@ -1029,7 +1078,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
         </section>
       )}
 
-      <HistoryPanel views={historyViews} filters={filters} onFilters={setFilters} highlightedId={highlightedId} actions={historyActions} />
+      <HistoryPanel views={historyViews} filters={filters} onFilters={setFilters} highlightedId={highlightedId} actions={stableHistoryActions} />
 
       {openedView ? <HistoryDetailDialog view={openedView} onClose={() => setOpenedId(undefined)} actions={historyActions} onReveal={(path) => void reveal(path)} /> : null}
       {readerMode ? (
@@ -1047,6 +1096,18 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
       {confirmIds ? <ConfirmDialog message={`确认删除筛选出的 ${confirmIds.length} 条 ROI 历史记录？`} onConfirm={confirmBulkRemove} onCancel={() => setConfirmIds(null)} /> : null}
     </div>
   );
+}
+
+/** One row computed as `computeSkuRows` computes it at that position. */
+function computeSkuRowAt(platform: PlatformProfile, row: SkuRow, index: number): SkuResultRow {
+  return {
+    id: row.id,
+    sku: row.sku.trim() !== '' ? row.sku : fallbackSkuCode(index + 1),
+    title: row.title.trim() !== '' ? row.title : fallbackSkuTitle(index + 1),
+    values: row.values,
+    result: computeRoi(platform, row.values),
+    issues: validateRoiValues(row.values),
+  };
 }
 
 function ModeSwitch({ mode, onSwitch }: { mode: RoiMode; onSwitch: (mode: RoiMode) => void }) {

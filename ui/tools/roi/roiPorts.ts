@@ -17,13 +17,36 @@ export interface RoiPorts {
   analyze(input: RoiAnalysisInput): Promise<string>;
 }
 
+// The asynchronous clipboard may be refused to a page without focus or permission; the older copy command
+// through a hidden text area still works there.
+function copyThroughSelection(text: string): boolean {
+  if (typeof document === 'undefined') return false;
+  const area = document.createElement('textarea');
+  area.value = text;
+  area.setAttribute('readonly', '');
+  area.style.position = 'fixed';
+  area.style.opacity = '0';
+  document.body.appendChild(area);
+  area.select();
+  try {
+    return document.execCommand('copy');
+  } finally {
+    area.remove();
+  }
+}
+
 async function copyText(text: string): Promise<void> {
   const clipboard = typeof navigator === 'undefined' ? undefined : navigator.clipboard;
   if (clipboard && typeof clipboard.writeText === 'function') {
-    await clipboard.writeText(text);
-    return;
+    try {
+      await clipboard.writeText(text);
+      return;
+    } catch (error) {
+      if (copyThroughSelection(text)) return;
+      throw error;
+    }
   }
-  throw new Error('当前环境不支持写入剪贴板。');
+  if (!copyThroughSelection(text)) throw new Error('当前环境不支持写入剪贴板。');
 }
 
 export const defaultRoiPorts: RoiPorts = {
