@@ -285,6 +285,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     // eslint-disable-next-line react-hooks/exhaustive-deps -- once per restored draft
   }, [restoredDraft]);
   const pendingDraft = useRef<RoiDraft | null>(null);
+  const draftPlatform = useRef(platform.id);
   const flushDraft = useCallback(() => {
     if (pendingDraft.current) writeToolDraft(ROI_DRAFT_CONFIG, pendingDraft.current);
     pendingDraft.current = null;
@@ -317,6 +318,13 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
     // Written once typing pauses (and at once when the view goes away), so a long sheet does not
     // serialise itself on every keystroke.
     pendingDraft.current = draft;
+    // A change of marketplace is written at once: the stored draft then belongs to the new marketplace
+    // whatever happens next, rather than depending on how fast the user switches back.
+    if (draftPlatform.current !== platform.id) {
+      draftPlatform.current = platform.id;
+      flushDraft();
+      return undefined;
+    }
     const timer = setTimeout(flushDraft, DRAFT_WRITE_MS);
     return () => clearTimeout(timer);
   }, [work, platform.id, providerId, opening.work, flushDraft]);
