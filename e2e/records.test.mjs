@@ -34,6 +34,13 @@ async function settledShellState(page) {
   }
 }
 
+const byTool = (preferences) => ({
+  ...preferences,
+  toolAgentBindings: [...(preferences.toolAgentBindings ?? [])].sort((a, b) =>
+    `${a.toolId} ${a.agentId}`.localeCompare(`${b.toolId} ${b.agentId}`),
+  ),
+});
+
 describe('runtime records across a restart', () => {
   let app;
   let home;
@@ -122,7 +129,9 @@ describe('runtime records across a restart', () => {
     assert.equal(diagnostics.value.indexedRows, diagnostics.value.logRows);
 
     const state = await ok(page, 'load_state', {});
-    assert.deepEqual(state.value.preferences, savedPreferences);
+    // The window merges the agent bindings with the defaults at start-up, which may reorder them (the
+    // marketing tool's binding goes first); every binding and every other preference comes back.
+    assert.deepEqual(byTool(state.value.preferences), byTool(savedPreferences));
     assert.ok(state.value.tasks.some((t) => t.id === 'task_e2e_45'));
 
     await ok(page, 'delete_runtime_record', { kind: 'task', id: 'task_e2e_45' });

@@ -17,6 +17,8 @@ async function navigate(page, label) {
 }
 
 async function openSection(page, id) {
+  // The settings page is loaded on first use: wait for its section tabs before clicking one.
+  await page.waitForSelector(`.settings-sections button[data-section="${id}"]`, { timeout: 10_000 });
   await page.click(`.settings-sections button[data-section="${id}"]`);
   await page.waitForSelector(`section[data-section="${id}"] .panel-header`, { timeout: 10_000 });
 }

@@ -30,6 +30,26 @@ async function loadedPreferences(page) {
 }
 
 const BINDING = { toolId: 'main-image', agentId: 'agent_e2e_window', isDefault: true };
+// The agent the binding names: a binding to an agent that does not exist is repaired away on load.
+const AGENT = {
+  id: 'agent_e2e_window',
+  name: '窗口联动 Agent',
+  description: '',
+  kind: 'prompt',
+  source: 'user',
+  version: 1,
+  toolScope: ['main-image'],
+  platformScope: [],
+  scenarioTags: [],
+  createdAt: '2026-01-01T00:00:00.000Z',
+  updatedAt: '2026-01-01T00:00:00.000Z',
+  systemPrompt: '你是商品套图提示词助手。',
+  enabled: true,
+};
+
+/** The bindings of the main-image tool, whatever the order of the other tools' bindings. */
+const mainImageBindings = (preferences) =>
+  (preferences.toolAgentBindings ?? []).filter((binding) => binding.toolId === 'main-image');
 
 describe('tool windows', () => {
   let app;
@@ -87,17 +107,26 @@ describe('tool windows', () => {
   it('a preference changed in the tool window reaches the main window and its stored state', async () => {
     const toolPage = await attachToolWindowPage(app.browser, 'main-image');
     // What the tool window's agent binding does: broadcast the new preferences to every window.
-    await toolPage.evaluate(async (binding) => {
-      const snapshot = await window.merxHost.invoke('load_tool_window_bootstrap_state', {});
-      const preferences = { ...(snapshot.preferences ?? {}), toolAgentBindings: [binding] };
-      await window.merxHost.emit('runtime-preferences-updated', preferences);
-    }, BINDING);
+    await toolPage.evaluate(
+      async (binding, agent) => {
+        const snapshot = await window.merxHost.invoke('load_tool_window_bootstrap_state', {});
+        const current = snapshot.preferences ?? {};
+        const preferences = {
+          ...current,
+          agentProfiles: [...(current.agentProfiles ?? []), agent],
+          toolAgentBindings: [...(current.toolAgentBindings ?? []).filter((b) => b.toolId !== binding.toolId), binding],
+        };
+        await window.merxHost.emit('runtime-preferences-updated', preferences);
+      },
+      BINDING,
+      AGENT,
+    );
     // The main window takes it and writes the shell state (debounced).
     await app.page.waitForFunction(async () => {
       const state = await window.merxHost.invoke('load_state', {});
       return JSON.stringify(state.preferences?.toolAgentBindings ?? []).includes('agent_e2e_window');
     }, { timeout: 10_000, polling: 200 });
-    assert.deepEqual((await loadedPreferences(app.page)).toolAgentBindings, [BINDING]);
+    assert.deepEqual(mainImageBindings(await loadedPreferences(app.page)), [BINDING]);
   });
 
   it('a second open re-focuses; twenty rapid opens leave one window per tool', async () => {
@@ -175,12 +204,12 @@ describe('tool windows', () => {
     app = await startApp({ home });
     await ready(app.page);
     assert.deepEqual(await openToolWindows(app.page), [], 'no tool window survives the restart');
-    assert.deepEqual((await loadedPreferences(app.page)).toolAgentBindings, [BINDING]);
+    assert.deepEqual(mainImageBindings(await loadedPreferences(app.page)), [BINDING]);
     const opened = await invoke(app.page, 'open_tool_window', { toolId: 'main-image', title: 'MERX · 电商套图生成' });
     assert.deepEqual(opened, { ok: true, value: true });
     const toolPage = await attachToolWindowPage(app.browser, 'main-image');
     const snapshot = await toolPage.evaluate(() => window.merxHost.invoke('load_tool_window_bootstrap_state', {}));
-    assert.deepEqual(snapshot.preferences.toolAgentBindings, [BINDING]);
+    assert.deepEqual(mainImageBindings(snapshot.preferences), [BINDING]);
     assert.deepEqual(Object.keys(snapshot), ['providers', 'keyPresence', 'preferences', 'storageInfo']);
   });
 });

@@ -156,7 +156,7 @@ const commands = loadCommands();
 const outputs = [
   [join(root, 'host', 'bridge', 'command_contract.gen.hpp'), cppHeader(commands)],
   [join(root, 'host', 'bridge', 'command_contract.gen.cpp'), cppSource(commands)],
-  [join(root, 'ui', 'shell', 'bridge', 'commands.gen.ts'), tsSource(commands)],
+  [join(root, 'ui', 'core', 'bridge', 'commands.gen.ts'), tsSource(commands)],
 ];
 
 if (process.argv.includes('--check')) {

@@ -16,6 +16,9 @@ echo "== host: format"
 echo "== interface: type check"
 npx tsc --noEmit -p tsconfig.json
 
+echo "== interface: lint"
+npx eslint .
+
 echo "== build"
 ./scripts/build.sh
 

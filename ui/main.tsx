@@ -1,7 +1,7 @@
 import { StrictMode, Suspense, lazy } from 'react';
 import { createRoot } from 'react-dom/client';
 import { MainApp } from './shell/MainApp';
-import { closeCurrentWindow } from './shell/bridge';
+import { closeCurrentWindow } from './core/bridge';
 import './assets/app.css';
 
 // A page opened with ?toolId= is a tool window: it renders only that tool.

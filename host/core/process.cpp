@@ -1,4 +1,5 @@
 #include "core/process.hpp"
+#include "core/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,26 +59,9 @@ Result<ExitStatus, std::error_code> wait_for(pid_t pid) {
   return result;
 }
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read;
-  Fd write;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 Result<void, std::error_code> open_pipe(Pipe& pipe) {
@@ -147,7 +131,7 @@ Result<CapturedRun, std::error_code> run_captured(const std::vector<std::string>
       if (n > 0) written += static_cast<std::size_t>(n);
       if ((n < 0 && errno != EINTR && errno != EAGAIN) || written >= input.size()) in.write.reset();
     }
-    Fd* sources[2] = {&out.read, &err.read};
+    UniqueFd* sources[2] = {&out.read, &err.read};
     std::string* sinks[2] = {&run.out, &run.err};
     for (int i = 0; i < 2; ++i) {
       if (fds[i + 1].fd < 0 || fds[i + 1].revents == 0) continue;

@@ -3,6 +3,7 @@
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/unique_fd.hpp"
 #include "files/asset_writer.hpp"
 #include "store/app_paths.hpp"
 
@@ -20,31 +21,11 @@ namespace {
 constexpr std::int64_t kDefaultSearchDepth = 8;
 constexpr std::int64_t kMaxSearchDepth = 12;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
 // Removes `relative` (a path inside `root`) without following links in any of its parts.
 Status unlink_confined(const fs::path& root, const fs::path& relative) {
-  Fd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) return fail(errors::file_io_error_message("删除本地文件", last_error()));
   std::vector<std::string> parts;
   for (const auto& part : relative) {
@@ -54,7 +35,7 @@ Status unlink_confined(const fs::path& root, const fs::path& relative) {
     return fail(errors::file_io_error_message("删除本地文件", std::make_error_code(std::errc::is_a_directory)));
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    Fd next(::openat(dir.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(::openat(dir.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.ok()) return fail(errors::file_io_error_message("删除本地文件", last_error()));
     dir = std::move(next);
   }

@@ -1,5 +1,6 @@
 #include "platform/single_instance.hpp"
 
+#include "core/unique_fd.hpp"
 #include "store/app_paths.hpp"
 
 #include <fcntl.h>
@@ -61,20 +62,6 @@ bool plain_token(std::string_view text) {
   }
   return true;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -195,7 +182,7 @@ Status request_activation(const fs::path& socket_path, std::chrono::milliseconds
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  Fd socket(connected);
+  UniqueFd socket(connected);
 
   const std::string request = activation_request(startup_id);
   std::string_view pending = request;

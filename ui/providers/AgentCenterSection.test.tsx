@@ -2,12 +2,11 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defaultAppPreferences, type AppPreferences } from '../shell/preferences';
-import type { SettingsContext } from '../shell/settings/types';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 import { builtInProviders } from './catalog';
 import { defaultToolAgentBindings, presetAgentProfiles, type ToolAgentBinding } from './agents';
 import { AgentCenterPanel } from './AgentCenterSection';
+import type { ProviderSectionContext, ProviderSectionPreferences } from './sectionContext';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -20,15 +19,15 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function mount(preferences: AppPreferences, keyReady = false) {
+async function mount(preferences: ProviderSectionPreferences, keyReady = false) {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
   const logs: LogEntry[] = [];
-  const patches: Partial<AppPreferences>[] = [];
+  const patches: Partial<ProviderSectionPreferences>[] = [];
   let current = preferences;
   const render = async () => {
-    const context: SettingsContext = {
+    const context: ProviderSectionContext = {
       preferences: current,
       patchPreferences: (patch) => {
         patches.push(patch);
@@ -37,16 +36,9 @@ async function mount(preferences: AppPreferences, keyReady = false) {
       providers: builtInProviders(),
       keyPresence: { apimart: keyReady },
       selectedProviderId: 'apimart',
-      storageInfo: undefined,
-      setStorageInfo: vi.fn(),
       log: (entries) => logs.push(...entries),
       updateProviders: vi.fn(),
       saveProviderKey: vi.fn(async () => true),
-      versionInfo: null,
-      openUpdateAddress: vi.fn(),
-      getHeldRecords: () => ({ tasks: [], assets: [], logs: [], toolRuns: [] }),
-      replaceHeldRecords: vi.fn(),
-      runStorageCleanup: vi.fn(async () => undefined),
     };
     await act(async () => root.render(<AgentCenterPanel context={context} />));
   };
@@ -54,7 +46,7 @@ async function mount(preferences: AppPreferences, keyReady = false) {
   return { logs, patches, render };
 }
 
-const prefs = (): AppPreferences => ({ ...defaultAppPreferences(), agentProfiles: presetAgentProfiles(), toolAgentBindings: defaultToolAgentBindings() });
+const prefs = (): ProviderSectionPreferences => ({ defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror', agentProfiles: presetAgentProfiles(), toolAgentBindings: defaultToolAgentBindings() });
 
 async function click(selector: string) {
   await act(async () => {

@@ -1,15 +1,15 @@
 // "Agent 中心": every agent and every tool's bindings; create, edit, optimise with AI, bind, delete, repair
 // and rebuild. Works on the preferences through the settings page's one patch operation.
 import { useEffect, useMemo, useState } from 'react';
-import { normalizeAppError } from './errors';
-import { normalizeLogEntry, type LogEntry, type LogEntryInput } from '../shell/logEntries';
-import type { SettingsSectionProps } from '../shell/settings/types';
+import { normalizeAppError } from '../core/errors';
+import { normalizeLogEntry, type LogEntry, type LogEntryInput } from '../core/logEntries';
 import { toolRegistry } from '../tools/registry';
 import { platformProfiles } from '../tools/roi/platformProfiles';
 import { AGENT_KIND_LABELS, buildAgentBindingIndex, readAgents, repairAgentBindingsDetailed, suitableAgentLabel, type AgentKind, type AgentProfile } from './agents';
 import { bindableTools, buildOptimizeRequest, deleteAgent, newAgentDraft, rebuildPresetBindings, saveAgentDraft } from './agentCenter';
 import { currentProvider } from './providerSettingsModel';
 import { optimizeAgentProfile } from './providerClient';
+import type { ProviderSectionProps } from './sectionContext';
 import './providers.css';
 
 const SCOPE = 'Agent 中心';
@@ -28,7 +28,7 @@ interface EditorState {
   busy: boolean;
 }
 
-export function AgentCenterPanel({ context }: SettingsSectionProps) {
+export function AgentCenterPanel({ context }: ProviderSectionProps) {
   const { preferences, providers, selectedProviderId, keyPresence, log, patchPreferences } = context;
   const provider = currentProvider(providers, selectedProviderId);
   const keyReady = provider ? keyPresence[provider.id] === true : false;

@@ -2,11 +2,10 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defaultAppPreferences } from '../shell/preferences';
-import type { SettingsContext } from '../shell/settings/types';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 import { builtInProviders, type ProviderConfig } from './catalog';
 import { ModelProviderSettingsPanel } from './ProviderSettingsSection';
+import type { ProviderSectionContext } from './sectionContext';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -20,38 +19,31 @@ afterEach(() => {
 });
 
 interface Harness {
-  context: SettingsContext;
+  context: ProviderSectionContext;
   logs: LogEntry[];
   providers: () => ProviderConfig[];
   rerender: () => Promise<void>;
 }
 
-async function mount(overrides: Partial<SettingsContext> = {}, providers = builtInProviders()): Promise<Harness> {
+async function mount(overrides: Partial<ProviderSectionContext> = {}, providers = builtInProviders()): Promise<Harness> {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
   const logs: LogEntry[] = [];
   const harness = {} as Harness;
   let list = providers;
-  const context: SettingsContext = {
-    preferences: defaultAppPreferences(),
+  const context: ProviderSectionContext = {
+    preferences: { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror', agentProfiles: [], toolAgentBindings: [] },
     patchPreferences: vi.fn(),
     providers: list,
     keyPresence: { apimart: true },
     selectedProviderId: 'apimart',
-    storageInfo: undefined,
-    setStorageInfo: vi.fn(),
     log: (entries) => logs.push(...entries),
     updateProviders: (next) => {
       list = next;
       harness.context = { ...harness.context, providers: next };
     },
     saveProviderKey: vi.fn(async () => true),
-    versionInfo: null,
-    openUpdateAddress: vi.fn(),
-    getHeldRecords: () => ({ tasks: [], assets: [], logs: [], toolRuns: [] }),
-    replaceHeldRecords: vi.fn(),
-    runStorageCleanup: vi.fn(async () => undefined),
     ...overrides,
   };
   Object.assign(harness, {
@@ -76,9 +68,9 @@ async function click(element: Element | null) {
 }
 
 async function typeInto(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
   await act(async () => {
-    setter?.call(input, value);
+    // React tracks the value on the element; only the prototype's setter makes the change visible to it.
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set?.call(input, value);
     input.dispatchEvent(new Event('input', { bubbles: true }));
   });
 }

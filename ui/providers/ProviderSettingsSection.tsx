@@ -1,10 +1,9 @@
 // "模型与 API": the main and backup provider, base URLs, model lists and their curation, default models,
 // the connection test and the API keys. Only view state lives here; every change of a provider is handed to
 // the shell as the whole new list.
-import { useCallback, useMemo, useRef, useState } from 'react';
-import { openExternalUrl } from '../shell/bridge';
-import type { LogEntry } from '../shell/logEntries';
-import type { SettingsSectionProps } from '../shell/settings/types';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { openExternalUrl } from '../core/bridge';
+import type { LogEntry } from '../core/logEntries';
 import { applyModelList, builtInProviders, MODEL_CAPABILITIES, MODEL_CAPABILITY_LABELS, MODEL_CAPABILITY_SHORT_LABELS, preferencesForSelectedProvider, type ModelCapability, type ProviderConfig } from './catalog';
 import { listProviderModels, testProviderTextModel } from './providerClient';
 import {
@@ -35,6 +34,7 @@ import {
   type SlotKey,
 } from './providerSettingsModel';
 import { SecretInput } from './SecretInput';
+import type { ProviderSectionProps } from './sectionContext';
 import './providers.css';
 
 const TOGGLE_CAPABILITIES = MODEL_CAPABILITIES.filter((tag) => MODEL_CAPABILITY_SHORT_LABELS[tag] !== undefined);
@@ -385,7 +385,7 @@ function ProviderCard({ provider, role, keyReady, expanded, onToggle, update, sa
   );
 }
 
-export function ModelProviderSettingsPanel({ context }: SettingsSectionProps) {
+export function ModelProviderSettingsPanel({ context }: ProviderSectionProps) {
   const { providers, keyPresence, preferences, selectedProviderId, log } = context;
   const current = currentProvider(providers, selectedProviderId);
   const backup = backupProvider(providers, preferences.fallbackProviderId, current);
@@ -396,7 +396,9 @@ export function ModelProviderSettingsPanel({ context }: SettingsSectionProps) {
 
   // Async actions finish after the list may have changed: they apply their change to the latest list.
   const providersRef = useRef(providers);
-  providersRef.current = providers;
+  useLayoutEffect(() => {
+    providersRef.current = providers;
+  });
   const { updateProviders } = context;
   const update = useCallback(
     (id: string, change: (provider: ProviderConfig) => ProviderConfig) => {

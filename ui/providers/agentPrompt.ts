@@ -25,7 +25,8 @@ export const AGENT_PROMPT_HEADINGS: readonly string[] = [
 export interface AgentPromptContext {
   name: string;
   description: string;
-  kind: AgentKind | string;
+  /** An AgentKind; a stored profile may carry a kind this version does not know, shown as written. */
+  kind: string;
   keyword?: string;
 }
 

@@ -153,13 +153,13 @@ describe('setToolAgentBinding', () => {
 
   it('makes the chosen agent the default and keeps the others', () => {
     const change = setToolAgentBinding(prefs, 'main-image', 'agent_p');
-    expect((change.preferences.toolAgentBindings as ToolAgentBinding[]).filter((item) => item.toolId === 'main-image')).toEqual([b('main-image', 'image-prompt-agent'), b('main-image', 'agent_p', true)]);
+    expect(change.preferences.toolAgentBindings.filter((item) => item.toolId === 'main-image')).toEqual([b('main-image', 'image-prompt-agent'), b('main-image', 'agent_p', true)]);
     expect(change.entry.message).toBe('工具 Agent 映射已更新');
   });
 
   it('clears a tool with an empty agent id', () => {
     const change = setToolAgentBinding(prefs, 'main-image', '');
-    expect((change.preferences.toolAgentBindings as ToolAgentBinding[]).some((item) => item.toolId === 'main-image')).toBe(false);
+    expect(change.preferences.toolAgentBindings.some((item) => item.toolId === 'main-image')).toBe(false);
     expect(change.entry).toMatchObject({ message: '工具 Agent 映射已清空', metadata: { agentId: 'none' } });
   });
 });

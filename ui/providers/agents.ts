@@ -1,6 +1,6 @@
 // Agents: named, user-editable system prompts that tools put in front of their model calls, the preset
 // agents and their default tool bindings, the load-time merge, repair, compatibility and resolution rules.
-import { normalizeLogEntry, type LogEntry } from '../shell/logEntries';
+import { normalizeLogEntry, type LogEntry } from '../core/logEntries';
 import type { ToolDefinition } from '../tools/registry';
 import { toolRegistry } from '../tools/registry';
 import { AGENT_KIND_LABELS, normalizeAgentSystemPrompt, type AgentKind } from './agentPrompt';
@@ -426,9 +426,12 @@ export function resolveToolAgent(
   const enabled = bindings.map((binding) => byId.get(binding.agentId) as AgentProfile).filter((agent) => agent.enabled);
   const defaultBinding = bindings.find((binding) => binding.isDefault);
   const defaultAgent = defaultBinding ? (byId.get(defaultBinding.agentId) ?? null) : null;
-  let agent: AgentProfile | null = null;
-  if (selectedAgentId === DEFAULT_AGENT_SELECTION) agent = defaultAgent && defaultAgent.enabled ? defaultAgent : null;
-  else agent = enabled.find((item) => item.id === selectedAgentId) ?? null;
+  const agent: AgentProfile | null =
+    selectedAgentId === DEFAULT_AGENT_SELECTION
+      ? defaultAgent && defaultAgent.enabled
+        ? defaultAgent
+        : null
+      : (enabled.find((item) => item.id === selectedAgentId) ?? null);
   const resolved: ResolvedToolAgent = { agent, agents: enabled, defaultAgent, selectedAgentId };
   if (!agent) {
     resolved.missingReason =

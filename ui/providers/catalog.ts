@@ -479,13 +479,13 @@ function repairProvider(provider: ProviderConfig): ProviderConfig {
   const modelCatalog = union(stringList(provider.modelCatalog), models);
   const repaired: ProviderConfig = { ...provider, models, modelCatalog };
   for (const slot of SLOTS) {
-    const current = typeof provider[slot] === 'string' ? (provider[slot] as string) : undefined;
+    const current = typeof provider[slot] === 'string' ? provider[slot] : undefined;
     const builtInValue = builtIn?.[slot];
     const wanted = preferred[slot];
     const isEmpty = current === undefined || current === '';
     const usePreferred =
       modelCatalog.includes(wanted) &&
-      ((!isEmpty && LEGACY_SLOT_DEFAULTS[slot].includes(current as string)) || isEmpty || current === builtInValue);
+      ((!isEmpty && LEGACY_SLOT_DEFAULTS[slot].includes(current)) || isEmpty || current === builtInValue);
     if (usePreferred) repaired[slot] = wanted;
     else if (current !== undefined) repaired[slot] = current;
     else if (builtInValue !== undefined) repaired[slot] = builtInValue;

@@ -4,12 +4,12 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startFakeProvider, type FakeProvider } from '../../e2e/fakeProvider.mjs';
 import { builtInProviders, type ProviderConfig } from './catalog';
-import { ProviderHttpError } from './errors';
+import { ProviderHttpError } from '../core/errors';
 import { defaultToolAgentBindings, presetAgentProfiles, resolveToolAgent } from './agents';
 import { saveAgentDraft, newAgentDraft } from './agentCenter';
 import { analyzeRoiWithAi, listProviderModels, readChatCompletion, requestProvider } from './providerClient';
 import { runWithProviderFailover, type RoutingContext } from './routing';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 
 let fake: FakeProvider;
 const keys: Record<string, string> = { 'provider:apimart': 'sk-main', 'provider:apimart-mirror': 'sk-backup', 'provider:evolink': 'sk-third' };

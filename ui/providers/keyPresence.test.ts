@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 import { builtInProviders, type ProviderConfig } from './catalog';
 import { createKeyPresenceRefresher, type KeyPresence } from './keyPresence';
 

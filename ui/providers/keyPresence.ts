@@ -1,7 +1,7 @@
 // Key presence of the providers for the main window: after every change of the provider list or the
 // selection, the selected provider is looked up first, then every other provider not looked up yet, each
 // at an idle moment. A newer change cancels pending checks and drops their late answers.
-import { createErrorLogEntry, createSlowOperationLogEntry, type LogEntry } from '../shell/logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, type LogEntry } from '../core/logEntries';
 import { selectedProvider, type ProviderConfig } from './catalog';
 
 export type KeyPresence = Record<string, boolean>;

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { builtInProviders } from './catalog';
 import { createProviderKeySaveAction } from './providerActions';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 
 const provider = builtInProviders()[0];
 
@@ -31,7 +31,7 @@ describe('shell key-save action', () => {
     expect(presence()).toEqual({ openai: true, apimart: answer });
     expect(broadcast).toHaveBeenCalledWith({ openai: true, apimart: answer });
     expect(logs).toHaveLength(1);
-    expect(logs[0]).toMatchObject({ event, level, category: 'storage', scope: '系统设置', detail: 'APIMart', metadata: { apiKeyRef: '[redacted]', baseURL: expect.any(String) } });
+    expect(logs[0]).toMatchObject({ event, level, category: 'storage', scope: '系统设置', detail: 'APIMart', metadata: { apiKeyRef: '[redacted]', baseURL: expect.any(String) as unknown } });
     expect(JSON.stringify(logs)).not.toContain('sk-secret-value');
   });
 

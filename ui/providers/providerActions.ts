@@ -1,7 +1,8 @@
 // The shell's provider actions: saving a key (credential store, presence map, broadcast, log) and replacing
 // the provider list. MainApp wires them; the settings sections call them through their context.
-import { saveProviderKey } from '../shell/bridge/providerKeys';
-import { createStorageErrorLogEntry, normalizeLogEntry, type LogEntry } from '../shell/logEntries';
+import { errorText } from '../core/errors';
+import { saveProviderKey } from '../core/bridge/providerKeys';
+import { createStorageErrorLogEntry, normalizeLogEntry, type LogEntry } from '../core/logEntries';
 import type { ProviderConfig } from './catalog';
 import type { KeyPresence } from './keyPresence';
 
@@ -37,7 +38,7 @@ export function createProviderKeySaveAction(dependencies: KeySaveDependencies) {
           metadata: { providerId: provider.id, apiKeyRef: provider.apiKeyRef, baseURL: provider.baseURL },
         }),
       ]);
-      throw new Error(`API Key 保存失败：${error instanceof Error ? error.message : String(error)}`);
+      throw new Error(`API Key 保存失败：${errorText(error)}`, { cause: error });
     }
     publish(provider, saved);
     dependencies.log([

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { builtInProviders, type ProviderConfig } from './catalog';
-import { ProviderHttpError } from './errors';
+import { ProviderHttpError } from '../core/errors';
 import {
   analyzeRoiWithAi,
   generateMarketingCaption,

@@ -6,9 +6,9 @@ import {
   uploadProviderImage,
   uploadProviderImageFromPath,
   type RelayResponse,
-} from '../shell/bridge/providerRelay';
+} from '../core/bridge/providerRelay';
 import type { ProviderConfig } from './catalog';
-import { createProviderHttpError, requestIdFromHeaders, type ProviderHttpError } from './errors';
+import { createProviderHttpError, requestIdFromHeaders, type ProviderHttpError } from '../core/errors';
 import { ROI_ANALYST_PROMPT } from './roiAnalystPrompt';
 import { normalizeAgentSystemPrompt, type AgentKind } from './agentPrompt';
 
@@ -91,7 +91,7 @@ export function parseLooseJson(text: string): unknown {
 
 /** The error of a non-2xx answer, with the status and the request id of the answer. */
 export async function providerErrorFromResponse(response: RelayResponse, fallback: string): Promise<ProviderHttpError> {
-  let text = '';
+  let text: string;
   try {
     text = await response.text();
   } catch {
@@ -546,7 +546,7 @@ export async function optimizeAgentProfile(provider: ProviderConfig, request: Re
   if (content === '') throw new Error('Agent 优化没有返回有效 JSON。');
   const parsed = parseLooseJson(content);
   const answer = parsed !== null && typeof parsed === 'object' ? (parsed as Record<string, unknown>) : {};
-  const text = (key: string): string => (typeof answer[key] === 'string' ? (answer[key] as string).trim() : '');
+  const text = (key: string): string => (typeof answer[key] === 'string' ? answer[key].trim() : '');
   const kind = AGENT_KINDS.includes(answer.kind as AgentKind) ? (answer.kind as AgentKind) : 'analysis';
   const name = text('name') || '电商 Agent';
   const description = text('description') || '负责指定电商场景的分析、生成或优化任务。';

@@ -1,8 +1,8 @@
 // The rules behind the "模型与 API" section, kept apart from the view so they can be tested as tables:
 // backup provider, roles and groups, default-slot display, model-pool filters and the provider updates the
 // section's actions make.
-import { normalizeAppError } from './errors';
-import { normalizeLogEntry, type LogEntry, type LogLevel } from '../shell/logEntries';
+import { normalizeAppError } from '../core/errors';
+import { normalizeLogEntry, type LogEntry, type LogLevel } from '../core/logEntries';
 import {
   applyModelList,
   classifyModel,

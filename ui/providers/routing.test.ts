@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { builtInProviders, type ProviderConfig } from './catalog';
-import { ProviderHttpError } from './errors';
+import { ProviderHttpError } from '../core/errors';
 import { createProviderErrorLogEntry, createToolDisabledLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute, routeModel, runWithProviderFailover, type RoutingContext } from './routing';
-import type { LogEntry } from '../shell/logEntries';
+import type { LogEntry } from '../core/logEntries';
 
 const builtIns = builtInProviders();
 const byId = (id: string) => builtIns.find((provider) => provider.id === id) as ProviderConfig;

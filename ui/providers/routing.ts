@@ -1,8 +1,8 @@
 // Routing: which providers a tool may call for a capability, in order, and the failover run that moves to
 // the next provider after a retryable failure. Also the tool log-entry builders every tool uses.
-import { normalizeLogEntry, type LogEntry, type LogLevel } from '../shell/logEntries';
+import { normalizeLogEntry, type LogEntry, type LogLevel } from '../core/logEntries';
 import type { ProviderCapability, ProviderConfig } from './catalog';
-import { classifyProviderFailure, normalizeAppError, type ClassifiedProviderFailure } from './errors';
+import { classifyProviderFailure, normalizeAppError, type ClassifiedProviderFailure } from '../core/errors';
 
 export type RouteKind = 'llm' | 'vision' | 'image' | 'video';
 

@@ -1,11 +1,12 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
-import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from './bridge';
-import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
+import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from '../core/bridge';
+import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
 import { defaultAppPreferences, type AppPreferences } from './preferences';
 import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from './records';
-import { createRuntimeStore, type HeldList } from './runtimeStore';
+import { createRuntimeStore } from './runtimeStore';
+import { useHeld, useHeldList, useLatest } from './useHeld';
 import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from './runtimeSync';
 import { createKeyPresenceRefresher } from '../providers/keyPresence';
 import { createProviderKeySaveAction } from '../providers/providerActions';
@@ -51,29 +52,6 @@ type RecordListKind = 'tasks' | 'assets' | 'logs';
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
 const RECORD_KIND: Readonly<Record<RecordListKind, 'task' | 'asset' | 'log'>> = { tasks: 'task', assets: 'asset', logs: 'log' };
 
-/** A list held in state whose latest value is readable at once, before React re-renders. */
-function useHeldList<T>(): [T[], HeldList<T>] {
-  const [value, setValue] = useState<T[]>([]);
-  const ref = useRef<T[]>(value);
-  const held = useMemo<HeldList<T>>(
-    () => ({
-      get: () => ref.current,
-      set: (next) => {
-        ref.current = next;
-        setValue(next);
-      },
-    }),
-    [],
-  );
-  return [value, held];
-}
-
-function useLatest<T>(value: T) {
-  const ref = useRef(value);
-  ref.current = value;
-  return ref;
-}
-
 function filtersActive(filters: RuntimeRecordFilters): boolean {
   const chosen = (value: string | undefined) => value !== undefined && value !== '' && value !== 'all';
   return (
@@ -91,11 +69,11 @@ export function MainApp() {
   const [page, setPage] = useState<PageId>('home');
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [settingsSection, setSettingsSection] = useState<SettingsSection>('model');
-  const [selectedPlatformId, setSelectedPlatformId] = useState('amazon');
-  const [selectedProviderId, setSelectedProviderId] = useState('apimart');
+  const [selectedPlatformId, heldPlatformId] = useHeld(() => 'amazon');
+  const [selectedProviderId, heldProviderId] = useHeld(() => 'apimart');
   const [providers, setProviders] = useState<ProviderConfig[]>(() => builtInProviders());
-  const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
-  const [preferences, setPreferences] = useState<AppPreferences>(() => defaultAppPreferences());
+  const [keyPresence, heldKeyPresence] = useHeld<Record<string, boolean>>(() => ({}));
+  const [preferences, heldPreferences] = useHeld<AppPreferences>(defaultAppPreferences);
   const [storageInfo, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
   const [hasMore, setHasMore] = useState<HasMoreFlags>({ tasks: false, assets: false, logs: false });
   const [loadingMore, setLoadingMore] = useState<Record<RecordListKind, boolean>>({ tasks: false, assets: false, logs: false });
@@ -109,15 +87,11 @@ export function MainApp() {
   const [, heldToolRuns] = useHeldList<ToolRunRecord>();
   const [roiHistory, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
 
-  const platformRef = useLatest(selectedPlatformId);
-  const providerRef = useLatest(selectedProviderId);
-  const preferencesRef = useLatest(preferences);
-
   const store = useMemo(
     () =>
       createRuntimeStore({
-        getPlatformId: () => platformRef.current,
-        getProviderId: () => providerRef.current,
+        getPlatformId: heldPlatformId.get,
+        getProviderId: heldProviderId.get,
         tasks: heldTasks,
         assets: heldAssets,
         logs: heldLogs,
@@ -127,12 +101,24 @@ export function MainApp() {
         broadcastLogs: true,
         syncOrigin: 'main',
       }),
-    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns, platformRef, providerRef],
+    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns, heldPlatformId, heldProviderId],
   );
   const log = store.addLogs;
 
   // ---------------------------------------------------------------------------------------------------
-  // Start-up
+  // Start-up (ending with the version check)
+
+  const checkForUpdates = () => {
+    const serviceUrl = versionServiceUrl();
+    if (!serviceUrl) return;
+    fetchVersionInfo(serviceUrl, { currentVersion: APP_VERSION })
+      .then((info) => {
+        setUpdateInfo(info);
+        log([versionCheckLogEntry(info)]);
+        if (shouldOpenUpdatePrompt(info, readDismissedUpdateKey())) setUpdatePromptOpen(true);
+      })
+      .catch((error) => log([versionCheckFailedLogEntry(error)]));
+  };
 
   const started = useRef(false);
   useEffect(() => {
@@ -149,10 +135,10 @@ export function MainApp() {
       heldToolRuns.set(initial.toolRuns);
       heldRoiHistory.set(initial.roiHistory);
       setProviders(initial.providers as ProviderConfig[]);
-      setKeyPresence(initial.keyPresence);
+      heldKeyPresence.set(initial.keyPresence);
       setHasMore(initial.hasMore);
       let prefs = initial.preferences;
-      if (prefs.defaultProviderId) setSelectedProviderId(prefs.defaultProviderId);
+      if (prefs.defaultProviderId) heldProviderId.set(prefs.defaultProviderId);
       log(initial.entries);
 
       try {
@@ -173,7 +159,7 @@ export function MainApp() {
       } catch (error) {
         log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.init_failed', message: '本地状态加载失败，已回退到内存状态', source: 'MainApp.initializeLocalRuntime' })]);
       }
-      setPreferences(prefs);
+      heldPreferences.set(prefs);
       checkForUpdates();
     };
     void run().finally(() => setRuntimeReady(true));
@@ -183,18 +169,6 @@ export function MainApp() {
 
   // ---------------------------------------------------------------------------------------------------
   // Update notice
-
-  const checkForUpdates = () => {
-    const serviceUrl = versionServiceUrl();
-    if (!serviceUrl) return;
-    fetchVersionInfo(serviceUrl, { currentVersion: APP_VERSION })
-      .then((info) => {
-        setUpdateInfo(info);
-        log([versionCheckLogEntry(info)]);
-        if (shouldOpenUpdatePrompt(info, readDismissedUpdateKey())) setUpdatePromptOpen(true);
-      })
-      .catch((error) => log([versionCheckFailedLogEntry(error)]));
-  };
 
   const openUpdateAddress = (kind: 'notes' | 'download') => {
     const url = kind === 'notes' ? updateInfo?.releaseNotesUrl : updateInfo?.downloadUrl;
@@ -246,12 +220,12 @@ export function MainApp() {
           payload,
         );
         if (change.kind === 'preferences') {
-          setPreferences(change.preferences);
-          if (change.preferences.defaultProviderId) setSelectedProviderId(change.preferences.defaultProviderId);
+          heldPreferences.set(change.preferences);
+          if (change.preferences.defaultProviderId) heldProviderId.set(change.preferences.defaultProviderId);
         } else if (change.kind === 'providers') {
           setProviders(normalizeProviders(change.providers));
         } else if (change.kind === 'keyPresence') {
-          setKeyPresence(change.keyPresence);
+          heldKeyPresence.set(change.keyPresence);
         } else if (change.kind === 'lists') {
           const { lists } = change;
           if (lists.tasks && lists.tasks !== heldTasks.get()) heldTasks.set(lists.tasks);
@@ -261,26 +235,24 @@ export function MainApp() {
           if (lists.roiHistory && lists.roiHistory !== heldRoiHistory.get()) heldRoiHistory.set(lists.roiHistory);
         }
       }),
-    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
+    [heldAssets, heldKeyPresence, heldLogs, heldPreferences, heldProviderId, heldRoiHistory, heldTasks, heldToolRuns],
   );
 
   // ---------------------------------------------------------------------------------------------------
   // Key presence: looked up whenever the provider list or the selection changes
 
-  const keyPresenceRef = useLatest(keyPresence);
   const keyPresenceRefresher = useMemo(
     () =>
       createKeyPresenceRefresher({
         hasKey: hasProviderKey,
-        getKeyPresence: () => keyPresenceRef.current,
+        getKeyPresence: heldKeyPresence.get,
         setKeyPresence: (presence, broadcast) => {
-          keyPresenceRef.current = presence;
-          setKeyPresence(presence);
+          heldKeyPresence.set(presence);
           if (broadcast) void emitRuntimeSync('runtime-key-presence-updated', presence);
         },
         addLogs: log,
       }),
-    [keyPresenceRef, log],
+    [heldKeyPresence, log],
   );
   useEffect(() => {
     if (!runtimeReady) return undefined;
@@ -295,14 +267,14 @@ export function MainApp() {
   useEffect(() => {
     if (!queueActive) return undefined;
     const timer = setInterval(() => {
-      const tick = runQueueTick(heldTasks.get(), preferencesRef.current);
+      const tick = runQueueTick(heldTasks.get(), heldPreferences.get());
       if (!tick.changed) return;
       heldTasks.set(tick.tasks);
       if (tick.assets.length > 0) heldAssets.set([...tick.assets, ...heldAssets.get()]);
       if (tick.logs.length > 0) log(tick.logs);
     }, QUEUE_TICK_MS);
     return () => clearInterval(timer);
-  }, [queueActive, heldAssets, heldTasks, log, preferencesRef]);
+  }, [queueActive, heldAssets, heldTasks, heldPreferences, log]);
 
   // ---------------------------------------------------------------------------------------------------
   // Global error capture
@@ -430,15 +402,14 @@ export function MainApp() {
 
   const patchPreferences = useCallback(
     (patch: Partial<AppPreferences>) => {
-      const result = applyPreferencePatch(preferencesRef.current, patch);
+      const result = applyPreferencePatch(heldPreferences.get(), patch);
       if (!result.entry) return;
-      preferencesRef.current = result.next;
-      setPreferences(result.next);
-      if (result.next.defaultProviderId) setSelectedProviderId(result.next.defaultProviderId);
+      heldPreferences.set(result.next);
+      if (result.next.defaultProviderId) heldProviderId.set(result.next.defaultProviderId);
       void emitRuntimeSync('runtime-preferences-updated', result.next);
       log([result.entry]);
     },
-    [log, preferencesRef],
+    [heldPreferences, heldProviderId, log],
   );
 
   const changeSettingsSection = (next: SettingsSection) => {
@@ -455,15 +426,12 @@ export function MainApp() {
   const saveKey = useMemo(
     () =>
       createProviderKeySaveAction({
-        getKeyPresence: () => keyPresenceRef.current,
-        setKeyPresence: (presence) => {
-          keyPresenceRef.current = presence;
-          setKeyPresence(presence);
-        },
+        getKeyPresence: heldKeyPresence.get,
+        setKeyPresence: heldKeyPresence.set,
         broadcast: (presence) => void emitRuntimeSync('runtime-key-presence-updated', presence),
         log,
       }),
-    [keyPresenceRef, log],
+    [heldKeyPresence, log],
   );
 
   const settingsContext: SettingsContext = {
@@ -529,7 +497,7 @@ export function MainApp() {
   const updateInfoRef = useLatest(updateInfo);
   const toolWindows = useToolWindows({
     log,
-    selection: () => ({ platformId: platformRef.current, providerId: providerRef.current }),
+    selection: () => ({ platformId: heldPlatformId.get(), providerId: heldProviderId.get() }),
     flushBootstrapSnapshot: () => persister.flushForToolWindow(shellContentRef.current),
     snapshotCounts: () => ({ providerCount: shellContentRef.current.providers.length, keyPresenceCount: Object.keys(shellContentRef.current.keyPresence).length }),
     forcedUpdate: () => {
@@ -545,15 +513,15 @@ export function MainApp() {
   });
   const setToolAgentBinding = useCallback(
     (toolId: string, agentId: string) => {
-      const change = applyToolAgentBinding(preferencesRef.current, toolId, agentId);
+      const change = applyToolAgentBinding(heldPreferences.get(), toolId, agentId);
       log([change.entry]);
       if (change.changed) patchPreferences({ toolAgentBindings: change.preferences.toolAgentBindings });
     },
-    [patchPreferences, preferencesRef],
+    [heldPreferences, log, patchPreferences],
   );
   const toolContext = buildToolRuntimeContext({
     platformId: selectedPlatformId,
-    setPlatformId: setSelectedPlatformId,
+    setPlatformId: heldPlatformId.set,
     providers,
     keyPresence,
     selectedProviderId,

@@ -1,17 +1,22 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 
 export interface PaginationProps {
   page: number;
   pages: number;
   total: number;
   pageSize: number;
-  onChange(page: number): void;
+  onChange: (page: number) => void;
 }
 
 /** Page bar: range shown, first/previous, a page-number field, next/last. */
 export function Pagination({ page, pages, total, pageSize, onChange }: PaginationProps) {
   const [field, setField] = useState(String(page));
-  useEffect(() => setField(String(page)), [page]);
+  // A page change from outside shows the new number in the field.
+  const [fieldPage, setFieldPage] = useState(page);
+  if (fieldPage !== page) {
+    setFieldPage(page);
+    setField(String(page));
+  }
 
   const first = total === 0 ? 0 : (page - 1) * pageSize + 1;
   const last = Math.min(total, page * pageSize);

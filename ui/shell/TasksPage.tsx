@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { countRuntimeRecords, localFileExists, queryRuntimeRecords, revealPath, selectLocalFile, type RuntimeRecordFilters } from './bridge';
+import { countRuntimeRecords, localFileExists, queryRuntimeRecords, revealPath, selectLocalFile, type RuntimeRecordFilters } from '../core/bridge';
 import { fileTimestamp, exportJsonWithDialog } from './jsonExport';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from './logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../core/logEntries';
 import { isRealPath, mergeById, sortTasks, type TaskRecord, type TaskSort } from './records';
 import { Icon } from './Icon';
 import { showNotice } from './notices';
@@ -31,9 +31,9 @@ export interface TasksPageProps {
   tasks: TaskRecord[];
   hasMore: boolean;
   loadingMore: boolean;
-  onLoadMore(filters: TaskLoadMoreFilters): Promise<void>;
-  updateTask(id: string, patch: Partial<TaskRecord>): void;
-  log(entries: LogEntry[]): void;
+  onLoadMore: (filters: TaskLoadMoreFilters) => Promise<void>;
+  updateTask: (id: string, patch: Partial<TaskRecord>) => void;
+  log: (entries: LogEntry[]) => void;
 }
 
 const SCOPE = '任务记录';
@@ -85,7 +85,6 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
   const [page, setPage] = useState(1);
   const [matchCount, setMatchCount] = useState<number | null>(null);
   const [databasePage, setDatabasePage] = useState<TaskRecord[] | null>(null);
-  const [pageLoading, setPageLoading] = useState(false);
   const [missing, setMissing] = useState<ReadonlySet<string>>(new Set());
   const [scanning, setScanning] = useState(false);
   const [exporting, setExporting] = useState(false);
@@ -97,18 +96,26 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     return () => clearTimeout(timer);
   }, [searchInput]);
 
-  useEffect(() => setPage(1), [search, status, sort]);
+  // A change of filter or order starts again at the first page.
+  const filterKey = `${search}\n${status}\n${sort}`;
+  const [pagedFilterKey, setPagedFilterKey] = useState(filterKey);
+  if (pagedFilterKey !== filterKey) {
+    setPagedFilterKey(filterKey);
+    setPage(1);
+  }
 
   const filtered = useMemo(() => sortTasks(filterTasks(tasks, status, search), sort), [tasks, status, search, sort]);
 
   // Missing marks of tasks no longer held are dropped.
-  useEffect(() => {
+  const [markedTasks, setMarkedTasks] = useState(tasks);
+  if (markedTasks !== tasks) {
+    setMarkedTasks(tasks);
     setMissing((current) => {
       const held = new Set(tasks.map((task) => task.id));
       const kept = [...current].filter((id) => held.has(id));
       return kept.length === current.size ? current : new Set(kept);
     });
-  }, [tasks]);
+  }
 
   useEffect(() => {
     let cancelled = false;
@@ -140,10 +147,14 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     };
   }, [search, status, tasks.length]);
 
+  // The page is read again whenever the page, the filters or the held tasks change; it is loading until that read settles.
+  const pageRequest = useMemo(() => ({ page, search, status, sort, tasks }), [page, search, status, sort, tasks]);
+  const [settledRequest, setSettledRequest] = useState<typeof pageRequest | null>(null);
+  const pageLoading = settledRequest !== pageRequest;
   useEffect(() => {
     let cancelled = false;
     const started = performance.now();
-    setPageLoading(true);
+    const { page, search, status, sort } = pageRequest;
     queryRuntimeRecords('task', { offset: (page - 1) * TASKS_PAGE_SIZE, limit: TASKS_PAGE_SIZE, query: search, status, sort })
       .then((records) => {
         if (cancelled) return;
@@ -167,12 +178,12 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
         ]);
       })
       .finally(() => {
-        if (!cancelled) setPageLoading(false);
+        if (!cancelled) setSettledRequest(pageRequest);
       });
     return () => {
       cancelled = true;
     };
-  }, [page, search, status, sort, tasks]);
+  }, [pageRequest]);
 
   const total = Math.max(matchCount ?? filtered.length, filtered.length);
   const pages = pageCount(total);
@@ -433,7 +444,7 @@ function SummaryCard({ tone, label, value, detail }: { tone: 'running' | 'succee
   );
 }
 
-function TaskCard({ task, missing, onOpenFile }: { task: TaskRecord; missing: boolean; onOpenFile(): void }) {
+function TaskCard({ task, missing, onOpenFile }: { task: TaskRecord; missing: boolean; onOpenFile: () => void }) {
   const failure = taskFailure(task);
   const providerTask = taskProviderTaskId(task);
   const spec = [taskRatio(task), taskResolution(task)].filter(Boolean).join(' / ');

@@ -4,8 +4,8 @@ import { useModalDialog } from './keyboard';
 import { updateBannerText, updateKind, type VersionInfo } from './updateCheck';
 
 interface UpdateActions {
-  onOpenReleaseNotes(): void;
-  onOpenDownload(): void;
+  onOpenReleaseNotes: () => void;
+  onOpenDownload: () => void;
 }
 
 /** The status banner: a new version, or a version no longer supported. Release texts are shown as text. */
@@ -39,7 +39,7 @@ export function UpdatePrompt({
   onDismiss,
   onOpenReleaseNotes,
   onOpenDownload,
-}: { info: VersionInfo; currentVersion: string; onDismiss(): void } & UpdateActions) {
+}: { info: VersionInfo; currentVersion: string; onDismiss: () => void } & UpdateActions) {
   const forced = updateKind(info) === 'forced';
   const dialogRef = useRef<HTMLDivElement>(null);
   // Escape is "稍后再说" for an optional update; a forced prompt stays.

@@ -1,5 +1,5 @@
 // The JSON export routine shared by the pages: indented JSON, UTF-8, Base64, then the native save dialog.
-import { saveDataUrlWithDialog } from './bridge';
+import { saveDataUrlWithDialog } from '../core/bridge';
 
 export function jsonDataUrl(data: unknown): string {
   const bytes = new TextEncoder().encode(JSON.stringify(data, null, 2));

@@ -1,7 +1,7 @@
 // Keyboard conventions of the main window: Ctrl+F focuses the current page's search field (the element
 // marked `data-page-search`), and a dialog takes the focus, keeps Tab inside, closes on Escape and hands
 // the focus back when it goes.
-import { useEffect, useRef, type RefObject } from 'react';
+import { useEffect, useEffectEvent, type RefObject } from 'react';
 
 export const PAGE_SEARCH_SELECTOR = '[data-page-search]';
 
@@ -38,8 +38,7 @@ function focusableIn(container: HTMLElement): HTMLElement[] {
  * cannot be dismissed passes nothing and keeps Escape from doing anything.
  */
 export function useModalDialog(ref: RefObject<HTMLElement | null>, onClose?: () => void): void {
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  const close = useEffectEvent(() => onClose?.());
 
   useEffect(() => {
     const dialog = ref.current;
@@ -52,7 +51,7 @@ export function useModalDialog(ref: RefObject<HTMLElement | null>, onClose?: () 
       if (event.key === 'Escape') {
         event.preventDefault();
         event.stopPropagation();
-        closeRef.current?.();
+        close();
         return;
       }
       if (event.key !== 'Tab') return;

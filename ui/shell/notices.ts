@@ -31,10 +31,10 @@ const realTimers: Timers = {
 };
 
 export interface NoticeStore {
-  show(text: string, tone?: NoticeTone, options?: NoticeOptions): number;
-  dismiss(id: number): void;
-  list(): readonly Notice[];
-  subscribe(listener: Listener): () => void;
+  show: (text: string, tone?: NoticeTone, options?: NoticeOptions) => number;
+  dismiss: (id: number) => void;
+  list: () => readonly Notice[];
+  subscribe: (listener: Listener) => () => void;
 }
 
 export function createNoticeStore(timers: Timers = realTimers): NoticeStore {

@@ -1,8 +1,9 @@
 // The user's preferences inside the shell-state document, with their defaults and the clamps applied on load.
 import { mergeAndRepairAgents } from '../providers/agents';
-import { numberValue } from '../providers/errors';
+import { DEFAULT_WORKSPACE_LABEL } from '../core/bridge';
+import { numberValue } from '../core/errors';
 
-export const DEFAULT_WORKSPACE_DIR = '系统默认应用数据目录';
+export const DEFAULT_WORKSPACE_DIR = DEFAULT_WORKSPACE_LABEL;
 
 export interface AppPreferences {
   language: string;

@@ -1,5 +1,5 @@
 // Record shapes the shell holds in memory, and the list operations shared by the store, the sync and the pages.
-import { filePathToAssetUri } from './bridge';
+import { filePathToAssetUri } from '../core/bridge';
 
 export type TaskStatus = 'queued' | 'running' | 'succeeded' | 'failed' | 'paused' | 'cancelled';
 
@@ -141,7 +141,8 @@ const timeOf = (record: { createdAt?: unknown }): string => (typeof record.creat
 export type TaskSort = 'newest' | 'oldest' | 'progress';
 export type AssetSort = 'newest' | 'oldest' | 'title';
 
-export function sortTasks(tasks: readonly TaskRecord[], sort: TaskSort | string = 'newest'): TaskRecord[] {
+/** `sort` is a TaskSort; any other text (a stored or requested order) sorts newest first. */
+export function sortTasks(tasks: readonly TaskRecord[], sort: string = 'newest'): TaskRecord[] {
   const sorted = [...tasks];
   if (sort === 'progress') sorted.sort((a, b) => (Number(b.progress) || 0) - (Number(a.progress) || 0));
   else if (sort === 'oldest') sorted.sort((a, b) => timeOf(a).localeCompare(timeOf(b)));
@@ -151,7 +152,8 @@ export function sortTasks(tasks: readonly TaskRecord[], sort: TaskSort | string 
 
 const chineseCollator = new Intl.Collator('zh-CN');
 
-export function sortAssets<T extends Partial<AssetRecord>>(assets: readonly T[], sort: AssetSort | string = 'newest'): T[] {
+/** `sort` is an AssetSort; any other text sorts newest first. */
+export function sortAssets<T extends Partial<AssetRecord>>(assets: readonly T[], sort: string = 'newest'): T[] {
   const sorted = [...assets];
   if (sort === 'title') sorted.sort((a, b) => chineseCollator.compare(a.title ?? '', b.title ?? ''));
   else if (sort === 'oldest') sorted.sort((a, b) => timeOf(a).localeCompare(timeOf(b)));

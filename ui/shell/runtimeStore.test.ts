@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LogEntry } from './logEntries';
+import type { LogEntry } from '../core/logEntries';
 import type { AssetRecord, RoiHistoryRecord, TaskRecord, ToolRunRecord } from './records';
 
 const bridge = vi.hoisted(() => ({
@@ -9,7 +9,7 @@ const bridge = vi.hoisted(() => ({
 }));
 const sync = vi.hoisted(() => ({ emitRuntimeSync: vi.fn(async (_event: string, _payload: unknown) => undefined) }));
 
-vi.mock('./bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('./bridge')>()), ...bridge }));
+vi.mock('../core/bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('../core/bridge')>()), ...bridge }));
 vi.mock('./runtimeSync', async (importOriginal) => ({ ...(await importOriginal<typeof import('./runtimeSync')>()), ...sync }));
 
 const { createRuntimeStore } = await import('./runtimeStore');

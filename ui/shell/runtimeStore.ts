@@ -9,8 +9,8 @@ import {
   upsertRuntimeRecord,
   type RuntimeRecordKind,
   type RuntimeRecordPayload,
-} from './bridge';
-import { createStorageErrorLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from './logEntries';
+} from '../core/bridge';
+import { createStorageErrorLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
 import {
   LOG_LIMIT,
   ROI_HISTORY_LIMIT,
@@ -25,25 +25,25 @@ import { emitRuntimeSync, type RuntimeSyncEventName } from './runtimeSync';
 
 /** Read and replace one held list. `set` must make the new list visible to the next `get` at once. */
 export interface HeldList<T> {
-  get(): T[];
-  set(next: T[]): void;
+  get: () => T[];
+  set: (next: T[]) => void;
 }
 
 export interface RuntimeStoreConfig {
-  getPlatformId(): string;
-  getProviderId(): string;
+  getPlatformId: () => string;
+  getProviderId: () => string;
   tasks: HeldList<TaskRecord>;
   assets: HeldList<AssetRecord>;
   logs: HeldList<LogEntry>;
   toolRuns: HeldList<ToolRunRecord>;
   roiHistory: HeldList<RoiHistoryRecord>;
-  normalizeAsset(asset: AssetRecord): AssetRecord;
+  normalizeAsset: (asset: AssetRecord) => AssetRecord;
   /** Broadcast record changes to the other windows (tool windows). */
   sync?: boolean;
   syncOrigin?: string;
   /** Broadcast new log entries even without `sync` (the main window's log sink). */
   broadcastLogs?: boolean;
-  onChange?(): void;
+  onChange?: () => void;
 }
 
 export interface EnqueueTaskInput {
@@ -61,16 +61,16 @@ export interface EnqueueTaskInput {
 }
 
 export interface RuntimeStore {
-  addLogs(entries: readonly LogEntry[]): void;
-  enqueueTask(input: EnqueueTaskInput): TaskRecord;
-  updateTask(id: string, patch: Partial<TaskRecord>): void;
-  recordAsset(input: { asset: AssetRecord }): AssetRecord;
-  recordExportedAsset(input: { asset: AssetRecord; task: TaskRecord }): AssetRecord;
-  saveToolRun(record: ToolRunRecord): void;
-  updateToolRun(id: string, patch: Partial<ToolRunRecord>): void;
-  saveRoiHistory(record: RoiHistoryRecord): void;
-  updateRoiHistory(id: string, patch: Partial<RoiHistoryRecord>): void;
-  deleteRoiHistory(id: string): void;
+  addLogs: (entries: readonly LogEntry[]) => void;
+  enqueueTask: (input: EnqueueTaskInput) => TaskRecord;
+  updateTask: (id: string, patch: Partial<TaskRecord>) => void;
+  recordAsset: (input: { asset: AssetRecord }) => AssetRecord;
+  recordExportedAsset: (input: { asset: AssetRecord; task: TaskRecord }) => AssetRecord;
+  saveToolRun: (record: ToolRunRecord) => void;
+  updateToolRun: (id: string, patch: Partial<ToolRunRecord>) => void;
+  saveRoiHistory: (record: RoiHistoryRecord) => void;
+  updateRoiHistory: (id: string, patch: Partial<RoiHistoryRecord>) => void;
+  deleteRoiHistory: (id: string) => void;
 }
 
 const asPayload = (record: object): RuntimeRecordPayload => record as unknown as RuntimeRecordPayload;
@@ -211,7 +211,7 @@ export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
   function updateToolRun(id: string, patch: Partial<ToolRunRecord>): void {
     const held = config.toolRuns.get().find((record) => record.id === id);
     if (!held) return;
-    const record: ToolRunRecord = { ...held, ...patch, id, updatedAt: nowIso() } as ToolRunRecord;
+    const record: ToolRunRecord = { ...held, ...patch, id, updatedAt: nowIso() };
     config.toolRuns.set(config.toolRuns.get().map((item) => (item.id === id ? record : item)));
     persist('toolRun', record, 'createRuntimeStore.updateToolRun', { taskId: record.taskId, toolId: record.toolId });
     broadcast('runtime-tool-run-updated', record);
@@ -228,7 +228,7 @@ export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
   function updateRoiHistory(id: string, patch: Partial<RoiHistoryRecord>): void {
     const held = config.roiHistory.get().find((record) => record.id === id);
     if (!held) return;
-    const record: RoiHistoryRecord = { ...held, ...patch, id, updatedAt: nowIso() } as RoiHistoryRecord;
+    const record: RoiHistoryRecord = { ...held, ...patch, id, updatedAt: nowIso() };
     config.roiHistory.set(config.roiHistory.get().map((item) => (item.id === id ? record : item)));
     persist('roiHistory', record, 'createRuntimeStore.updateRoiHistory');
     broadcast('runtime-roi-history-updated', record);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LogEntry } from './logEntries';
+import type { LogEntry } from '../core/logEntries';
 import type { TaskRecord } from './records';
 import { applyRuntimeSyncEvent, type SyncedLists } from './runtimeSync';
 

@@ -1,7 +1,7 @@
 // Cross-window sync: windows tell each other about changed preferences, providers, keys and records.
 // The host's event bridge carries the events; a broadcast channel stands in when it cannot.
-import { appendRuntimeLogs, emitRuntimeEvent, hasHostBridge, listenRuntimeEvent, type RuntimeRecordPayload } from './bridge';
-import { normalizeLogEntry, normalizeStoredLogEntry, mergeLogEntries, type LogEntry } from './logEntries';
+import { appendRuntimeLogs, emitRuntimeEvent, hasHostBridge, listenRuntimeEvent, type RuntimeRecordPayload } from '../core/bridge';
+import { normalizeLogEntry, normalizeStoredLogEntry, mergeLogEntries, type LogEntry } from '../core/logEntries';
 import { sanitizeShellPreferences, type AppPreferences } from './preferences';
 import {
   LOG_LIMIT,
@@ -140,7 +140,7 @@ export function subscribeRuntimeSync(handler: (event: RuntimeSyncEventName, payl
 /** The record payload of an event: {record, origin} or the bare record. */
 export function syncRecordOf(payload: unknown): unknown {
   if (payload !== null && typeof payload === 'object' && !Array.isArray(payload) && 'record' in payload) {
-    return (payload as { record: unknown }).record;
+    return payload.record;
   }
   return payload;
 }

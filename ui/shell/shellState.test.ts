@@ -25,7 +25,7 @@ describe('shell-state persistence', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(persist).toHaveBeenCalledTimes(1);
     expect(persist.mock.calls[0]).toEqual([
-      expect.objectContaining({ tasks: [], assets: [], logs: [], roiHistory: [], toolRuns: [], preferences: expect.objectContaining({ logRetentionDays: 5 }) }),
+      expect.objectContaining({ tasks: [], assets: [], logs: [], roiHistory: [], toolRuns: [], preferences: expect.objectContaining({ logRetentionDays: 5 }) as unknown }),
     ]);
   });
 

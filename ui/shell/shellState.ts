@@ -1,6 +1,6 @@
 // Persistence of the shell state (providers, key presence, preferences): bursts of changes are coalesced
 // into one write after 180 ms of quiet, and nothing is written when the content did not change.
-import type { PersistedStateDocument, RuntimeRecordPayload } from './bridge';
+import type { PersistedStateDocument, RuntimeRecordPayload } from '../core/bridge';
 import type { AppPreferences } from './preferences';
 
 export const SHELL_STATE_PERSIST_DELAY_MS = 180;
@@ -42,17 +42,17 @@ export function shellStateDocument(content: ShellStateContent): PersistedStateDo
 }
 
 export interface ShellStatePersisterOptions {
-  persist(document: PersistedStateDocument): Promise<void>;
-  onError(error: unknown): void;
+  persist: (document: PersistedStateDocument) => Promise<void>;
+  onError: (error: unknown) => void;
   delayMs?: number;
 }
 
 export interface ShellStatePersister {
   /** Call on every change; writes once the content has been quiet for the delay, if it differs from the last write. */
-  schedule(content: ShellStateContent): void;
+  schedule: (content: ShellStateContent) => void;
   /** Writes at once when the content differs from what the last tool window started from. */
-  flushForToolWindow(content: ShellStateContent): Promise<boolean>;
-  cancel(): void;
+  flushForToolWindow: (content: ShellStateContent) => Promise<boolean>;
+  cancel: () => void;
 }
 
 export function createShellStatePersister(options: ShellStatePersisterOptions): ShellStatePersister {

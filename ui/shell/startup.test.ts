@@ -3,14 +3,14 @@ import { defaultAppPreferences } from './preferences';
 
 const bridge = vi.hoisted(() => ({
   initializeLocalRuntime: vi.fn(async () => undefined),
-  loadToolWindowBootstrapState: vi.fn(async () => ({ providers: [] as unknown[], keyPresence: {}, preferences: {} as unknown })),
+  loadToolWindowBootstrapState: vi.fn(async () => ({ providers: [] as unknown[], keyPresence: {}, preferences: {} })),
   queryRuntimeRecords: vi.fn(async (_kind: string, _options: unknown) => [] as Array<Record<string, unknown> & { id: string }>),
   loadRuntimeState: vi.fn(),
   getAppStorageInfo: vi.fn(),
   getRuntimeDiagnostics: vi.fn(),
   runStorageCleanup: vi.fn(),
 }));
-vi.mock('./bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('./bridge')>()), ...bridge }));
+vi.mock('../core/bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('../core/bridge')>()), ...bridge }));
 
 const { loadInitialRuntime, diagnosticsLogEntry, startupCleanupLogEntry } = await import('./startup');
 

@@ -14,7 +14,7 @@ import {
   type RuntimeRecordKind,
   type RuntimeRecordPayload,
   type StorageCleanupResult,
-} from './bridge';
+} from '../core/bridge';
 import {
   compareLogsNewestFirst,
   createErrorLogEntry,
@@ -22,7 +22,7 @@ import {
   normalizeLogEntry,
   normalizeStoredLogEntry,
   type LogEntry,
-} from './logEntries';
+} from '../core/logEntries';
 import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from './preferences';
 import {
   normalizeAssetRecord,
@@ -58,10 +58,10 @@ export interface InitialRuntime {
 
 export interface StartupDependencies {
   /** The built-in provider catalog merged with the stored list. */
-  mergeProviders(stored: unknown[]): unknown[];
+  mergeProviders: (stored: unknown[]) => unknown[];
   /** Removes keys an older version cached in local storage; answers how many were removed. */
-  purgeLegacyKeyCache?(): number;
-  now?(): number;
+  purgeLegacyKeyCache?: () => number;
+  now?: () => number;
 }
 
 const kinds: RuntimeRecordKind[] = ['task', 'asset', 'log', 'roiHistory', 'toolRun'];
@@ -108,7 +108,7 @@ export async function loadInitialRuntime(dependencies: StartupDependencies): Pro
       assets: assets.length >= INITIAL_PAGE_LIMITS.asset,
       logs: logs.length >= INITIAL_PAGE_LIMITS.log,
     };
-    let shell = { providers: bootstrap.providers as unknown[], keyPresence: bootstrap.keyPresence, preferences: bootstrap.preferences as unknown };
+    let shell = { providers: bootstrap.providers as unknown[], keyPresence: bootstrap.keyPresence, preferences: bootstrap.preferences };
 
     if (pages.every((page) => page.length === 0)) {
       // An empty database: a document written by an older version may still hold the records.

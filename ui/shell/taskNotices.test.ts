@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry } from './logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry } from '../core/logEntries';
 import { taskNoticeFor } from './taskNotices';
 
 const entry = (event: string, level: 'info' | 'warning', message: string) => normalizeLogEntry({ level, category: 'storage', event, scope: '任务记录', message });

@@ -1,7 +1,7 @@
 // Which outcomes of the tasks page's own actions the user is told about in the window, beside the log:
 // the file actions, the missing-file scan and the export. Background work (counts, slow queries) stays
 // in the log only, so a notice always answers something the user just did.
-import type { LogEntry } from './logEntries';
+import type { LogEntry } from '../core/logEntries';
 import type { NoticeTone } from './notices';
 
 const NOTICE_EVENTS: ReadonlySet<string> = new Set([

@@ -1,5 +1,5 @@
 // The main window's local task queue: it advances tasks that no tool manages itself.
-import { normalizeLogEntry, type LogEntry } from './logEntries';
+import { normalizeLogEntry, type LogEntry } from '../core/logEntries';
 import { resolveQueueConcurrency } from './preferences';
 import type { AssetRecord, TaskRecord } from './records';
 

@@ -1,6 +1,6 @@
 // The update notice: asks the publisher's version service whether this version is current, supported or
 // superseded. The service address is a build setting; without one the check is skipped.
-import { normalizeLogEntry, type LogEntry } from './logEntries';
+import { normalizeLogEntry, type LogEntry } from '../core/logEntries';
 
 export const APP_VERSION = '1.0.4';
 export const DISMISSED_UPDATE_KEY = 'merx-toolbox-dismissed-update-version';

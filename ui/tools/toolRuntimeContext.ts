@@ -1,7 +1,7 @@
 // What the shell hands every tool view. The main window builds it from its own state; a tool window builds
 // the same shape from its bootstrap snapshot. Tools reach the host only through these members.
-import type { AppStorageInfo } from '../shell/bridge';
-import type { LogEntry } from '../shell/logEntries';
+import type { AppStorageInfo } from '../core/bridge';
+import type { LogEntry } from '../core/logEntries';
 import type { AppPreferences } from '../shell/preferences';
 import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../shell/records';
 import type { RuntimeStore } from '../shell/runtimeStore';
@@ -25,20 +25,20 @@ export interface ToolSandbox {
 
 export interface ToolRuntimeContext {
   platform: PlatformProfile;
-  setPlatformId(platformId: string): void;
+  setPlatformId: (platformId: string) => void;
   provider: ProviderConfig | undefined;
   providers: readonly ProviderConfig[];
   providerKeyPresence: Readonly<Record<string, boolean>>;
   selectedProviderId: string;
   providerKeyReady: boolean;
-  resolveProviderKeyReady(providerId: string): boolean;
+  resolveProviderKeyReady: (providerId: string) => boolean;
   storageInfo: AppStorageInfo | undefined;
   preferences: AppPreferences;
   assets: readonly AssetRecord[];
-  loadGalleryAssets(options?: RecordPageOptions): Promise<AssetRecord[]>;
-  loadTaskRecords(options?: RecordPageOptions): Promise<TaskRecord[]>;
-  setToolAgentBinding(toolId: string, agentId: string): void;
-  log(entries: readonly LogEntry[]): void;
+  loadGalleryAssets: (options?: RecordPageOptions) => Promise<AssetRecord[]>;
+  loadTaskRecords: (options?: RecordPageOptions) => Promise<TaskRecord[]>;
+  setToolAgentBinding: (toolId: string, agentId: string) => void;
+  log: (entries: readonly LogEntry[]) => void;
   enqueueTask: RuntimeStore['enqueueTask'];
   updateTask: RuntimeStore['updateTask'];
   recordAsset: RuntimeStore['recordAsset'];

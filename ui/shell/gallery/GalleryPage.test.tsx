@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord } from '../records';
 
 const bridge = vi.hoisted(() => ({
@@ -11,13 +11,13 @@ const bridge = vi.hoisted(() => ({
   deleteRuntimeRecord: vi.fn(async () => true),
   deleteLocalFile: vi.fn(async () => true),
   upsertRuntimeRecord: vi.fn(async () => true),
-  findLocalFilesByNames: vi.fn(async () => ({}) as Record<string, string>),
+  findLocalFilesByNames: vi.fn(async () => ({})),
   selectLocalDir: vi.fn(async () => null as string | null),
   selectLocalFile: vi.fn(async () => null as string | null),
   localFileExists: vi.fn(async () => true),
   revealPath: vi.fn(async () => true),
 }));
-vi.mock('../bridge', async (original) => ({ ...(await original<typeof import('../bridge')>()), ...bridge }));
+vi.mock('../../core/bridge', async (original) => ({ ...(await original<typeof import('../../core/bridge')>()), ...bridge }));
 
 const { GalleryPage } = await import('./GalleryPage');
 

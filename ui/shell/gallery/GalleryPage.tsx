@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import {
   countRuntimeRecords,
   deleteLocalFile,
@@ -12,12 +12,13 @@ import {
   upsertRuntimeRecord,
   type RuntimeRecordFilters,
   type RuntimeRecordPayload,
-} from '../bridge';
+} from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
 import { isRealPath, mergeById, normalizeAssetRecord, sortAssets, type AssetRecord, type AssetSort } from '../records';
 import { pageCount } from '../taskDetails';
+import { useLatest } from '../useHeld';
 import {
   GALLERY_DAY_CHOICES,
   GALLERY_PAGE_SIZE,
@@ -44,14 +45,14 @@ export interface GalleryPageProps {
   /** The assets the main window holds (newest first). */
   assets: AssetRecord[];
   /** Replaces the held list; the page passes a function of the current list. */
-  updateAssets(change: (current: AssetRecord[]) => AssetRecord[]): void;
+  updateAssets: (change: (current: AssetRecord[]) => AssetRecord[]) => void;
   /** Loads more assets from the database into the held list. */
-  onLoadMore(filters: RuntimeRecordFilters): Promise<void>;
+  onLoadMore: (filters: RuntimeRecordFilters) => Promise<void>;
   /** The preference "画廊默认展示天数": the initial day range (0: every day). */
   defaultDays: number;
   providerNames: Readonly<Record<string, string>>;
   platformNames?: Readonly<Record<string, string>>;
-  log(entries: LogEntry[]): void;
+  log: (entries: LogEntry[]) => void;
 }
 
 const SCOPE = '画廊';
@@ -87,12 +88,11 @@ function dayLabel(days: number): string {
 
 /** Escape closes the topmost dialog. */
 function useEscape(active: boolean, onEscape: () => void) {
-  const handler = useRef(onEscape);
-  handler.current = onEscape;
+  const escape = useEffectEvent(onEscape);
   useEffect(() => {
     if (!active) return undefined;
     const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') handler.current();
+      if (event.key === 'Escape') escape();
     };
     window.addEventListener('keydown', listener);
     return () => window.removeEventListener('keydown', listener);
@@ -119,7 +119,6 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   const [days, setDays] = useState<number>(() => (Number.isFinite(defaultDays) && defaultDays >= 0 ? Math.floor(defaultDays) : 30));
   const [sort, setSort] = useState<AssetSort>('newest');
   const [page, setPage] = useState(1);
-  const [matchCount, setMatchCount] = useState<number | null>(null);
   const [databasePage, setDatabasePage] = useState<AssetRecord[] | null>(null);
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [missing, setMissing] = useState<ReadonlySet<string>>(new Set());
@@ -128,8 +127,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   const [scanning, setScanning] = useState(false);
   const [relocating, setRelocating] = useState(false);
   const [exporting, setExporting] = useState(false);
-  const logRef = useRef(log);
-  logRef.current = log;
+  const logRef = useLatest(log);
 
   useEffect(() => {
     const timer = setTimeout(() => setSearch(searchInput.trim().toLowerCase()), SEARCH_DELAY_MS);
@@ -138,7 +136,13 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
 
   // The day bound is fixed when the range is chosen, so the queries do not change with the clock.
   const createdAfter = useMemo(() => createdAfterFor(days), [days]);
-  useEffect(() => setPage(1), [search, category, toolId, days, sort]);
+  // A change of filter or order starts again at the first page.
+  const filterKey = `${search}\n${category}\n${toolId}\n${days}\n${sort}`;
+  const [pagedFilterKey, setPagedFilterKey] = useState(filterKey);
+  if (pagedFilterKey !== filterKey) {
+    setPagedFilterKey(filterKey);
+    setPage(1);
+  }
 
   const visible = useMemo(() => assets.filter(isGalleryVisible), [assets]);
   const toolChoices = useMemo(() => galleryToolChoices(visible), [visible]);
@@ -153,7 +157,9 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   }, [defaultDays, days]);
 
   // Selection and marks follow the held list.
-  useEffect(() => {
+  const [markedAssets, setMarkedAssets] = useState(assets);
+  if (markedAssets !== assets) {
+    setMarkedAssets(assets);
     const held = new Set(assets.map((asset) => asset.id));
     const prune = (current: ReadonlySet<string>) => {
       const kept = [...current].filter((id) => held.has(id));
@@ -161,11 +167,12 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     };
     setSelected(prune);
     setMissing(prune);
-  }, [assets]);
+  }
 
   const queryFilters = useMemo(() => ({ query: search, toolId, assetCategory: category, createdAfter }), [search, toolId, category, createdAfter]);
   // A count belongs to its filters: until the new one answers, none is shown.
-  useEffect(() => setMatchCount(null), [queryFilters]);
+  const [counted, setCounted] = useState<{ filters: typeof queryFilters; count: number | null } | null>(null);
+  const matchCount = counted !== null && counted.filters === queryFilters ? counted.count : null;
 
   // The page query goes first: the host answers one command at a time, and the rows matter more than the count.
   useEffect(() => {
@@ -194,7 +201,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     return () => {
       cancelled = true;
     };
-  }, [page, queryFilters, sort, assets]);
+  }, [page, queryFilters, sort, assets, logRef]);
 
   useEffect(() => {
     let cancelled = false;
@@ -202,7 +209,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     countRuntimeRecords('asset', queryFilters)
       .then((count) => {
         if (cancelled) return;
-        setMatchCount(Number.isFinite(count) ? count : null);
+        setCounted({ filters: queryFilters, count: Number.isFinite(count) ? count : null });
         const slow = createSlowOperationLogEntry({
           durationMs: performance.now() - started,
           category: 'storage',
@@ -216,13 +223,13 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       })
       .catch((error: unknown) => {
         if (cancelled) return;
-        setMatchCount(null);
+        setCounted({ filters: queryFilters, count: null });
         logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'GalleryPage.countRuntimeRecords' })]);
       });
     return () => {
       cancelled = true;
     };
-  }, [queryFilters, assets.length]);
+  }, [queryFilters, assets.length, logRef]);
 
   const total = Math.max(matchCount ?? filtered.length, filtered.length);
   const pages = pageCount(total, GALLERY_PAGE_SIZE);
@@ -454,7 +461,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     let fileFailures = 0;
     for (const asset of targets) {
       const metadata = { assetId: asset.id, title: asset.title, filePath: asset.filePath };
-      let recordDeleted = false;
+      let recordDeleted: boolean;
       try {
         recordDeleted = await deleteRuntimeRecord('asset', asset.id);
       } catch {
@@ -707,12 +714,13 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
 }
 
 function Thumbnail({ asset }: { asset: AssetRecord }) {
-  const [broken, setBroken] = useState(false);
-  useEffect(() => setBroken(false), [asset.uri]);
+  // A new address gets a new try.
+  const [brokenUri, setBrokenUri] = useState<string | null>(null);
+  const broken = brokenUri === asset.uri;
   if (asset.type === 'video') return <span className="gallery-thumb-symbol" aria-hidden="true">▶</span>;
   if (!asset.uri || broken) return <span className="gallery-thumb-symbol missing">无法显示</span>;
   // Lazy: with thousands of assets only the cards on screen fetch their picture.
-  return <img src={asset.uri} alt={asset.title} loading="lazy" decoding="async" onError={() => setBroken(true)} />;
+  return <img src={asset.uri} alt={asset.title} loading="lazy" decoding="async" onError={() => setBrokenUri(asset.uri)} />;
 }
 
 interface GalleryCardProps {
@@ -720,11 +728,11 @@ interface GalleryCardProps {
   selected: boolean;
   missing: boolean;
   providerLabel: string;
-  onToggle(): void;
-  onPreview(): void;
-  onOpen(): void;
-  onRelocate(): void;
-  onRemove(): void;
+  onToggle: () => void;
+  onPreview: () => void;
+  onOpen: () => void;
+  onRelocate: () => void;
+  onRemove: () => void;
 }
 
 function GalleryCard({ asset, selected, missing, providerLabel, onToggle, onPreview, onOpen, onRelocate, onRemove }: GalleryCardProps) {
@@ -779,10 +787,10 @@ interface PreviewDialogProps {
   missing: boolean;
   providerLabel: string;
   platformNames: Readonly<Record<string, string>>;
-  onClose(): void;
-  onStep(delta: number): void;
-  onOpen(): void;
-  onRelocate(): void;
+  onClose: () => void;
+  onStep: (delta: number) => void;
+  onOpen: () => void;
+  onRelocate: () => void;
 }
 
 function PreviewDialog({ asset, index, total, missing, providerLabel, platformNames, onClose, onStep, onOpen, onRelocate }: PreviewDialogProps) {
@@ -867,9 +875,9 @@ function PreviewDialog({ asset, index, total, missing, providerLabel, platformNa
 
 interface RemovalDialogProps {
   dialog: RemoveDialog;
-  onToggleFiles(deleteFiles: boolean): void;
-  onCancel(): void;
-  onConfirm(): void;
+  onToggleFiles: (deleteFiles: boolean) => void;
+  onCancel: () => void;
+  onConfirm: () => void;
 }
 
 function RemovalDialog({ dialog, onToggleFiles, onCancel, onConfirm }: RemovalDialogProps) {

@@ -1,8 +1,8 @@
 // The dialog through which a tool takes earlier pictures from the gallery as references: reusable images with a
 // file on disk, searchable, at most `max` chosen, handed over in the order they were chosen.
-import { useEffect, useMemo, useRef, useState } from 'react';
-import { queryRuntimeRecords } from '../bridge';
-import { errorText } from '../../providers/errors';
+import { useEffect, useEffectEvent, useMemo, useState } from 'react';
+import { queryRuntimeRecords } from '../../core/bridge';
+import { errorText } from '../../core/errors';
 import { normalizeAssetRecord, type AssetRecord } from '../records';
 import { isReusableReference } from './galleryModel';
 import './gallery.css';
@@ -14,8 +14,8 @@ export interface GalleryPickerDialogProps {
   assets?: readonly AssetRecord[];
   /** Reads the assets to choose from (the tool runtime context's gallery loader). */
   loader?: () => Promise<AssetRecord[]>;
-  onImport(assets: AssetRecord[]): void;
-  onCancel(): void;
+  onImport: (assets: AssetRecord[]) => void;
+  onCancel: () => void;
 }
 
 /** A gallery loader over the database: the newest image assets, normalised. */
@@ -35,8 +35,7 @@ export function GalleryPickerDialog({ title, max, assets, loader, onImport, onCa
   const [failure, setFailure] = useState<string | null>(null);
   const [search, setSearch] = useState('');
   const [chosen, setChosen] = useState<string[]>([]);
-  const cancel = useRef(onCancel);
-  cancel.current = onCancel;
+  const cancel = useEffectEvent(onCancel);
 
   useEffect(() => {
     if (!loader) return undefined;
@@ -55,7 +54,7 @@ export function GalleryPickerDialog({ title, max, assets, loader, onImport, onCa
 
   useEffect(() => {
     const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') cancel.current();
+      if (event.key === 'Escape') cancel();
     };
     window.addEventListener('keydown', listener);
     return () => window.removeEventListener('keydown', listener);

@@ -1,6 +1,6 @@
 // What the gallery derives from an asset record: whether it is shown, its tool, kind and file labels, its
 // search text, the local filter and the counts of the category bar.
-import { filePathToAssetUri } from '../bridge';
+import { filePathToAssetUri } from '../../core/bridge';
 import { isRealPath, sortAssets, type AssetRecord, type AssetSort } from '../records';
 import { findTool, toolRegistry } from '../../tools/registry';
 
@@ -166,8 +166,8 @@ export function galleryCounts(visible: readonly AssetRecord[], missing: Readonly
 
 /** Registry tools first, then any other tool id met among the visible assets, with its derived name. */
 export function galleryToolChoices(visible: readonly AssetRecord[]): { id: string; name: string }[] {
-  const choices = toolRegistry.map((tool) => ({ id: tool.id as string, name: tool.name }));
-  const known = new Set(choices.map((choice) => choice.id));
+  const choices: { id: string; name: string }[] = toolRegistry.map((tool) => ({ id: tool.id, name: tool.name }));
+  const known = new Set<string>(choices.map((choice) => choice.id));
   for (const asset of visible) {
     const id = assetToolId(asset);
     if (known.has(id)) continue;

@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import type { VersionInfo } from '../updateCheck';
 import HomePage, { type HomePageProps } from './HomePage';
 import { REMINDERS_BACKUP_KEY, REMINDERS_STORAGE_KEY, type CalendarReminder } from '../../tools/calendar/reminders';

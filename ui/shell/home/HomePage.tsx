@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react';
 import './home.css';
-import { createId, nowIso, openExternalUrl } from '../bridge';
-import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../logEntries';
+import { createId, nowIso, openExternalUrl } from '../../core/bridge';
+import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import type { PageId } from '../navigation';
 import type { VersionInfo } from '../updateCheck';
 import { platformProfiles } from '../../tools/roi/platformProfiles';

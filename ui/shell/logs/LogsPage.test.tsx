@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 
 const bridge = vi.hoisted(() => ({
   countRuntimeRecords: vi.fn(async () => 0),
@@ -10,7 +10,7 @@ const bridge = vi.hoisted(() => ({
   clearRuntimeRecords: vi.fn(async () => true),
   pruneRuntimeLogs: vi.fn(async () => undefined as { deletedLogs: number; remainingLogs: number } | undefined),
 }));
-vi.mock('../bridge', async (original) => ({ ...(await original<typeof import('../bridge')>()), ...bridge }));
+vi.mock('../../core/bridge', async (original) => ({ ...(await original<typeof import('../../core/bridge')>()), ...bridge }));
 
 const { LogsPage } = await import('./LogsPage');
 

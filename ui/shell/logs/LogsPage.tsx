@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { clearRuntimeRecords, countRuntimeRecords, createId, pruneRuntimeLogs, queryRuntimeRecords, type RuntimeRecordFilters } from '../bridge';
+import { useCallback, useEffect, useEffectEvent, useMemo, useState } from 'react';
+import { clearRuntimeRecords, countRuntimeRecords, createId, pruneRuntimeLogs, queryRuntimeRecords, type RuntimeRecordFilters } from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, normalizeStoredLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, normalizeStoredLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
 import { normalizeLogRetentionDays } from '../preferences';
 import { pageCount } from '../taskDetails';
+import { useLatest } from '../useHeld';
 import { sanitizeLogEntryForExport } from './exportSanitizer';
 import {
   LOGS_PAGE_SIZE,
@@ -27,15 +28,15 @@ export interface LogsPageProps {
   logs: LogEntry[];
   retentionDays: number;
   enableDebugLogs: boolean;
-  patchPreferences(patch: { logRetentionDays?: number; enableDebugLogs?: boolean }): void;
+  patchPreferences: (patch: { logRetentionDays?: number; enableDebugLogs?: boolean }) => void;
   hasMore: boolean;
   loadingMore: boolean;
-  onLoadMore(filters: RuntimeRecordFilters): Promise<void>;
+  onLoadMore: (filters: RuntimeRecordFilters) => Promise<void>;
   /** Empties the held list (nothing is deleted). */
-  onHideLoaded(): void;
+  onHideLoaded: () => void;
   /** Replaces the held list after a prune or clear. */
-  onReplaceLogs(logs: LogEntry[], hasMore: boolean): void;
-  log(entries: LogEntry[]): void;
+  onReplaceLogs: (logs: LogEntry[], hasMore: boolean) => void;
+  log: (entries: LogEntry[]) => void;
 }
 
 const SCOPE = '系统日志';
@@ -56,9 +57,7 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
   const [category, setCategory] = useState('all');
   const [page, setPage] = useState(1);
   const [refresh, setRefresh] = useState(0);
-  const [matchCount, setMatchCount] = useState<number | null>(null);
   const [databasePage, setDatabasePage] = useState<LogEntry[] | null>(null);
-  const [pageLoading, setPageLoading] = useState(false);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [detail, setDetail] = useState<LogEntry | null>(null);
   const [exporting, setExporting] = useState<'view' | 'all' | null>(null);
@@ -66,18 +65,29 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
   const [clearing, setClearing] = useState(false);
   const [confirmation, setConfirmation] = useState<Confirmation | null>(null);
   const [retentionField, setRetentionField] = useState(String(retentionDays));
-  const logRef = useRef(log);
-  logRef.current = log;
+  const logRef = useLatest(log);
 
-  useEffect(() => setRetentionField(String(retentionDays)), [retentionDays]);
+  // A retention changed elsewhere shows in the field.
+  const [fieldRetention, setFieldRetention] = useState(retentionDays);
+  if (fieldRetention !== retentionDays) {
+    setFieldRetention(retentionDays);
+    setRetentionField(String(retentionDays));
+  }
 
   useEffect(() => {
     const timer = setTimeout(() => setSearch(searchInput.trim()), SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [searchInput]);
-  useEffect(() => setPage(1), [search, level, category]);
+  // A change of filter starts again at the first page.
+  const filterKey = `${search}\n${level}\n${category}`;
+  const [pagedFilterKey, setPagedFilterKey] = useState(filterKey);
+  if (pagedFilterKey !== filterKey) {
+    setPagedFilterKey(filterKey);
+    setPage(1);
+  }
   // A count belongs to its filters: until the new one answers, none is shown.
-  useEffect(() => setMatchCount(null), [search, level, category]);
+  const [counted, setCounted] = useState<{ filterKey: string; count: number | null } | null>(null);
+  const matchCount = counted !== null && counted.filterKey === filterKey ? counted.count : null;
 
   // The shell's log sink normalises every entry it holds.
   const held = useMemo(() => [...logs].sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)), [logs]);
@@ -92,10 +102,14 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
   // Held logs change with every new entry (a slow query adds one itself); the queries follow only the filters,
   // the page and the refresh counter, and page 1 merges the live held list in.
   // The page query goes first: the host answers one command at a time, and the rows matter more than the count.
+  // The page is loading until the read for the current page, filters and refresh has settled.
+  const pageRequest = useMemo(() => ({ page, search, level, category, refresh }), [page, search, level, category, refresh]);
+  const [settledRequest, setSettledRequest] = useState<typeof pageRequest | null>(null);
+  const pageLoading = settledRequest !== pageRequest;
   useEffect(() => {
     let cancelled = false;
     const started = performance.now();
-    setPageLoading(true);
+    const { page, search, level, category } = pageRequest;
     queryRuntimeRecords('log', { offset: (page - 1) * LOGS_PAGE_SIZE, limit: LOGS_PAGE_SIZE, query: search, level, category, sort: 'newest' })
       .then((records) => {
         if (cancelled) return;
@@ -109,12 +123,12 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
         logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'logs.page_query_failed', message: '系统日志分页查询失败，已回退到已加载记录', source: 'LogsPage.queryRuntimeRecords' })]);
       })
       .finally(() => {
-        if (!cancelled) setPageLoading(false);
+        if (!cancelled) setSettledRequest(pageRequest);
       });
     return () => {
       cancelled = true;
     };
-  }, [page, search, level, category, refresh]);
+  }, [pageRequest, logRef]);
 
   useEffect(() => {
     let cancelled = false;
@@ -122,19 +136,19 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
     countRuntimeRecords('log', { query: search, level, category })
       .then((count) => {
         if (cancelled) return;
-        setMatchCount(Number.isFinite(count) ? count : null);
+        setCounted({ filterKey: `${search}\n${level}\n${category}`, count: Number.isFinite(count) ? count : null });
         const slow = createSlowOperationLogEntry({ durationMs: performance.now() - started, category: 'storage', scope: SCOPE, event: 'runtime.records_count_slow', message: '系统日志计数查询耗时偏高', source: 'LogsPage.countRuntimeRecords', metadata: { query: search, level, category } });
         if (slow) logRef.current([slow]);
       })
       .catch((error: unknown) => {
         if (cancelled) return;
-        setMatchCount(null);
+        setCounted({ filterKey: `${search}\n${level}\n${category}`, count: null });
         logRef.current([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'LogsPage.countRuntimeRecords' })]);
       });
     return () => {
       cancelled = true;
     };
-  }, [search, level, category, refresh]);
+  }, [search, level, category, refresh, logRef]);
 
   const total = Math.max(matchCount ?? filtered.length, filtered.length);
   const pages = pageCount(total, LOGS_PAGE_SIZE);
@@ -249,7 +263,7 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
     setPage(1);
     setSelectedId(null);
     setDetail(null);
-    setMatchCount(null);
+    setCounted(null);
     setDatabasePage(null);
     setRefresh((value) => value + 1);
   };
@@ -418,18 +432,17 @@ export function LogsPage({ logs, retentionDays, enableDebugLogs, patchPreference
 }
 
 function useEscape(onEscape: () => void) {
-  const handler = useRef(onEscape);
-  handler.current = onEscape;
+  const escape = useEffectEvent(onEscape);
   useEffect(() => {
     const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') handler.current();
+      if (event.key === 'Escape') escape();
     };
     window.addEventListener('keydown', listener);
     return () => window.removeEventListener('keydown', listener);
   }, []);
 }
 
-function LogDetailDialog({ entry, onCopy, onClose }: { entry: LogEntry; onCopy(): void; onClose(): void }) {
+function LogDetailDialog({ entry, onCopy, onClose }: { entry: LogEntry; onCopy: () => void; onClose: () => void }) {
   const [expanded, setExpanded] = useState(false);
   useEscape(onClose);
   const hasDebug = entry.metadata !== undefined || (typeof entry.stack === 'string' && entry.stack !== '');
@@ -488,7 +501,7 @@ function LogDetailDialog({ entry, onCopy, onClose }: { entry: LogEntry; onCopy()
   );
 }
 
-function ConfirmDialog({ text, onConfirm, onCancel }: { text: string; onConfirm(): void; onCancel(): void }) {
+function ConfirmDialog({ text, onConfirm, onCancel }: { text: string; onConfirm: () => void; onCancel: () => void }) {
   useEscape(onCancel);
   return (
     <div className="modal-backdrop" role="presentation">

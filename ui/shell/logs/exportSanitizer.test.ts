@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import { EXPORT_ARRAY_LIMIT, looksLikeLocalPath, sanitizeExportMetadata, sanitizeLogEntryForExport } from './exportSanitizer';
 
 const entry = (extra: Partial<LogEntry>): LogEntry => ({

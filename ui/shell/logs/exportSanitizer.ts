@@ -1,7 +1,7 @@
 // What leaves the machine in an exported log or diagnostics file: texts with secrets masked and local paths
 // shortened, metadata cut in depth and breadth, sensitive keys redacted. It never fails: whatever cannot be
 // written as JSON is turned into text.
-import { maskSecretsAndPaths, shortenPath, type LogEntry } from '../logEntries';
+import { maskSecretsAndPaths, shortenPath, type LogEntry } from '../../core/logEntries';
 
 export const EXPORT_STACK_LIMIT = 1600;
 export const EXPORT_METADATA_DEPTH = 5;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import { DETAIL_PREVIEW_LIMIT, DETAIL_TRUNCATED_NOTE, categoryLabel, detailBlock, detailItems, filterLogs, mergeFirstPage, pruneOptions, safeJson } from './logsModel';
 
 const log = (id: string, createdAt: string, extra: Partial<LogEntry> = {}): LogEntry => ({ id, createdAt, level: 'info', category: 'app', event: 'app.test', scope: '测试', message: id, ...extra });

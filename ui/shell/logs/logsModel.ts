@@ -1,6 +1,6 @@
 // What the logs page derives from log entries: labels, search text, the local filter, the first page merged
 // with the database, and the detail blocks shown in the detail dialog.
-import { compareLogsNewestFirst, type LogEntry, type LogLevel } from '../logEntries';
+import { compareLogsNewestFirst, type LogEntry, type LogLevel } from '../../core/logEntries';
 
 export const LOGS_PAGE_SIZE = 30;
 export const DETAIL_PREVIEW_LIMIT = 8000;
@@ -102,7 +102,7 @@ export function detailBlock(value: unknown): { text: string; truncated: boolean 
 
 /** The items of the detail grid, leaving out those without a value. */
 export function detailItems(entry: LogEntry): Array<[string, string]> {
-  const items: Array<[string, unknown]> = [
+  const items: Array<[string, string | number | undefined]> = [
     ['级别', levelLabel(entry.level)],
     ['模块', entry.category ? categoryLabel(entry.category) : undefined],
     ['范围', entry.scope],
@@ -117,7 +117,7 @@ export function detailItems(entry: LogEntry): Array<[string, string]> {
     ['来源', entry.source],
     ['可恢复', typeof entry.recoverable === 'boolean' ? (entry.recoverable ? '是' : '否') : undefined],
   ];
-  return items.flatMap(([label, value]) => (value === undefined || value === null || value === '' ? [] : [[label, String(value)] as [string, string]]));
+  return items.flatMap(([label, value]) => (value === undefined || value === '' ? [] : [[label, String(value)] as [string, string]]));
 }
 
 export function localTime(iso: string | undefined): string {

@@ -8,9 +8,9 @@ import {
   type LogFtsDiagnosticsInfo,
   type RuntimeDiagnostics,
   type ToolWindowEvent,
-} from '../bridge';
+} from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createStorageErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, createStorageErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { diagnosticsLogEntry } from '../startup';
 import { updateKind } from '../updateCheck';
 import { diagnosticsTiles, rebuildNotice } from './desktopModel';
@@ -49,10 +49,22 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
     }
   }, [loadDiagnostics, log]);
 
-  // Entering the section, or a change of the workspace preference while in it, diagnoses again.
+  // Entering the section, or a change of the workspace preference while in it, diagnoses again; an answer
+  // arriving after the section closed or the workspace changed again is logged but not shown.
   useEffect(() => {
-    void refreshDiagnostics();
-  }, [refreshDiagnostics]);
+    let current = true;
+    getRuntimeDiagnostics(workspace)
+      .then((answer) => {
+        log([diagnosticsLogEntry(answer)]);
+        if (current && answer) setDiagnostics(answer);
+      })
+      .catch((error: unknown) =>
+        log([createErrorLogEntry({ error, category: 'app', scope: '运行环境', event: 'system.runtime_diagnostics_failed', message: '刷新运行环境诊断失败', source: DIAGNOSTICS_SOURCE })]),
+      );
+    return () => {
+      current = false;
+    };
+  }, [log, workspace]);
 
   const addAndAppend = (entry: LogEntry) => {
     log([entry]);

@@ -9,8 +9,8 @@ import {
   setActiveWorkspaceDir,
   upsertRuntimeRecord,
   type StorageUsageInfo,
-} from '../bridge';
-import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../logEntries';
+} from '../../core/bridge';
+import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import { DEFAULT_WORKSPACE_DIR, normalizeGalleryRetentionDays, normalizeLogRetentionDays } from '../preferences';
 import { cleanupNotice, formatBytes, rewriteWorkspaceRecordPaths } from './storageModel';
 import type { SettingsSectionProps } from './types';
@@ -64,10 +64,19 @@ export default function StorageSection({ context }: SettingsSectionProps) {
     [log],
   );
 
-  // Entering the section, or a change of the workspace preference while in it, measures again.
+  // Entering the section, or a change of the workspace preference while in it, measures again; an answer
+  // arriving after the section closed or the workspace changed again is dropped.
   useEffect(() => {
-    void refreshUsage(workspacePreference);
-  }, [refreshUsage, workspacePreference]);
+    let current = true;
+    getStorageUsage(isDefaultWorkspaceDir(workspacePreference) ? null : workspacePreference)
+      .then((answer) => {
+        if (current && answer) setUsage(answer);
+      })
+      .catch((error: unknown) => log([failure(error, 'storage.usage_failed', '读取本地存储占用失败', 'SettingsPage.refreshStorageUsage')]));
+    return () => {
+      current = false;
+    };
+  }, [log, workspacePreference]);
 
   const refreshPaths = async () => {
     try {

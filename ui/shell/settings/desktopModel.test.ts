@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RuntimeDiagnostics } from '../bridge';
+import type { RuntimeDiagnostics } from '../../core/bridge';
 import { diagnosticsTiles, rebuildNotice } from './desktopModel';
 
 const diagnostics = (patch: Partial<RuntimeDiagnostics> = {}): RuntimeDiagnostics => ({
@@ -56,7 +56,7 @@ describe('diagnosticsTiles', () => {
     [{ logFts: { available: false, ready: false, tokenizer: 'trigram', indexedRows: 0, logRows: 3, fallbackReason: 'x' } }, '日志全文索引', '回退字段搜索'],
     [{ sqliteReady: false }, 'SQLite', '异常'],
   ])('%o shows %s as %s', (patch, label, value) => {
-    expect(values(diagnostics(patch as Partial<RuntimeDiagnostics>))[label]).toBe(value);
+    expect(values(diagnostics(patch))[label]).toBe(value);
   });
 
   it('flags a scale above 1.25', () => {

@@ -1,5 +1,5 @@
 // The diagnostics card's tiles and the log-index notice, from the host's diagnostics.
-import type { LogFtsDiagnosticsInfo, RuntimeDiagnostics } from '../bridge';
+import type { LogFtsDiagnosticsInfo, RuntimeDiagnostics } from '../../core/bridge';
 
 export interface DiagnosticsTile {
   key: string;

@@ -1,5 +1,5 @@
 // One way to change preferences from the settings page: merge, find what changed, log it.
-import { normalizeLogEntry, shortenPath, type LogEntry } from '../logEntries';
+import { normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import type { AppPreferences } from '../preferences';
 
 function describeValue(key: string, value: unknown): unknown {

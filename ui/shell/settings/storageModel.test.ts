@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { StorageCleanupResult } from '../bridge';
+import type { StorageCleanupResult } from '../../core/bridge';
 import type { AssetRecord, TaskRecord } from '../records';
 import { cleanupNotice, formatBytes, rewriteWorkspacePath, rewriteWorkspaceRecordPaths, runLocalStorageCleanup } from './storageModel';
 

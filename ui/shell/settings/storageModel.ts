@@ -1,7 +1,7 @@
 // What the storage and desktop sections compute: byte sizes, the cleanup sentence, the record path rewrite
 // after a workspace migration, and the shell's cleanup run.
-import type { RuntimeStateSnapshot, StorageCleanupOptions, StorageCleanupResult } from '../bridge';
-import { compareLogsNewestFirst, createErrorLogEntry, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../logEntries';
+import type { RuntimeStateSnapshot, StorageCleanupOptions, StorageCleanupResult } from '../../core/bridge';
+import { compareLogsNewestFirst, createErrorLogEntry, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../../core/logEntries';
 import { normalizeAssetRecord, normalizeRoiHistoryRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../records';
 
 const UNITS = ['B', 'KB', 'MB', 'GB'] as const;
@@ -94,10 +94,10 @@ export function rewriteWorkspaceRecordPaths(
 // The shell's cleanup run
 
 export interface CleanupRunnerDependencies {
-  runStorageCleanup(options: StorageCleanupOptions): Promise<StorageCleanupResult | undefined>;
-  loadRuntimeState(): Promise<RuntimeStateSnapshot>;
-  replaceRecords(records: { tasks: TaskRecord[]; assets: AssetRecord[]; logs: LogEntry[]; roiHistory: RoiHistoryRecord[]; toolRuns: ToolRunRecord[] }): void;
-  log(entries: LogEntry[]): void;
+  runStorageCleanup: (options: StorageCleanupOptions) => Promise<StorageCleanupResult | undefined>;
+  loadRuntimeState: () => Promise<RuntimeStateSnapshot>;
+  replaceRecords: (records: { tasks: TaskRecord[]; assets: AssetRecord[]; logs: LogEntry[]; roiHistory: RoiHistoryRecord[]; toolRuns: ToolRunRecord[] }) => void;
+  log: (entries: LogEntry[]) => void;
 }
 
 const CLEANUP_SOURCE = 'MainApp.runLocalStorageCleanup';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { builtInProviders } from '../../providers/catalog';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import { defaultAppPreferences } from '../preferences';
 import type { AssetRecord, TaskRecord } from '../records';
 import { addressHost, buildSupportPackage, type SupportPackageInput } from './supportPackage';

@@ -1,7 +1,7 @@
 // The support diagnostics package: what the main window knows, with local paths shortened and secrets masked.
 import type { ProviderConfig } from '../../providers/catalog';
-import { isDefaultWorkspaceDir, type AppStorageInfo, type RuntimeDiagnostics, type ToolWindowEvent } from '../bridge';
-import { shortenPath, type LogEntry } from '../logEntries';
+import { isDefaultWorkspaceDir, type AppStorageInfo, type RuntimeDiagnostics, type ToolWindowEvent } from '../../core/bridge';
+import { shortenPath, type LogEntry } from '../../core/logEntries';
 import { maskExportText, sanitizeExportMetadata, sanitizeLogEntryForExport } from '../logs/exportSanitizer';
 import type { AppPreferences } from '../preferences';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../records';

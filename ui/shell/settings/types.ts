@@ -1,7 +1,7 @@
 // What the settings page and each of its sections receive from the main window.
-import type { ProviderConfig } from '../../providers/catalog';
-import type { AppStorageInfo, StorageCleanupOptions, StorageCleanupResult } from '../bridge';
-import type { LogEntry } from '../logEntries';
+import type { ProviderSectionContext } from '../../providers/sectionContext';
+import type { AppStorageInfo, StorageCleanupOptions, StorageCleanupResult } from '../../core/bridge';
+import type { LogEntry } from '../../core/logEntries';
 import type { AppPreferences } from '../preferences';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../records';
 import type { VersionInfo } from '../updateCheck';
@@ -16,20 +16,13 @@ export interface HeldRecords {
 
 export type SettingsSection = 'model' | 'agents' | 'desktop' | 'storage';
 
-export interface SettingsContext {
+/** Everything the provider sections use, with the full preferences, and what the other sections need. */
+export interface SettingsContext extends ProviderSectionContext {
   preferences: AppPreferences;
   /** Merges a patch into the preferences; the shell stores, selects and broadcasts the result. */
   patchPreferences: (patch: Partial<AppPreferences>) => void;
-  providers: ProviderConfig[];
-  keyPresence: Record<string, boolean>;
-  selectedProviderId: string;
   storageInfo: AppStorageInfo | undefined;
   setStorageInfo: (info: AppStorageInfo | undefined) => void;
-  log: (entries: LogEntry[]) => void;
-  /** Replaces the provider list (the shell repairs, stores and broadcasts it). */
-  updateProviders: (providers: ProviderConfig[]) => void;
-  /** Saves a provider's API key in the credential store and updates the key presence; true when confirmed. */
-  saveProviderKey: (provider: ProviderConfig, apiKey: string) => Promise<boolean>;
   /** The version service's last answer (null before any). */
   versionInfo: VersionInfo | null;
   openUpdateAddress: (kind: 'notes' | 'download') => void;

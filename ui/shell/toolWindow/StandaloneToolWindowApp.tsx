@@ -17,18 +17,19 @@ import {
   setActiveWorkspaceDir,
   type AppStorageInfo,
   type RuntimeRecordPayload,
-} from '../bridge';
-import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../logEntries';
+} from '../../core/bridge';
+import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../preferences';
 import { NoticeArea } from '../NoticeArea';
 import { useAppliedTheme } from '../theme';
 import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../records';
-import { createRuntimeStore, type HeldList } from '../runtimeStore';
+import { createRuntimeStore } from '../runtimeStore';
 import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../runtimeSync';
 import { shellStateDocument } from '../shellState';
 import { buildToolRuntimeContext } from '../tools/runtimeContext';
 import { setToolAgentBinding as applyToolAgentBinding } from '../../providers/agents';
 import { ToolView } from '../tools/ToolView';
+import { useHeld, useHeldList } from '../useHeld';
 import { APP_VERSION } from '../updateCheck';
 import '../tools/tools.css';
 
@@ -36,93 +37,102 @@ export const BOOTSTRAP_WATCHDOG_MS = 8000;
 export const WINDOW_LOG_FLUSH_MS = 80;
 const LOCAL_PERSIST_DELAY_MS = 300;
 
-function useHeld<T>(): [T[], HeldList<T>] {
-  const [value, setValue] = useState<T[]>([]);
-  const ref = useRef<T[]>(value);
-  const held = useMemo<HeldList<T>>(() => ({ get: () => ref.current, set: (next) => ((ref.current = next), setValue(next)) }), []);
-  return [value, held];
+/** Entries gathered for one append and one broadcast, sent 80 ms after the first (or at once on flush). */
+function createLogBatch() {
+  let pending: LogEntry[] = [];
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const flush = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    const entries = pending;
+    pending = [];
+    if (entries.length === 0) return;
+    void appendRuntimeLogs(entries as unknown as RuntimeRecordPayload[]);
+    void emitRuntimeSync('runtime-logs-created', { record: entries, origin: 'tool' });
+  };
+  const add = (entries: readonly LogEntry[]) => {
+    pending.push(...entries);
+    if (timer === null) timer = setTimeout(flush, WINDOW_LOG_FLUSH_MS);
+  };
+  return { add, flush };
+}
+
+/** Calls `write` 300 ms after the last request; a request during a write writes again once it has finished. */
+function createLocalStateWriter(write: () => Promise<void>): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let writing = false;
+  let again = false;
+  const run = () => {
+    timer = null;
+    if (writing) {
+      again = true;
+      return;
+    }
+    writing = true;
+    void write().finally(() => {
+      writing = false;
+      if (again) {
+        again = false;
+        run();
+      }
+    });
+  };
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(run, LOCAL_PERSIST_DELAY_MS);
+  };
 }
 
 export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
   const tool = findTool(toolId);
-  const [platformId, setPlatformId] = useState('amazon');
-  const [providerId, setProviderId] = useState('apimart');
-  const [providers, setProviders] = useState<ProviderConfig[]>(() => builtInProviders());
-  const [keyPresence, setKeyPresence] = useState<Record<string, boolean>>({});
-  const [preferences, setPreferences] = useState<AppPreferences>(() => defaultAppPreferences());
+  const [platformId, heldPlatformId] = useHeld(() => 'amazon');
+  const [providerId, heldProviderId] = useHeld(() => 'apimart');
+  const [providers, heldProviders] = useHeld<ProviderConfig[]>(builtInProviders);
+  const [keyPresence, heldKeyPresence] = useHeld<Record<string, boolean>>(() => ({}));
+  const [preferences, heldPreferences] = useHeld<AppPreferences>(defaultAppPreferences);
   const [storageInfo, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
   const [ready, setReady] = useState(false);
-  const [tasks, heldTasks] = useHeld<TaskRecord>();
-  const [assets, heldAssets] = useHeld<AssetRecord>();
-  const [, heldLogs] = useHeld<LogEntry>();
-  const [, heldToolRuns] = useHeld<ToolRunRecord>();
-  const [roiHistory, heldRoiHistory] = useHeld<RoiHistoryRecord>();
-  const platformRef = useRef(platformId);
-  platformRef.current = platformId;
-  const providerRef = useRef(providerId);
-  providerRef.current = providerId;
-  const stateRef = useRef({ providers, keyPresence, preferences });
-  stateRef.current = { providers, keyPresence, preferences };
+  const [tasks, heldTasks] = useHeldList<TaskRecord>();
+  const [assets, heldAssets] = useHeldList<AssetRecord>();
+  const [, heldLogs] = useHeldList<LogEntry>();
+  const [, heldToolRuns] = useHeldList<ToolRunRecord>();
+  const [roiHistory, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
 
   // The window's own entries: merged at once, appended and broadcast in one batch 80 ms after the first.
-  const batch = useRef<LogEntry[]>([]);
-  const batchTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const flushLogs = useCallback(() => {
-    if (batchTimer.current !== null) clearTimeout(batchTimer.current);
-    batchTimer.current = null;
-    const entries = batch.current.splice(0);
-    if (entries.length === 0) return;
-    void appendRuntimeLogs(entries as unknown as RuntimeRecordPayload[]);
-    void emitRuntimeSync('runtime-logs-created', { record: entries, origin: 'tool' });
-  }, []);
+  const logBatch = useMemo(() => createLogBatch(), []);
   const windowLog = useCallback(
     (entries: readonly LogEntry[]) => {
       if (entries.length === 0) return;
       heldLogs.set(mergeLogEntries(heldLogs.get(), entries, LOG_LIMIT));
-      batch.current.push(...entries);
-      if (batchTimer.current === null) batchTimer.current = setTimeout(flushLogs, WINDOW_LOG_FLUSH_MS);
+      logBatch.add(entries);
     },
-    [flushLogs, heldLogs],
+    [heldLogs, logBatch],
   );
   useEffect(() => {
-    window.addEventListener('pagehide', flushLogs);
+    window.addEventListener('pagehide', logBatch.flush);
     return () => {
-      window.removeEventListener('pagehide', flushLogs);
-      flushLogs();
+      window.removeEventListener('pagehide', logBatch.flush);
+      logBatch.flush();
     };
-  }, [flushLogs]);
+  }, [logBatch]);
 
   // Without a host the window writes the shell state itself, 300 ms after a change it made; writes never overlap.
-  const localPersist = useRef<{ timer: ReturnType<typeof setTimeout> | null; writing: boolean; again: boolean }>({ timer: null, writing: false, again: false });
-  const markChanged = useCallback(() => {
-    if (hasHostBridge()) return;
-    const slot = localPersist.current;
-    const write = () => {
-      slot.timer = null;
-      if (slot.writing) {
-        slot.again = true;
-        return;
-      }
-      slot.writing = true;
-      persistRuntimeState(shellStateDocument(stateRef.current))
-        .catch((error: unknown) => windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.persist_failed', message: '工具窗口本地状态保存失败', source: 'StandaloneToolWindowApp.persistRuntimeState' })]))
-        .finally(() => {
-          slot.writing = false;
-          if (slot.again) {
-            slot.again = false;
-            write();
-          }
-        });
+  const markChanged = useMemo(() => {
+    const schedule = createLocalStateWriter(() =>
+      persistRuntimeState(shellStateDocument({ providers: heldProviders.get(), keyPresence: heldKeyPresence.get(), preferences: heldPreferences.get() })).catch((error: unknown) =>
+        windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.persist_failed', message: '工具窗口本地状态保存失败', source: 'StandaloneToolWindowApp.persistRuntimeState' })]),
+      ),
+    );
+    return () => {
+      if (!hasHostBridge()) schedule();
     };
-    if (slot.timer !== null) clearTimeout(slot.timer);
-    slot.timer = setTimeout(write, LOCAL_PERSIST_DELAY_MS);
-  }, [windowLog]);
+  }, [heldKeyPresence, heldPreferences, heldProviders, windowLog]);
 
   const store = useMemo(
     () =>
       createRuntimeStore({
-        getPlatformId: () => platformRef.current,
-        getProviderId: () => providerRef.current,
+        getPlatformId: heldPlatformId.get,
+        getProviderId: heldProviderId.get,
         tasks: heldTasks,
         assets: heldAssets,
         logs: heldLogs,
@@ -132,7 +142,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         sync: true,
         syncOrigin: 'tool',
       }),
-    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
+    [heldAssets, heldLogs, heldPlatformId, heldProviderId, heldRoiHistory, heldTasks, heldToolRuns],
   );
 
   // Start-up.
@@ -152,10 +162,10 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         await initializeLocalRuntime();
         const snapshot = await loadToolWindowBootstrapState();
         let prefs = sanitizeShellPreferences(snapshot.preferences);
-        setProviders(snapshot.providers.length > 0 ? normalizeProviders(snapshot.providers) : builtInProviders());
-        setKeyPresence(snapshot.keyPresence);
+        heldProviders.set(snapshot.providers.length > 0 ? normalizeProviders(snapshot.providers) : builtInProviders());
+        heldKeyPresence.set(snapshot.keyPresence);
         setActiveWorkspaceDir(prefs.workspaceDir);
-        if (prefs.defaultProviderId) setProviderId(prefs.defaultProviderId);
+        if (prefs.defaultProviderId) heldProviderId.set(prefs.defaultProviderId);
         let storage = snapshot.storageInfo;
         if (!storage) {
           try {
@@ -166,7 +176,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
           }
         }
         setStorageInfo(storage);
-        setPreferences(prefs);
+        heldPreferences.set(prefs);
         windowLog([normalizeLogEntry({ level: 'info', category: 'storage', event: 'tool_window.bootstrap_state_loaded', scope: '工具窗口启动', message: '工具窗口轻量启动状态已加载', source: 'StandaloneToolWindowApp', durationMs: Math.round(performance.now() - startedAt), metadata: { toolId, providerCount: snapshot.providers.length, workspaceDir: storage?.workspaceDir ?? (prefs.workspaceDir || 'default') } })]);
       } catch (error) {
         windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.init_failed', message: '工具窗口轻量启动状态加载失败', source: 'StandaloneToolWindowApp.loadToolWindowBootstrapState' })]);
@@ -179,7 +189,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         windowLog([normalizeLogEntry({ level: 'info', category: 'ui', event: 'tool_window.render_ready', scope: '工具窗口启动', message: '工具窗口首帧已准备完成', source: 'StandaloneToolWindowApp', durationMs: Math.round(performance.now() - startedAt), metadata: { toolId } })]),
       );
     });
-  }, [tool, toolId, windowLog]);
+  }, [heldKeyPresence, heldPreferences, heldProviderId, heldProviders, tool, toolId, windowLog]);
 
   // The selected provider's key, checked once at an idle moment when unknown.
   useEffect(() => {
@@ -191,7 +201,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
       hasProviderKey(provider)
         .then((found) => {
           if (!active) return;
-          setKeyPresence((current) => ({ ...current, [providerId]: found }));
+          heldKeyPresence.set({ ...heldKeyPresence.get(), [providerId]: found });
           windowLog([normalizeLogEntry({ level: 'info', category: 'provider', event: 'tool_window.active_provider_key_checked', scope: '工具窗口', message: '工具窗口当前 Provider Key 状态扫描完成', source: 'keychain', metadata: { toolId, providerId, providerCount: providers.length, readyCount: found ? 1 : 0 } })]);
         })
         .catch((error: unknown) => windowLog([createErrorLogEntry({ error, category: 'provider', scope: '工具窗口', event: 'tool_window.active_provider_key_check_failed', message: '工具窗口当前 Provider Key 状态扫描失败', source: 'keychain', metadata: { toolId, providerId } })]));
@@ -203,7 +213,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
       if (typeof idle === 'function') window.cancelIdleCallback(handle);
       else clearTimeout(handle);
     };
-  }, [ready, keyPresence, providerId, providers, toolId, windowLog]);
+  }, [ready, heldKeyPresence, keyPresence, providerId, providers, toolId, windowLog]);
 
   // Sync with the other windows, exactly as the main window applies events.
   useEffect(
@@ -211,10 +221,10 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
       subscribeRuntimeSync((event, payload) => {
         const change = applyRuntimeSyncEvent({ tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get(), roiHistory: heldRoiHistory.get() }, event, payload);
         if (change.kind === 'preferences') {
-          setPreferences(change.preferences);
-          if (change.preferences.defaultProviderId) setProviderId(change.preferences.defaultProviderId);
-        } else if (change.kind === 'providers') setProviders(normalizeProviders(change.providers));
-        else if (change.kind === 'keyPresence') setKeyPresence(change.keyPresence);
+          heldPreferences.set(change.preferences);
+          if (change.preferences.defaultProviderId) heldProviderId.set(change.preferences.defaultProviderId);
+        } else if (change.kind === 'providers') heldProviders.set(normalizeProviders(change.providers));
+        else if (change.kind === 'keyPresence') heldKeyPresence.set(change.keyPresence);
         else if (change.kind === 'lists') {
           const { lists } = change;
           if (lists.tasks) heldTasks.set(lists.tasks);
@@ -224,27 +234,27 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
           if (lists.roiHistory) heldRoiHistory.set(lists.roiHistory);
         }
       }),
-    [heldAssets, heldLogs, heldRoiHistory, heldTasks, heldToolRuns],
+    [heldAssets, heldKeyPresence, heldLogs, heldPreferences, heldProviderId, heldProviders, heldRoiHistory, heldTasks, heldToolRuns],
   );
 
   const setToolAgentBinding = useCallback(
     (bindTool: string, agentId: string) => {
-      const change = applyToolAgentBinding(stateRef.current.preferences, bindTool, agentId);
+      const change = applyToolAgentBinding(heldPreferences.get(), bindTool, agentId);
       store.addLogs([change.entry]);
       if (!change.changed) return;
       const next = change.preferences;
-      setPreferences(next);
+      heldPreferences.set(next);
       void emitRuntimeSync('runtime-preferences-updated', next);
       markChanged();
     },
-    [markChanged, store],
+    [heldPreferences, markChanged, store],
   );
 
   const context = useMemo(
     () =>
       buildToolRuntimeContext({
         platformId,
-        setPlatformId,
+        setPlatformId: heldPlatformId.set,
         providers,
         keyPresence,
         selectedProviderId: providerId,
@@ -262,7 +272,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
           (await queryRuntimeRecords('task', { limit: options.limit ?? 100, offset: options.offset ?? 0, createdAfter: options.createdAfter })) as unknown as TaskRecord[],
         sandbox: tool ? { instanceId: `native-${tool.id}`, toolId: tool.id, toolName: tool.name } : undefined,
       }),
-    [assets, keyPresence, platformId, preferences, providerId, providers, roiHistory, setToolAgentBinding, storageInfo, store, tasks, tool],
+    [assets, heldPlatformId, keyPresence, platformId, preferences, providerId, providers, roiHistory, setToolAgentBinding, storageInfo, store, tasks, tool],
   );
 
   const close = () => {

@@ -1,7 +1,7 @@
 // The tool window's last line of defence: a render failure of the window shows its message and a way out.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { appendRuntimeLogs, closeCurrentWindow, type RuntimeRecordPayload } from '../bridge';
-import { createErrorLogEntry } from '../logEntries';
+import { appendRuntimeLogs, closeCurrentWindow, type RuntimeRecordPayload } from '../../core/bridge';
+import { createErrorLogEntry } from '../../core/logEntries';
 import { emitRuntimeSync } from '../runtimeSync';
 import { sanitizeRenderTrace } from './renderTrace';
 

@@ -1,6 +1,6 @@
 // The component trace React reports for a render failure, made safe for the log: secrets and local paths
 // masked, white space folded, cut to a fixed length.
-import { redactLogText } from '../logEntries';
+import { redactLogText } from '../../core/logEntries';
 
 export const RENDER_TRACE_LIMIT = 1200;
 

@@ -1,12 +1,12 @@
 // Contains a tool view's render failure: the rest of the window keeps working and the view can be rendered again.
 import { Component, type ReactNode } from 'react';
-import { createErrorLogEntry, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, type LogEntry } from '../../core/logEntries';
 
 interface Props {
   toolId: string;
   toolName: string;
   instanceId: string;
-  log(entries: readonly LogEntry[]): void;
+  log: (entries: readonly LogEntry[]) => void;
   children: ReactNode;
 }
 

@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { toolRegistry, type ToolDefinition } from '../../tools/registry';
 import type { ToolRuntimeContext } from '../../tools/toolRuntimeContext';
-import type { LogEntry } from '../logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import type { AppPreferences } from '../preferences';
 import { runningStrip, toolCardButton, toolTags } from './toolCards';
 import { ToolView } from './ToolView';
@@ -13,8 +13,8 @@ export interface ToolsPageProps {
   openToolIds: readonly string[];
   preferences: AppPreferences;
   context: ToolRuntimeContext;
-  log(entries: readonly LogEntry[]): void;
-  onOpenTool(toolId: string): void;
+  log: (entries: readonly LogEntry[]) => void;
+  onOpenTool: (toolId: string) => void;
 }
 
 function ToolIcon({ tool }: { tool: ToolDefinition }) {

@@ -2,15 +2,15 @@
 import { selectedProvider, type ProviderConfig } from '../../providers/catalog';
 import { getPlatformProfile } from '../../tools/roi/platformProfiles';
 import { pageHeldRecords, type ToolRuntimeContext, type ToolSandbox } from '../../tools/toolRuntimeContext';
-import type { AppStorageInfo } from '../bridge';
-import type { LogEntry } from '../logEntries';
+import type { AppStorageInfo } from '../../core/bridge';
+import type { LogEntry } from '../../core/logEntries';
 import type { AppPreferences } from '../preferences';
 import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../records';
 import type { RuntimeStore } from '../runtimeStore';
 
 export interface ToolContextInput {
   platformId: string;
-  setPlatformId(platformId: string): void;
+  setPlatformId: (platformId: string) => void;
   providers: readonly ProviderConfig[];
   keyPresence: Readonly<Record<string, boolean>>;
   selectedProviderId: string;
@@ -20,8 +20,8 @@ export interface ToolContextInput {
   tasks: readonly TaskRecord[];
   roiHistory: readonly RoiHistoryRecord[];
   store: RuntimeStore;
-  log(entries: readonly LogEntry[]): void;
-  setToolAgentBinding(toolId: string, agentId: string): void;
+  log: (entries: readonly LogEntry[]) => void;
+  setToolAgentBinding: (toolId: string, agentId: string) => void;
   loadGalleryAssets?: ToolRuntimeContext['loadGalleryAssets'];
   loadTaskRecords?: ToolRuntimeContext['loadTaskRecords'];
   sandbox?: ToolSandbox;

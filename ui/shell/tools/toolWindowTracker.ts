@@ -1,7 +1,7 @@
 // The main window's bookkeeping of open tool windows: one entry per tool, raised and made active on open,
 // removed on close, and reconciled with the host's list of open windows.
 import { findTool } from '../../tools/registry';
-import { normalizeLogEntry, type LogEntry } from '../logEntries';
+import { normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 
 export const RECONCILE_INTERVAL_MS = 2500;
 export const PAGE_LOAD_WATCHDOG_MS = 12_000;
@@ -113,9 +113,9 @@ export function reconciledLogEntry(outcome: ReconcileOutcome): LogEntry | null {
 // Page-load watchdogs: one per window label, restarted by "started", cancelled by "finished" or a close.
 
 export interface PageLoadWatchdogs {
-  started(label: string, onTimeout: () => void): void;
-  cancel(label: string): void;
-  cancelAll(): void;
+  started: (label: string, onTimeout: () => void) => void;
+  cancel: (label: string) => void;
+  cancelAll: () => void;
 }
 
 export function createPageLoadWatchdogs(timeoutMs = PAGE_LOAD_WATCHDOG_MS): PageLoadWatchdogs {

@@ -1,9 +1,9 @@
 // The main window's side of tool windows: opening a tool in its own window, the tracker fed by the host's
 // events and reconciled with the host's list, the dock's focus action and the page-load watchdogs.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { findTool } from '../../tools/registry';
-import { hasHostBridge, listOpenToolWindows, listenRuntimeEvent, openNativeToolWindow, type ToolWindowEvent, type ToolWindowPageLoadEvent } from '../bridge';
-import { createErrorLogEntry, createSlowOperationLogEntry, maskSecretsAndPaths, normalizeLogEntry, type LogEntry } from '../logEntries';
+import { hasHostBridge, listOpenToolWindows, listenRuntimeEvent, openNativeToolWindow, type ToolWindowEvent, type ToolWindowPageLoadEvent } from '../../core/bridge';
+import { createErrorLogEntry, createSlowOperationLogEntry, maskSecretsAndPaths, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import {
   EMPTY_TOOL_WINDOW_STATE,
   RECONCILE_INTERVAL_MS,
@@ -19,23 +19,23 @@ import {
 } from './toolWindowTracker';
 
 export interface ToolWindowsOptions {
-  log(entries: readonly LogEntry[]): void;
-  selection(): { platformId: string; providerId: string };
+  log: (entries: readonly LogEntry[]) => void;
+  selection: () => { platformId: string; providerId: string };
   /** Writes the shell state at once when it changed since the last tool window started; answers whether it wrote. */
-  flushBootstrapSnapshot(): Promise<boolean>;
-  snapshotCounts(): { providerCount: number; keyPresenceCount: number };
+  flushBootstrapSnapshot: () => Promise<boolean>;
+  snapshotCounts: () => { providerCount: number; keyPresenceCount: number };
   /** Version fields when an update is forced, else null. */
-  forcedUpdate(): Record<string, unknown> | null;
-  onForcedUpdate(): void;
-  showToolsPage(): void;
-  collapseSidebar(): void;
+  forcedUpdate: () => Record<string, unknown> | null;
+  onForcedUpdate: () => void;
+  showToolsPage: () => void;
+  collapseSidebar: () => void;
 }
 
 export interface ToolWindows {
   state: ToolWindowState;
   openToolIds: string[];
-  openTool(toolId: string): Promise<void>;
-  focusDockEntry(windowId: string): Promise<void>;
+  openTool: (toolId: string) => Promise<void>;
+  focusDockEntry: (windowId: string) => Promise<void>;
 }
 
 const info = (event: string, scope: string, message: string, source: string, metadata?: Record<string, unknown>, level: LogEntry['level'] = 'info'): LogEntry =>
@@ -47,8 +47,11 @@ const isToolWindowEvent = (value: unknown): value is ToolWindowEvent =>
 export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
   const [state, setState] = useState<ToolWindowState>(EMPTY_TOOL_WINDOW_STATE);
   const stateRef = useRef(state);
+  // Host events and callbacks run after the render: they read the options of the last committed render.
   const optionsRef = useRef(options);
-  optionsRef.current = options;
+  useLayoutEffect(() => {
+    optionsRef.current = options;
+  });
   const watchdogs = useMemo(() => createPageLoadWatchdogs(), []);
 
   const update = useCallback((change: (current: ToolWindowState) => ToolWindowState) => {

@@ -1,7 +1,7 @@
 // Loading tool views before they are needed, so that opening a tool does not wait for its code.
 import type { ToolId } from '../../tools/registry';
 import { loadToolView, toolViewKind } from '../../tools/views';
-import { createErrorLogEntry, type LogEntry } from '../logEntries';
+import { createErrorLogEntry, type LogEntry } from '../../core/logEntries';
 
 export const WARM_UP_TOOLS: readonly ToolId[] = ['roi-calculator', 'main-image', 'text-to-image'];
 export const WARM_UP_FIRST_DELAY_MS = 900;

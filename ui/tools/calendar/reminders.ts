@@ -1,6 +1,6 @@
 // Local calendar reminders: one JSON array in local storage, newest first. Every window of the app shares
 // the same storage, so tool windows see the same list.
-import { normalizeLogEntry, type LogEntry } from '../../shell/logEntries';
+import { normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 
 export const REMINDERS_STORAGE_KEY = 'merx-home-calendar-reminders';
 /** Where unreadable stored content is kept before the cleaned list replaces it, so nothing is lost for good. */

@@ -43,7 +43,7 @@ describe('records without a host', () => {
       Array.from({ length: count }, (_unused, index) => ({ id: `log_${from + index}`, createdAt: new Date(from + index).toISOString() }));
     await appendRuntimeLogs(entries(0, 400));
     await appendRuntimeLogs(entries(400, 200));
-    const stored = JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}');
+    const stored = JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}') as { logs: { id: string }[] };
     expect(stored.logs).toHaveLength(500);
     expect(stored.logs[0].id).toBe('log_400');
     await expect(appendRuntimeLogs([])).resolves.toBe(true);
@@ -60,7 +60,8 @@ describe('records without a host', () => {
     const state = await loadRuntimeState();
     expect(state.tasks.map((record) => record.id)).toEqual(['a']);
     expect(state.keyPresence).toEqual({ apimart: true });
-    expect(state.preferences.logRetentionDays).toBe(7);
+    // Preferences come back as stored: clamping them is the shell's business.
+    expect(state.preferences).toEqual({ logRetentionDays: 9 });
   });
 
   it('reads ROI history with its mode and rows', async () => {

@@ -25,8 +25,10 @@ function storage(): Storage | null {
   }
 }
 
-const recordList = (value: unknown): RuntimeRecordPayload[] =>
-  Array.isArray(value) ? value.filter((item): item is RuntimeRecordPayload => item !== null && typeof item === 'object' && typeof item.id === 'string') : [];
+const isRecord = (item: unknown): item is RuntimeRecordPayload =>
+  item !== null && typeof item === 'object' && typeof (item as { id?: unknown }).id === 'string';
+
+const recordList = (value: unknown): RuntimeRecordPayload[] => (Array.isArray(value) ? value.filter(isRecord) : []);
 
 export function readLocalDocument(): PersistedStateDocument {
   const document = emptyStateDocument();
@@ -96,6 +98,8 @@ export function appendLocalLogs(entries: readonly RuntimeRecordPayload[]): void 
 const text = (value: unknown): string => (typeof value === 'string' ? value.trim() : '');
 const timeOf = (record: RuntimeRecordPayload): string =>
   typeof record.createdAt === 'string' ? record.createdAt : typeof record.updatedAt === 'string' ? record.updatedAt : '';
+const titleOf = (record: RuntimeRecordPayload): string =>
+  typeof record.title === 'string' || typeof record.title === 'number' ? String(record.title).toLowerCase() : '';
 
 function matches(kind: RuntimeRecordKind, record: RuntimeRecordPayload, filters: RuntimeRecordFilters): boolean {
   const createdAfter = text(filters.createdAfter);
@@ -126,7 +130,7 @@ function sortRecords(kind: RuntimeRecordKind, records: RuntimeRecordPayload[], s
   if (kind === 'task' && sort === 'progress') {
     sorted.sort((a, b) => (Number(b.progress) || 0) - (Number(a.progress) || 0));
   } else if (kind === 'asset' && sort === 'title') {
-    sorted.sort((a, b) => String(a.title ?? '').toLowerCase().localeCompare(String(b.title ?? '').toLowerCase()));
+    sorted.sort((a, b) => titleOf(a).localeCompare(titleOf(b)));
   } else if (sort === 'oldest') {
     sorted.sort((a, b) => timeOf(a).localeCompare(timeOf(b)));
   } else {

@@ -85,6 +85,7 @@ describe('clearProviderKeys', () => {
     localStorage.setItem('merx-toolbox-state', '{}');
     const invoke = installHost({
       clear_provider_key: ({ keyRef }) => {
+        // eslint-disable-next-line @typescript-eslint/only-throw-error -- the host fails with its error string
         if (keyRef === 'provider:broken') throw 'keyring unavailable';
         if (keyRef === 'provider:odd') return 'done';
         return keyRef === 'provider:openai';

@@ -1,6 +1,6 @@
 // Provider calls relayed by the host, which adds the stored key: the interface names the key reference,
 // the address and the payload, and gets the provider's answer back whatever its status.
-import { ProviderTransportError } from '../../providers/errors';
+import { ProviderTransportError } from '../errors';
 import { hasHostBridge, invokeHost } from './host';
 import type { ProviderHttpResponse } from './types';
 
@@ -33,12 +33,13 @@ export class RelayResponse {
     return this.headers[name.toLowerCase()];
   }
 
-  async text(): Promise<string> {
-    return this.body;
+  text(): Promise<string> {
+    return Promise.resolve(this.body);
   }
 
-  async json(): Promise<unknown> {
-    return JSON.parse(this.body);
+  /** Rejects, like a fetch answer, when the body is not JSON. */
+  json(): Promise<unknown> {
+    return this.text().then((body): unknown => JSON.parse(body));
   }
 }
 
@@ -73,7 +74,7 @@ async function relay<K extends 'provider_request' | 'provider_upload_image' | 'p
 ): Promise<RelayResponse> {
   let answer: ProviderHttpResponse;
   try {
-    answer = (await invokeHost(command, args)) as ProviderHttpResponse;
+    answer = await invokeHost(command, args);
   } catch (error) {
     throw new ProviderTransportError(command, error);
   }

@@ -56,6 +56,7 @@ describe('without the host', () => {
 
 describe('with the host', () => {
   it('passes the host error string through unchanged', async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the host rejects with its error string
     installHost(() => Promise.reject('sqlite_locked: 打开运行时数据库失败：database is locked'));
     await expect(initializeLocalRuntime()).rejects.toBe('sqlite_locked: 打开运行时数据库失败：database is locked');
   });

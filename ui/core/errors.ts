@@ -319,10 +319,14 @@ export function errorText(error: unknown): string {
     try {
       return JSON.stringify(error) ?? '';
     } catch {
-      return String(error);
+      // Circular or otherwise unserialisable: its tag is all that is left to say.
+      return Object.prototype.toString.call(error);
     }
   }
-  return String(error);
+  if (typeof error === 'number' || typeof error === 'boolean' || typeof error === 'bigint') return String(error);
+  if (typeof error === 'symbol') return error.toString();
+  if (typeof error === 'function') return `[function ${error.name || 'anonymous'}]`;
+  return '';
 }
 
 export const PROVIDER_TRANSPORT_FALLBACK = 'Provider 调用失败。';
@@ -427,7 +431,8 @@ export interface NormalizedAppError extends ProviderFields {
 }
 
 export interface NormalizeAppErrorOptions {
-  category?: AppErrorCategory | string;
+  /** An AppErrorCategory picks the classification; any other text (a log category) leaves it to the message. */
+  category?: string;
   statusCode?: number;
   fallbackMessage?: string;
 }

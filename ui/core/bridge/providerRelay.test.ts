@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ProviderTransportError } from '../../providers/errors';
+import { ProviderTransportError } from '../errors';
 import { joinProviderUrl, requestProvider, uploadProviderImage, uploadProviderImageFromPath } from './index';
 
 function installHost(answer: (command: string, args: Record<string, unknown>) => unknown) {
@@ -52,6 +52,7 @@ describe('requestProvider', () => {
 
   it('turns a failed command into a transport error naming the command', async () => {
     installHost(() => {
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- the host fails with its error string
       throw 'provider_timeout: Timeout was reached (url: https://api.example.com/v1/models)';
     });
     const failure = await requestProvider(provider, 'models').catch((error: unknown) => error);

@@ -36,7 +36,7 @@ export async function invokeHost<K extends HostCommandName>(
 ): Promise<HostCommandResult<K>> {
   const host = hostObject();
   if (!host) throw new Error(`host bridge unavailable: ${command}`);
-  return (await host.invoke(command, args as Record<string, unknown>)) as HostCommandResult<K>;
+  return (await host.invoke(command, args)) as HostCommandResult<K>;
 }
 
 /** True when a host is present and the command is part of the declared bridge contract. */

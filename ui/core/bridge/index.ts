@@ -1,6 +1,5 @@
 // The bridge module: one operation per host command, each with its behaviour when no host is present.
 // Operations whose command the host does not declare behave as without a host.
-import { normalizeAppPreferences, DEFAULT_WORKSPACE_DIR, type AppPreferences } from '../preferences';
 import { emitHost, hasHostBridge, hostDeclares, invokeDeclaredHost, invokeHost, listenHost, type HostUnlisten } from './host';
 import {
   appendLocalLogs,
@@ -37,7 +36,8 @@ export type { HostUnlisten } from './host';
 export type { AppStorageInfo } from './types';
 export type * from './runtimeTypes';
 
-export const DEFAULT_WORKSPACE_LABEL = DEFAULT_WORKSPACE_DIR;
+/** The workspace text the preferences hold while no custom workspace is chosen. */
+export const DEFAULT_WORKSPACE_LABEL = '系统默认应用数据目录';
 const ASSET_SCHEME_BASE = 'asset://localhost/';
 
 let activeWorkspaceDir: string | null = null;
@@ -69,10 +69,8 @@ export async function initializeLocalRuntime(): Promise<void> {
   await invokeHost('init_app_storage', {});
 }
 
-/** The shell-state document with preferences normalised and the record lists made safe to read. */
-export interface RuntimeStateSnapshot extends Omit<PersistedStateDocument, 'preferences'> {
-  preferences: AppPreferences;
-}
+/** The shell-state document with the record lists made safe to read; preferences as stored (the shell normalises them). */
+export type RuntimeStateSnapshot = PersistedStateDocument;
 
 const arrayOr = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
@@ -92,14 +90,15 @@ function normalizeStateDocument(document: Partial<PersistedStateDocument> | null
     keyPresence,
     roiHistory: arrayOr<RuntimeRecordPayload>(source.roiHistory).map(normalizeRoiHistoryPayload),
     toolRuns: arrayOr(source.toolRuns),
-    preferences: normalizeAppPreferences(source.preferences),
+    preferences: source.preferences ?? null,
   };
 }
 
 export interface ToolWindowBootstrapState {
   providers: RuntimeRecordPayload[];
   keyPresence: Record<string, boolean>;
-  preferences: AppPreferences;
+  /** As stored; the window normalises them. */
+  preferences: unknown;
   storageInfo?: AppStorageInfo;
 }
 
@@ -118,7 +117,7 @@ export async function loadToolWindowBootstrapState(): Promise<ToolWindowBootstra
   const state: ToolWindowBootstrapState = {
     providers: arrayOr(snapshot.providers),
     keyPresence: snapshot.keyPresence && typeof snapshot.keyPresence === 'object' ? snapshot.keyPresence : {},
-    preferences: normalizeAppPreferences(snapshot.preferences),
+    preferences: snapshot.preferences ?? null,
   };
   if (snapshot.storageInfo) state.storageInfo = snapshot.storageInfo;
   return state;

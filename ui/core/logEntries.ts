@@ -1,6 +1,6 @@
 // The one family of builders for the interface's structured log entries. Every text is scrubbed of
 // secrets, addresses and local paths and capped before it can reach the host's log store.
-import { errorText, normalizeAppError } from '../providers/errors';
+import { errorText, normalizeAppError } from './errors';
 
 export type LogLevel = 'error' | 'warning' | 'info' | 'debug';
 
@@ -21,7 +21,8 @@ export interface LogEntry {
   id: string;
   createdAt: string;
   level: LogLevel;
-  category: LogCategory | string;
+  /** A LogCategory when made here; entries read back from the store or another window may carry others. */
+  category: string;
   event: string;
   scope: string;
   message: string;
@@ -200,12 +201,12 @@ export function normalizeStoredLogEntry(entry: unknown): LogEntry {
   if (blank(kept.event)) kept.event = 'legacy.event';
   if (blank(kept.createdAt)) kept.createdAt = new Date().toISOString();
   if (typeof kept.scope !== 'string') kept.scope = '';
-  if (typeof kept.message !== 'string') kept.message = kept.message === undefined ? '' : String(kept.message);
+  if (typeof kept.message !== 'string') kept.message = errorText(kept.message);
   return scrub(kept as unknown as LogEntry);
 }
 
 interface EntryContext {
-  category: LogCategory | string;
+  category: LogCategory;
   scope: string;
   event: string;
   message: string;
@@ -239,7 +240,7 @@ export const SLOW_OPERATION_WARNING_MS = 2000;
 
 /** Nothing under 300 ms; info up to 1,999 ms; a recoverable warning from 2,000 ms. */
 export function createSlowOperationLogEntry(
-  options: Omit<EntryContext, 'category'> & { durationMs: number; category?: LogCategory | string },
+  options: Omit<EntryContext, 'category'> & { durationMs: number; category?: LogCategory },
 ): LogEntry | undefined {
   const { durationMs } = options;
   if (!Number.isFinite(durationMs) || durationMs < SLOW_OPERATION_INFO_MS) return undefined;

@@ -72,8 +72,8 @@ export async function hasProviderKey(provider: ProviderKeyTarget): Promise<boole
  * The stored key as the page may know it: never. Keys stay in the credential store and only the host reads them,
  * for each relayed request; outside the host there is no store at all. Kept so callers have one answer to handle.
  */
-export async function getProviderKey(_provider: ProviderKeyTarget): Promise<string | undefined> {
-  return undefined;
+export function getProviderKey(_provider: ProviderKeyTarget): Promise<string | undefined> {
+  return Promise.resolve(undefined);
 }
 
 function removeLegacyProviderSecrets(): number {
