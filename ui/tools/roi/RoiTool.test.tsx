@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LogEntry } from '../../shell/logEntries';
+import type { LogEntry } from '../../core/logEntries';
 import { defaultAppPreferences } from '../../shell/preferences';
 import type { RoiHistoryRecord } from '../../shell/records';
 import { builtInProviders } from '../../providers/catalog';

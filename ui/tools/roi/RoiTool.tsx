@@ -1,9 +1,9 @@
 // The ROI / profit calculator: single and multi SKU workbench, the AI analysis, the history and exports.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { createStorageErrorLogEntry, normalizeLogEntry, type LogEntry, type LogLevel } from '../../shell/logEntries';
+import { createStorageErrorLogEntry, normalizeLogEntry, type LogEntry, type LogLevel } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord } from '../../shell/records';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
-import { normalizeAppError } from '../../providers/errors';
+import { normalizeAppError } from '../../core/errors';
 import {
   createProviderErrorLogEntry,
   createToolLogEntry,

@@ -1,6 +1,6 @@
 // What the calculator needs from outside the page: the save dialog, the file manager, the clipboard, a
 // drawing surface and the AI call. Kept behind one small interface so the view can be tested without a host.
-import { filePathToAssetUri, revealPath, saveDataUrlWithDialog, hasHostBridge } from '../../shell/bridge';
+import { filePathToAssetUri, revealPath, saveDataUrlWithDialog, hasHostBridge } from '../../core/bridge';
 import { analyzeRoiWithAi, type RoiAnalysisInput } from '../../providers/providerClient';
 import type { CardCanvas } from './roiExport';
 
