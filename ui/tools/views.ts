@@ -8,7 +8,7 @@ type ViewLoader = () => Promise<ToolViewComponent>;
 
 // A registered view name without a loader has not been built yet; the shell shows it as coming.
 const VIEW_LOADERS: Partial<Record<Exclude<ToolViewName, 'placeholder'>, ViewLoader>> = {
-  // RoiTool: async () => (await import('./roi/RoiTool')).RoiTool,
+  RoiTool: async () => (await import('./roi/RoiTool')).RoiTool,
   MainImageTool: async () => (await import('./image/MainImageTool')).MainImageTool,
 };
 
