@@ -4,6 +4,7 @@ import { builtInProviders, type ProviderConfig } from './catalog';
 import { ProviderHttpError } from '../core/errors';
 import {
   analyzeRoiWithAi,
+  buildRoiRequestDocument,
   generateMarketingCaption,
   listProviderModels,
   optimizeAgentProfile,
@@ -282,6 +283,25 @@ describe('analyzeRoiWithAi', () => {
   it('fails without any model', async () => {
     installFake(() => chat('x'));
     await expect(analyzeRoiWithAi({ ...input, provider: provider({ llmModel: undefined as unknown as string }) })).rejects.toThrow('Fake 未配置可用于文本分析的模型。');
+  });
+
+  it('builds the request document with its members in order, the agent block and the comparison only for multi', () => {
+    const base = { ...input, provider: provider({ llmModel: 'm' }), values: { salePrice: 99 }, result: { roi: '未投放' } };
+    const single = buildRoiRequestDocument(base);
+    expect(single.startsWith('{\n  "task": ')).toBe(true);
+    const read = JSON.parse(single) as Record<string, unknown>;
+    expect(Object.keys(read)).toEqual(['task', 'agent', 'mode', 'productName', 'platform', 'feeTemplate', 'inputValues', 'roiResult', 'outputContract']);
+    expect(read.task).toBe('请分析该产品是否适合在目标平台投放/放量，并给出可执行优化建议。');
+    expect(read.agent).toEqual({ id: 'ecommerce-roi-analyst', name: '电商投放 ROI 分析师', version: '0.1.0', language: 'zh-CN', source: 'builtin' });
+    expect(read).toMatchObject({ mode: 'single', productName: '杯子', inputValues: { salePrice: 99 }, roiResult: { roi: '未投放' } });
+
+    const rows = [{ sku: 'A1', title: '红色', inputValues: {}, issues: [], roiResult: {} }];
+    const agent = { id: 'agent_roi', name: '我的 ROI Agent', enabled: true, systemPrompt: 'x' };
+    const multi = JSON.parse(buildRoiRequestDocument({ ...base, mode: 'multi', agent, batchRows: rows })) as Record<string, unknown>;
+    expect(Object.keys(multi)).toEqual(['task', 'agent', 'mode', 'productName', 'platform', 'feeTemplate', 'inputValues', 'skuComparison', 'roiResult', 'outputContract']);
+    expect(multi.task).toBe('请对该产品的多个 SKU 做 ROI 对比分析，判断优先投放 SKU、风险 SKU、调价/控费建议，并给出可执行优化动作。');
+    expect(multi.agent).toMatchObject({ id: 'agent_roi', name: '我的 ROI Agent', source: 'agent-center' });
+    expect(multi.skuComparison).toEqual(rows);
   });
 });
 

@@ -290,14 +290,24 @@ const ROI_HEADINGS = [
 /** The user message of the ROI analysis. */
 export function buildRoiRequestDocument(input: RoiAnalysisInput): string {
   const agent = input.agent && input.agent.enabled ? input.agent : null;
+  const multi = input.mode === 'multi';
   const document = {
-    task: input.mode === 'multi' ? '多 SKU ROI 经营诊断' : '单 SKU ROI 经营诊断',
-    agentTrace: agent ? { agentId: agent.id, agentName: agent.name } : { agentId: 'builtin-roi-analyst', agentName: '电商投放 ROI 分析师' },
-    product: { name: input.productName },
+    task: multi
+      ? '请对该产品的多个 SKU 做 ROI 对比分析，判断优先投放 SKU、风险 SKU、调价/控费建议，并给出可执行优化动作。'
+      : '请分析该产品是否适合在目标平台投放/放量，并给出可执行优化建议。',
+    agent: {
+      id: agent ? agent.id : 'ecommerce-roi-analyst',
+      name: agent ? agent.name : '电商投放 ROI 分析师',
+      version: '0.1.0',
+      language: 'zh-CN',
+      source: agent ? 'agent-center' : 'builtin',
+    },
+    mode: input.mode,
+    productName: input.productName,
     platform: input.platform,
     feeTemplate: input.roiTemplate,
     inputValues: input.values,
-    skuComparison: input.mode === 'multi' ? input.batchRows ?? [] : [],
+    ...(multi ? { skuComparison: input.batchRows ?? [] } : {}),
     roiResult: input.result,
     outputContract: {
       strict: true,
