@@ -266,6 +266,7 @@ describe('ROI calculator', () => {
     assert.equal(served.json.messages[0].content, agent.systemPrompt.trim());
     const request = JSON.parse(served.json.messages[1].content);
     assert.equal(request.inputValues.price, 199);
+    assert.deepEqual(request.agent, { id: agent.id, name: agent.name, version: '0.1.0', language: 'zh-CN', source: 'agent-center' });
 
     const [record] = await records(page, 'roiHistory');
     assert.equal(record.providerId, 'apimart-mirror');
@@ -289,6 +290,18 @@ describe('ROI calculator', () => {
     await page.waitForFunction(() => !document.querySelector('[data-roi-progress]'));
     await new Promise((done) => setTimeout(done, 4500));
     assert.equal((await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 50 } })).length, 1);
+  });
+
+  it('shows a 401 of the main provider as its error and does not move to the backup', async () => {
+    const { page } = app;
+    const backupCalls = fake.requestsFor(KEY_BACKUP, '/chat/completions').length;
+    const historyBefore = (await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 50 } })).length;
+    fake.fail({ key: KEY_MAIN, path: '/chat/completions' }, { status: 401, times: 1 });
+    await page.click('[data-roi-action="analyze"]');
+    await page.waitForSelector('[data-roi-ai-error]', { timeout: 30_000 });
+    assert.match(await text(page, '[data-roi-ai-error]'), /401/);
+    assert.equal(fake.requestsFor(KEY_BACKUP, '/chat/completions').length, backupCalls);
+    assert.equal((await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 50 } })).length, historyBefore);
   });
 
   it('exports a JPG card and an HTML report into the exports folder and the gallery', async () => {

@@ -133,4 +133,13 @@ describe('GalleryPage preview', () => {
     await act(async () => button(container, '下一张').click());
     expect(position()).toBe('1/2');
   });
+
+  it('shows an exported report as a document, never as a picture to load', async () => {
+    await render([asset('r', { type: 'document', format: 'HTML', source: 'export', uri: 'asset://localhost/report.html', filePath: '/ws/exports/report.html' })]);
+    expect(card('r').querySelector('img')).toBeNull();
+    expect(card('r').querySelector('.gallery-thumb-symbol')?.textContent).toBe('HTML');
+    await act(async () => (card('r').querySelector('.gallery-thumb') as HTMLButtonElement).click());
+    expect(container.querySelector('.gallery-preview img')).toBeNull();
+    expect(container.querySelector('.gallery-preview')?.textContent).toContain('文档');
+  });
 });

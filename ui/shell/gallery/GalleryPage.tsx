@@ -718,6 +718,8 @@ function Thumbnail({ asset }: { asset: AssetRecord }) {
   const [brokenUri, setBrokenUri] = useState<string | null>(null);
   const broken = brokenUri === asset.uri;
   if (asset.type === 'video') return <span className="gallery-thumb-symbol" aria-hidden="true">▶</span>;
+  // Exported documents (the ROI report) have no picture to draw.
+  if (asset.type === 'document') return <span className="gallery-thumb-symbol">{asset.format || '文档'}</span>;
   if (!asset.uri || broken) return <span className="gallery-thumb-symbol missing">无法显示</span>;
   // Lazy: with thousands of assets only the cards on screen fetch their picture.
   return <img src={asset.uri} alt={asset.title} loading="lazy" decoding="async" onError={() => setBrokenUri(asset.uri)} />;
@@ -800,7 +802,7 @@ function PreviewDialog({ asset, index, total, missing, providerLabel, platformNa
   const cost = assetCost(asset);
   const items: Array<[string, string]> = [
     ['生成工具', assetToolName(asset)],
-    ['类型', asset.type === 'video' ? '视频' : '图片'],
+    ['类型', asset.type === 'video' ? '视频' : asset.type === 'document' ? '文档' : '图片'],
     ['来源', asset.source === 'export' ? '导出产物' : '生成产物'],
     ['商品', or(asset.productName)],
     ['记录平台', or(asset.platformId ? (platformNames[asset.platformId] ?? asset.platformId) : undefined)],
@@ -834,6 +836,8 @@ function PreviewDialog({ asset, index, total, missing, providerLabel, platformNa
         <div className="gallery-preview-media">
           {asset.type === 'video' ? (
             <video src={asset.uri} controls />
+          ) : asset.type === 'document' ? (
+            <span className="gallery-thumb-symbol">{asset.format || '文档'}</span>
           ) : (
             <button type="button" className="gallery-preview-image" title="关闭预览" onClick={onClose}>
               {asset.uri ? <img src={asset.uri} alt={asset.title} /> : <span className="gallery-thumb-symbol missing">无法显示</span>}
