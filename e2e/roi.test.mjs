@@ -246,6 +246,35 @@ describe('ROI calculator', () => {
     await ok(page, 'save_provider_key', { keyRef: 'provider:apimart', apiKey: KEY_MAIN });
     await ok(page, 'save_provider_key', { keyRef: 'provider:apimart-mirror', apiKey: KEY_BACKUP });
     await page.evaluate(() => window.merxHost.emit('runtime-key-presence-updated', { apimart: true, 'apimart-mirror': true }));
+    // An agent of the user's own, bound to the calculator as its default (what the agent center saves).
+    await page.evaluate(async () => {
+      const { preferences } = await window.merxHost.invoke('load_state', {});
+      const now = new Date().toISOString();
+      const agent = {
+        id: 'agent_e2e_roi',
+        name: '大促利润复核 Agent',
+        description: '',
+        kind: 'analysis',
+        source: 'user',
+        version: 1,
+        toolScope: ['roi-calculator'],
+        platformScope: [],
+        scenarioTags: [],
+        createdAt: now,
+        updatedAt: now,
+        systemPrompt: '# Agent Role\n你是大促利润复核顾问，先看保本线再看放量。',
+        enabled: true,
+      };
+      const bindings = preferences.toolAgentBindings.map((binding) =>
+        binding.toolId === 'roi-calculator' ? { ...binding, isDefault: false } : binding,
+      );
+      await window.merxHost.emit('runtime-preferences-updated', {
+        ...preferences,
+        agentProfiles: [...preferences.agentProfiles, agent],
+        toolAgentBindings: [...bindings, { toolId: 'roi-calculator', agentId: agent.id, isDefault: true }],
+      });
+    });
+    await page.waitForFunction(() => document.querySelector('[data-roi-ai="single"]')?.textContent.includes('大促利润复核 Agent'), { timeout: 10_000 });
     fake.fail({ key: KEY_MAIN, path: '/chat/completions' }, { status: 429, times: 1 });
     await page.waitForFunction(() => !document.querySelector('[data-roi-action="analyze"]')?.disabled, { timeout: 10_000 }).catch(async (error) => {
       throw new Error(`analysis unavailable: ${await text(page, '[data-roi-ai="single"]')} (${error.message})`);
@@ -263,6 +292,7 @@ describe('ROI calculator', () => {
     const state = await ok(page, 'load_state', {});
     const binding = state.preferences.toolAgentBindings.find((item) => item.toolId === 'roi-calculator' && item.isDefault);
     const agent = state.preferences.agentProfiles.find((item) => item.id === binding.agentId);
+    assert.equal(agent.id, 'agent_e2e_roi');
     assert.equal(served.json.messages[0].content, agent.systemPrompt.trim());
     const request = JSON.parse(served.json.messages[1].content);
     assert.equal(request.inputValues.price, 199);
