@@ -13,6 +13,7 @@ import {
 } from './roi';
 import type { FeeBreakdownItem } from './feeModels';
 import {
+  NUMERIC_RESULT_FIELDS,
   computeSkuRows,
   diagnoseMultiSku,
   fallbackSkuCode,
@@ -48,25 +49,6 @@ export const cardProductName = (name: string | null | undefined, mode: RoiMode):
 // ---------------------------------------------------------------------------------------------
 // Results in storage
 
-const RESULT_FIELDS = [
-  'revenue',
-  'totalCostBeforeAds',
-  'platformFee',
-  'sellingPlanFee',
-  'fulfillmentCost',
-  'promotionCost',
-  'otherCost',
-  'refundReserve',
-  'grossProfit',
-  'netProfit',
-  'roi',
-  'breakEvenRoas',
-  'breakEvenAdSpend',
-  'maxCpc',
-  'profitMargin',
-  'contributionMargin',
-  'paybackMultiple',
-] as const;
 
 // Only these may be +∞; JSON writes that as null.
 const UNBOUNDED_FIELDS: ReadonlySet<string> = new Set(['roi', 'breakEvenRoas', 'paybackMultiple']);
@@ -91,7 +73,7 @@ function readBreakdown(value: unknown): FeeBreakdownItem[] {
 export function readStoredResult(stored: unknown): RoiResult {
   const source = isRecord(stored) ? stored : {};
   const result = { feeBreakdown: readBreakdown(source.feeBreakdown) } as RoiResult;
-  for (const field of RESULT_FIELDS) {
+  for (const field of NUMERIC_RESULT_FIELDS) {
     const value = source[field];
     if (value === null && UNBOUNDED_FIELDS.has(field)) result[field] = Infinity;
     else result[field] = typeof value === 'number' && !Number.isNaN(value) ? value : 0;
@@ -102,7 +84,7 @@ export function readStoredResult(stored: unknown): RoiResult {
 /** The result as JSON will hold it, written the same way in memory so both copies read alike. */
 export function storableResult(result: RoiResult): Record<string, unknown> {
   const stored: Record<string, unknown> = {};
-  for (const field of RESULT_FIELDS) stored[field] = Number.isFinite(result[field]) ? result[field] : null;
+  for (const field of NUMERIC_RESULT_FIELDS) stored[field] = Number.isFinite(result[field]) ? result[field] : null;
   stored.feeBreakdown = result.feeBreakdown.map((item) => ({ ...item }));
   return stored;
 }

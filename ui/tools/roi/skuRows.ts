@@ -113,9 +113,10 @@ export function computeSkuRows(platform: PlatformProfile, rows: readonly SkuRow[
   }));
 }
 
-type NumericResultField = Exclude<keyof RoiResult, 'feeBreakdown'>;
+export type NumericResultField = Exclude<keyof RoiResult, 'feeBreakdown'>;
 
-const NUMERIC_RESULT_FIELDS: readonly NumericResultField[] = [
+/** Every number of a result, in the order results are written. */
+export const NUMERIC_RESULT_FIELDS: readonly NumericResultField[] = [
   'revenue',
   'totalCostBeforeAds',
   'platformFee',
