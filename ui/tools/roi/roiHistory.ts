@@ -49,7 +49,6 @@ export const cardProductName = (name: string | null | undefined, mode: RoiMode):
 // ---------------------------------------------------------------------------------------------
 // Results in storage
 
-
 // Only these may be +∞; JSON writes that as null.
 const UNBOUNDED_FIELDS: ReadonlySet<string> = new Set(['roi', 'breakEvenRoas', 'paybackMultiple']);
 
