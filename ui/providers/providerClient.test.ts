@@ -196,31 +196,31 @@ describe('testProviderTextModel', () => {
 });
 
 describe('tool optimisation calls', () => {
-  const marketing = {
-    mode: 'text', platform: 'xhs', platformTone: '种草', language: 'zh-CN', ratio: '3:4', resolution: '2k', count: 1,
-    purpose: 'sell', scenario: 'post', referenceCount: 0, brief: '夏季防晒',
-  };
+  const marketing = { task: '优化', userBrief: '夏季防晒' };
+  const system = '营销系统消息';
 
   it('reads the prompt from the first known member and sends JSON mode', async () => {
     const calls = installFake(() => chat('这是结果 {"imagePrompt":" 海边 "}'));
-    expect(await optimizeMarketingImageBrief(provider({ llmModel: 'm' }), marketing)).toEqual({ prompt: '海边', model: 'm' });
+    expect(await optimizeMarketingImageBrief(provider({ llmModel: 'm' }), marketing, system)).toEqual({ prompt: '海边', model: 'm' });
     expect(calls[0].body).toMatchObject({ temperature: 0.25, response_format: { type: 'json_object' } });
+    // The tool's own system message and request document go out unchanged.
+    expect(calls[0].body).toMatchObject({ messages: [{ role: 'system', content: system }, { role: 'user', content: JSON.stringify(marketing, null, 2) }] });
   });
 
   it('fails when the caption member is missing', async () => {
     installFake(() => chat('{"text":"x"}'));
-    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing)).rejects.toThrow('营销生图配文生成返回 JSON 缺少 caption。');
+    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing, system)).rejects.toThrow('营销生图配文生成返回 JSON 缺少 caption。');
   });
 
   it('fails with the empty-answer message and tries no further model', async () => {
     const calls = installFake(() => chat('   '));
-    await expect(optimizeMarketingImageBrief(provider({ llmModel: 'm', models: ['n'] }), marketing)).rejects.toThrow('营销生图智能优化没有返回有效 JSON。');
+    await expect(optimizeMarketingImageBrief(provider({ llmModel: 'm', models: ['n'] }), marketing, system)).rejects.toThrow('营销生图智能优化没有返回有效 JSON。');
     expect(calls).toHaveLength(1);
   });
 
   it('adds the last errors to the all-failed message of the marketing calls', async () => {
     installFake((_url, body) => ({ status: 404, body: `missing ${modelOf(body)}` }));
-    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing)).rejects.toThrow(
+    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing, system)).rejects.toThrow(
       '营销生图配文生成失败：已尝试 m，均不可用。请在系统设置中选择可用的 LLM 文字模型。 最近错误：m: HTTP 404 missing m',
     );
   });

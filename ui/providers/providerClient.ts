@@ -378,37 +378,18 @@ export async function optimizeImageSetPlan(provider: ProviderConfig, planRequest
   });
 }
 
-export interface MarketingImageInput {
-  agent?: ClientAgent | null;
-  mode: string;
-  platform: string;
-  platformTone: string;
-  language: string;
-  ratio: string;
-  resolution: string;
-  count: number;
-  purpose: string;
-  scenario: string;
-  referenceCount: number;
-  brief: string;
+/** The message pair of a marketing text call: the tool builds its system message and request document. */
+function marketingMessages(requestDocument: unknown, systemMessage: string): ChatMessage[] {
+  return [
+    { role: 'system', content: systemMessage },
+    { role: 'user', content: JSON.stringify(requestDocument, null, 2) },
+  ];
 }
 
-function marketingSystem(intro: string, agent: ClientAgent | null | undefined): string {
-  const prompt = enabledAgentPrompt(agent);
-  return prompt === '' ? intro : `${intro}\n以下是当前营销生图 Agent 的策略要求：\n${prompt}`;
-}
-
-function marketingUser(input: MarketingImageInput): string {
-  const { agent: _agent, ...rest } = input;
-  return JSON.stringify(rest, null, 2);
-}
-
-export async function optimizeMarketingImageBrief(provider: ProviderConfig, input: MarketingImageInput): Promise<{ prompt: string; model: string }> {
+/** The marketing brief optimisation; the tool supplies the request document and the system message. */
+export async function optimizeMarketingImageBrief(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<{ prompt: string; model: string }> {
   return runTextOperation(provider, {
-    messages: [
-      { role: 'system', content: marketingSystem('你是电商营销生图提示词优化器，只输出 JSON：{"prompt": "..."}。', input.agent) },
-      { role: 'user', content: marketingUser(input) },
-    ],
+    messages: marketingMessages(requestDocument, systemMessage),
     options: { temperature: 0.25, json: true },
     notConfigured: `${provider.name} 未配置可用于营销生图智能优化的文字模型。`,
     emptyAnswer: '营销生图智能优化没有返回有效 JSON。',
@@ -423,12 +404,10 @@ export async function optimizeMarketingImageBrief(provider: ProviderConfig, inpu
   });
 }
 
-export async function generateMarketingCaption(provider: ProviderConfig, input: MarketingImageInput): Promise<{ caption: string; model: string }> {
+/** The marketing caption; the tool supplies the request document and the system message. */
+export async function generateMarketingCaption(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<{ caption: string; model: string }> {
   return runTextOperation(provider, {
-    messages: [
-      { role: 'system', content: marketingSystem('你是电商营销配文写手，只输出 JSON：{"caption": "..."}。', input.agent) },
-      { role: 'user', content: marketingUser(input) },
-    ],
+    messages: marketingMessages(requestDocument, systemMessage),
     options: { temperature: 0.45, json: true },
     notConfigured: `${provider.name} 未配置可用于营销生图配文生成的文字模型。`,
     emptyAnswer: '营销生图配文生成没有返回有效 JSON。',
