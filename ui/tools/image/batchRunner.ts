@@ -21,6 +21,19 @@ export const BATCH_MISSING_PICTURE = '图片任务已完成，但返回图片数
 export const BATCH_SAVE_FALLBACK = '图片已生成但本地保存或入库准备失败。';
 export const BATCH_FAILED_FALLBACK = '图片生成失败。';
 
+/** The provider ran the task and reported it failed (or it ran out of time): the provider's own verdict. */
+export class ProviderTaskFailure extends Error {
+  constructor(
+    message: string,
+    readonly providerErrorCode?: string,
+    readonly providerErrorType?: string,
+    readonly providerRequestId?: string,
+  ) {
+    super(message);
+    this.name = 'ProviderTaskFailure';
+  }
+}
+
 export interface BatchSlot {
   id: string;
   outputType: OutputKind;
@@ -133,7 +146,7 @@ export async function runImageBatches<S extends BatchSlot>(input: ImageBatchInpu
       providerTaskIds.push(taskId);
       input.onBatchSubmitted?.({ batch, batchIndex, batchCount: batches.length, taskId, taskIds: [...providerTaskIds], request });
       const result = await pollImageGenerationTask(input.port, input.provider, taskId, input.polling);
-      if (result.errorSummary) throw Object.assign(new Error(result.errorSummary), { providerErrorCode: result.providerErrorCode, providerErrorType: result.providerErrorType, providerRequestId: result.providerRequestId });
+      if (result.errorSummary) throw new ProviderTaskFailure(result.errorSummary, result.providerErrorCode, result.providerErrorType, result.providerRequestId);
       imageUrls = result.imageUrls;
       for (let i = 0; i < batch.length; i += 1) {
         const slot = batch[i];

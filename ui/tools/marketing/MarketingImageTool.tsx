@@ -59,6 +59,19 @@ const DRAFT = toolDraftConfigs['text-to-image'];
 const ACCEPTED_TYPES = 'image/jpeg,image/png,image/webp,image/gif';
 const BUSY_NOTICE = '当前任务正在生成中，请等待结束后再修改参数或素材。';
 const TEXT_NOT_READY = '请在系统设置中完成文字模型和 API Key 配置。';
+/** Current time for expiry checks. */
+const clockNow = (): number => Date.now();
+
+const usableAgent = (agent: AgentProfile | null | undefined) => (agent && (agent.kind === 'prompt' || agent.kind === 'image') ? agent : null);
+
+/** The agent a run uses: the chosen one, or the tool default when the choice is gone. */
+function pickAgent(resolved: ReturnType<typeof resolveToolAgent>, agentId: string) {
+  const boundAgents = resolved.agents.filter((agent) => usableAgent(agent));
+  const defaultAgent = usableAgent(resolved.defaultAgent?.enabled ? resolved.defaultAgent : null);
+  const chosen = usableAgent(resolved.agent);
+  const fellBack = !chosen && agentId !== DEFAULT_AGENT_SELECTION && defaultAgent !== null;
+  return { boundAgents, defaultAgent, agent: chosen ?? (fellBack ? defaultAgent : null), fellBack };
+}
 
 interface Optimized {
   id: string;
@@ -95,8 +108,9 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const platform = findPlatform(platformId) ?? MARKETING_PLATFORMS[0];
   const purpose = findPurpose('marketing');
   const style = findStyle(styleId);
-  const scenario = buildScenario(platform, purpose);
-  const profile = scenarioProfile(scenario, platform);
+  const scenario = useMemo(() => buildScenario(findPlatform(platformId) ?? MARKETING_PLATFORMS[0], findPurpose('marketing')), [platformId]);
+  const profile = useMemo(() => scenarioProfile(scenario, findPlatform(platformId) ?? MARKETING_PLATFORMS[0]), [scenario, platformId]);
+  const profileId = profile.id;
 
   const routing: RoutingContext = useMemo(
     () => ({
@@ -105,25 +119,18 @@ export function MarketingImageTool({ context }: ToolViewProps) {
       preferences: context.preferences,
       providerKeyPresence: context.providerKeyPresence,
       resolveProviderKeyReady: (providerId) => context.resolveProviderKeyReady(providerId),
-      platform: { id: profile.id },
+      platform: { id: profileId },
       log: (entries) => context.log(entries),
     }),
-    [context, profile.id],
+    [context, profileId],
   );
   const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => MARKETING_PROVIDERS.includes(route.provider.id)), [routing]);
   const textRoute = useMemo(() => pickProviderRoute(routing, 'llm'), [routing]);
+  const imageProviderId = imageRoute?.provider.id;
 
   // Agents bound to this tool that can shape pictures; a choice that went away falls back to the default.
   const resolved = useMemo(() => resolveToolAgent(MARKETING_TOOL_ID, agentId, context.preferences), [agentId, context.preferences]);
-  const usable = (agent: AgentProfile | null | undefined) => (agent && (agent.kind === 'prompt' || agent.kind === 'image') ? agent : null);
-  const boundAgents = resolved.agents.filter((agent) => usable(agent));
-  const defaultAgent = usable(resolved.defaultAgent?.enabled ? resolved.defaultAgent : null);
-  let agent = usable(resolved.agent);
-  let fellBack = false;
-  if (!agent && agentId !== DEFAULT_AGENT_SELECTION && defaultAgent) {
-    agent = defaultAgent;
-    fellBack = true;
-  }
+  const { boundAgents, defaultAgent, agent, fellBack } = pickAgent(resolved, agentId);
   const agentFields = {
     selectedAgentId: agentId,
     defaultAgentId: resolved.defaultAgent?.id,
@@ -134,7 +141,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   };
 
   const limits = referenceLimits(imageRoute?.provider.id ?? '', imageRoute?.model ?? '');
-  const nowMs = Date.now();
+  const nowMs = clockNow();
   const checks = buildChecks({
     route: imageRoute ? { providerId: imageRoute.provider.id, providerName: imageRoute.provider.name, model: imageRoute.model, keyReady: context.resolveProviderKeyReady(imageRoute.provider.id) } : undefined,
     storageReady: context.storageInfo !== undefined,
@@ -182,9 +189,9 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const log = useCallback(
     (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}, source = 'MarketingImageTool') =>
       context.log([
-        createToolLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, level, event, message, source, providerId: imageRoute?.provider.id, platformId: profile.id, metadata }),
+        createToolLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, level, event, message, source, providerId: imageProviderId, platformId: profileId, metadata }),
       ]),
-    [context, imageRoute?.provider.id, profile.id],
+    [context, imageProviderId, profileId],
   );
 
   /** Refuses an interaction while a run is active; answers whether it was refused. */
@@ -331,7 +338,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   };
   const previewReference = (reference: ReferenceImage) => {
     if (!reference.previewUrl) {
-      const message = reference.remoteUrl && !isRemoteReusable(reference, Date.now()) ? '该参考图远程 URL 已过期且没有本地预览，请重新上传。' : '该参考图没有可用本地预览，生成时会尝试复用有效远程 URL。';
+      const message = reference.remoteUrl && !isRemoteReusable(reference, clockNow()) ? '该参考图远程 URL 已过期且没有本地预览，请重新上传。' : '该参考图没有可用本地预览，生成时会尝试复用有效远程 URL。';
       setNotice(message);
       log('marketing_image.reference_preview_blocked', '营销生图参考图预览被阻止', 'warning');
       return;

@@ -21,7 +21,6 @@ import {
   scenarioProfile,
   statusChips,
   type CheckInput,
-  type MarketingPlatformId,
 } from './marketingModel';
 
 describe('platform choices', () => {
@@ -54,7 +53,7 @@ describe('platform choices', () => {
 
   it('other purposes keep their own ratio on every platform', () => {
     expect(MARKETING_PLATFORMS.map((platform) => defaultRatio(platform.id, 'post'))).toEqual(Array(6).fill('1:1'));
-    expect(defaultRatio('douyin' as MarketingPlatformId, 'campaign')).toBe('1.91:1');
+    expect(defaultRatio('douyin', 'campaign')).toBe('1.91:1');
   });
 
   it('the scenario objective carries the platform tone', () => {

@@ -8,7 +8,7 @@ import { normalizeLogEntry } from '../../core/logEntries';
 import { createProviderErrorLogEntry, runWithProviderFailover, type RoutingContext } from '../../providers/routing';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../shell/records';
 import type { EnqueueTaskInput } from '../../shell/runtimeStore';
-import { runImageBatches, type BatchSlot, type BatchSlotResult } from '../image/batchRunner';
+import { ProviderTaskFailure, runImageBatches, type BatchSlot, type BatchSlotResult } from '../image/batchRunner';
 import type { ImageHostPort } from '../image/hostPort';
 import { uploadReferenceImage, type GenerationRequest, type ImagePlatform, type PollOptions, type ReferenceImage, type Resolution } from '../image/pipeline';
 import {
@@ -272,8 +272,11 @@ export async function runMarketingGeneration(input: MarketingRunInput): Promise<
           },
         });
         if (!batch.results.some((result) => result.status === 'succeeded')) {
-          // The batch's own error keeps its status, so a retryable failure can move to the next provider.
-          if (batch.firstError !== undefined) throw batch.firstError;
+          // A task the provider ran and failed (or that ran out of time) is its verdict on this request: sending
+          // it elsewhere would pay again for the same refusal. Other errors keep their status, so a retryable
+          // one moves to the next provider.
+          if (batch.firstError instanceof ProviderTaskFailure) return { provider, model: route.model, results: batch.results, providerTaskIds: batch.providerTaskIds, references: uploaded };
+          if (batch.firstError instanceof Error) throw batch.firstError;
           throw new Error(batch.results.find((result) => result.errorSummary)?.errorSummary ?? NO_SAVED_RESULT);
         }
         return { provider, model: route.model, results: batch.results, providerTaskIds: batch.providerTaskIds, references: uploaded };
