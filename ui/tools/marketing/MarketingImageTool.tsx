@@ -525,7 +525,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
         ))}
       </div>
 
-      <div className="marketing-columns">
+      <div className={mode === 'image' ? 'marketing-columns' : 'marketing-columns single'}>
         <section className="panel">
           <h3>营销需求</h3>
           <p className="muted">选择发布平台，填写卖点与画面要求。</p>
