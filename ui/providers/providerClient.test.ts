@@ -231,23 +231,18 @@ describe('tool optimisation calls', () => {
     ['无围栏', '无围栏'],
   ])('customization answer %j', async (content, expected) => {
     installFake(() => chat(content));
-    expect(await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p', customizationType: 'logo', requirement: 'r' })).toBe(expected);
+    expect(await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, 'sys')).toBe(expected);
   });
 
-  it('uses an enabled agent prompt in place of the fixed system lines, and ignores a disabled one', async () => {
+  it('sends the system message and document of the tool as they are', async () => {
     const calls = installFake(() => chat('ok'));
-    const agent = { id: 'a', name: 'A', enabled: true, systemPrompt: ' 定制 Agent ' };
-    const input = { productName: 'p', customizationType: 'logo', requirement: 'r' };
-    await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { ...input, agent });
-    await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { ...input, agent: { ...agent, enabled: false } });
-    const systems = calls.map((call) => (call.body?.messages as { content: string }[])[0].content);
-    expect(systems[0]).toBe('定制 Agent');
-    expect(systems[1]).not.toContain('定制 Agent');
+    await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, '定制系统消息');
+    expect(calls[0].body).toMatchObject({ temperature: 0.2, messages: [{ role: 'system', content: '定制系统消息' }, { role: 'user', content: JSON.stringify({ productName: 'p' }, null, 2) }] });
   });
 
   it('fails before any request when the provider has no text model', async () => {
     const calls = installFake(() => chat('x'));
-    await expect(optimizeCustomizationRequirement(provider({ models: ['gpt-image-2'] }), { productName: 'p', customizationType: 'l', requirement: 'r' })).rejects.toThrow(
+    await expect(optimizeCustomizationRequirement(provider({ models: ['gpt-image-2'] }), { productName: 'p' }, 'sys')).rejects.toThrow(
       'Fake 未配置可用于定制要求优化的文字模型。',
     );
     expect(calls).toHaveLength(0);

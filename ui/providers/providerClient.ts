@@ -345,10 +345,6 @@ export async function analyzeRoiWithAi(input: RoiAnalysisInput): Promise<string>
 // ---------------------------------------------------------------------------------------------------------
 // Tool optimisation calls
 
-function enabledAgentPrompt(agent: ClientAgent | null | undefined): string {
-  return agent && agent.enabled ? (agent.systemPrompt ?? '').trim() : '';
-}
-
 function firstString(value: unknown, keys: readonly string[]): string | undefined {
   if (value === null || typeof value !== 'object') return undefined;
   for (const key of keys) {
@@ -422,13 +418,6 @@ export async function generateMarketingCaption(provider: ProviderConfig, request
   });
 }
 
-export interface CustomizationInput {
-  agent?: ClientAgent | null;
-  productName: string;
-  customizationType: string;
-  requirement: string;
-}
-
 /** Text without a surrounding fence of three backticks. */
 export function stripCodeFence(text: string): string {
   return text
@@ -438,16 +427,12 @@ export function stripCodeFence(text: string): string {
     .trim();
 }
 
-export async function optimizeCustomizationRequirement(provider: ProviderConfig, input: CustomizationInput): Promise<string> {
-  const agentPrompt = enabledAgentPrompt(input.agent);
-  const system =
-    agentPrompt !== ''
-      ? agentPrompt
-      : '你是定制类商品的需求整理助手。把用户的定制要求整理成清晰、可执行、无歧义的中文描述，只输出整理后的要求文本。';
+/** The custom-product requirement optimisation; the tool supplies the request document and the system message. */
+export async function optimizeCustomizationRequirement(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<string> {
   return runTextOperation(provider, {
     messages: [
-      { role: 'system', content: system },
-      { role: 'user', content: JSON.stringify({ productName: input.productName, customizationType: input.customizationType, requirement: input.requirement }, null, 2) },
+      { role: 'system', content: systemMessage },
+      { role: 'user', content: JSON.stringify(requestDocument, null, 2) },
     ],
     options: { temperature: 0.2 },
     notConfigured: `${provider.name} 未配置可用于定制要求优化的文字模型。`,
