@@ -48,6 +48,8 @@ export interface CustomSlot {
   assetId?: string;
   providerTaskId?: string;
   errorSummary?: string;
+  /** The saved file, uploaded again when a later step needs this result and it has no web address. */
+  filePath?: string;
 }
 
 type Uuid = () => string;

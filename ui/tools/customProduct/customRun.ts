@@ -143,7 +143,7 @@ export async function runCustomStep(input: CustomStepInput): Promise<CustomStepR
       if (result.status === 'succeeded' && result.asset) {
         const recorded = store.recordAsset({ asset: result.asset });
         assetIds.push(recorded.id);
-        input.onSlot(result.slot.id, { state: 'ready', sourceUrl: recorded.uri, remoteUrl: result.remoteUrl, assetId: recorded.id, providerTaskId: result.providerTaskId, errorSummary: undefined });
+        input.onSlot(result.slot.id, { state: 'ready', sourceUrl: recorded.uri, remoteUrl: result.remoteUrl, filePath: recorded.filePath, assetId: recorded.id, providerTaskId: result.providerTaskId, errorSummary: undefined });
       } else {
         input.onSlot(result.slot.id, { state: 'failed', errorSummary: result.errorSummary || '图片生成失败。', providerTaskId: result.providerTaskId });
       }
