@@ -142,11 +142,12 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
     uploadTarget.current = target;
     fileInput.current?.click();
   };
-  const onPick = async (event: ChangeEvent<HTMLInputElement>) => {
+  const onPick = (event: ChangeEvent<HTMLInputElement>) => {
     const files = Array.from(event.target.files ?? []);
     event.target.value = '';
-    const target = uploadTarget.current;
-    if (!target) return;
+    if (uploadTarget.current) void takeFiles(files, uploadTarget.current);
+  };
+  const takeFiles = async (files: File[], target: UploadTarget) => {
     const file = files.find((item) => item.type === '' || item.type.startsWith('image/'));
     if (!file) {
       setNotice('仅支持上传图片文件。');
@@ -328,7 +329,15 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
     const reference = row[slot];
     const name = slotName(slot);
     return (
-      <td className="upload-cell" data-slot={slot}>
+      <td
+        className="upload-cell"
+        data-slot={slot}
+        onDragOver={(event) => event.preventDefault()}
+        onDrop={(event) => {
+          event.preventDefault();
+          void takeFiles(Array.from(event.dataTransfer.files), { rowId: row.id, slot });
+        }}
+      >
         {reference ? (
           <div className="ref-thumb">
             {reference.previewUrl ? (
@@ -448,7 +457,7 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
             填充图一
           </button>
         </div>
-        <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={(event) => void onPick(event)} data-testid="template-file-input" />
+        <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={onPick} data-testid="template-file-input" />
         <table className="template-table">
           <thead>
             <tr>
