@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } f
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
 import { optimizeCustomizationRequirement } from '../../providers/providerClient';
-import { createToolLogEntry, listProviderRoutes, pickProviderRoute, type RoutingContext } from '../../providers/routing';
+import { createProviderErrorLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute, type RoutingContext } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../shell/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../shell/records';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../drafts';
@@ -330,6 +330,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
       log('custom_product_image.requirement_optimized', same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新');
     } catch (error) {
       setNotice((error instanceof Error && error.message) || 'AI 优化要求失败。');
+      context.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: 'custom_product_image.requirement_optimize_failed', message: 'AI 优化要求失败', error, providerId: textRoute.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.optimizeRequirement' })]);
     } finally {
       setOptimizing(false);
     }
@@ -378,9 +379,14 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
       role={selectable ? 'button' : undefined}
       tabIndex={selectable ? 0 : undefined}
       onClick={() => {
-        if (selectable && slot.state === 'ready') {
+        if (slot.state !== 'ready') return;
+        // A view of the basic flow is chosen by a click; other results open their preview.
+        if (selectable) {
           setSelectedId(slot.id);
           log('custom_product_image.result_selected', '基础品定制结果已选择');
+        } else if (slot.sourceUrl) {
+          setPreview({ uri: slot.sourceUrl, title: slot.title });
+          log('custom_product_image.preview_opened', '定制类产品生图结果预览已打开');
         }
       }}
       onKeyDown={(event) => {

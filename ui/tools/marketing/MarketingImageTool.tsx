@@ -161,6 +161,16 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const ownedRoots = useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
   const usedBrief = pictureBrief(brief, adopted, optimized?.text ?? '');
 
+  // Escape closes the preview.
+  useEffect(() => {
+    if (!preview) return undefined;
+    const listener = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setPreview(null);
+    };
+    window.addEventListener('keydown', listener);
+    return () => window.removeEventListener('keydown', listener);
+  }, [preview]);
+
   // Every change of the stored members writes the draft again.
   useEffect(() => {
     writeToolDraft(
