@@ -197,31 +197,31 @@ describe('testProviderTextModel', () => {
 });
 
 describe('tool optimisation calls', () => {
-  const marketing = {
-    mode: 'text', platform: 'xhs', platformTone: '种草', language: 'zh-CN', ratio: '3:4', resolution: '2k', count: 1,
-    purpose: 'sell', scenario: 'post', referenceCount: 0, brief: '夏季防晒',
-  };
+  const marketing = { task: '优化', userBrief: '夏季防晒' };
+  const system = '营销系统消息';
 
   it('reads the prompt from the first known member and sends JSON mode', async () => {
     const calls = installFake(() => chat('这是结果 {"imagePrompt":" 海边 "}'));
-    expect(await optimizeMarketingImageBrief(provider({ llmModel: 'm' }), marketing)).toEqual({ prompt: '海边', model: 'm' });
+    expect(await optimizeMarketingImageBrief(provider({ llmModel: 'm' }), marketing, system)).toEqual({ prompt: '海边', model: 'm' });
     expect(calls[0].body).toMatchObject({ temperature: 0.25, response_format: { type: 'json_object' } });
+    // The tool's own system message and request document go out unchanged.
+    expect(calls[0].body).toMatchObject({ messages: [{ role: 'system', content: system }, { role: 'user', content: JSON.stringify(marketing, null, 2) }] });
   });
 
   it('fails when the caption member is missing', async () => {
     installFake(() => chat('{"text":"x"}'));
-    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing)).rejects.toThrow('营销生图配文生成返回 JSON 缺少 caption。');
+    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing, system)).rejects.toThrow('营销生图配文生成返回 JSON 缺少 caption。');
   });
 
   it('fails with the empty-answer message and tries no further model', async () => {
     const calls = installFake(() => chat('   '));
-    await expect(optimizeMarketingImageBrief(provider({ llmModel: 'm', models: ['n'] }), marketing)).rejects.toThrow('营销生图智能优化没有返回有效 JSON。');
+    await expect(optimizeMarketingImageBrief(provider({ llmModel: 'm', models: ['n'] }), marketing, system)).rejects.toThrow('营销生图智能优化没有返回有效 JSON。');
     expect(calls).toHaveLength(1);
   });
 
   it('adds the last errors to the all-failed message of the marketing calls', async () => {
     installFake((_url, body) => ({ status: 404, body: `missing ${modelOf(body)}` }));
-    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing)).rejects.toThrow(
+    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing, system)).rejects.toThrow(
       '营销生图配文生成失败：已尝试 m，均不可用。请在系统设置中选择可用的 LLM 文字模型。 最近错误：m: HTTP 404 missing m',
     );
   });
@@ -232,23 +232,18 @@ describe('tool optimisation calls', () => {
     ['无围栏', '无围栏'],
   ])('customization answer %j', async (content, expected) => {
     installFake(() => chat(content));
-    expect(await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p', customizationType: 'logo', requirement: 'r' })).toBe(expected);
+    expect(await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, 'sys')).toBe(expected);
   });
 
-  it('uses an enabled agent prompt in place of the fixed system lines, and ignores a disabled one', async () => {
+  it('sends the system message and document of the tool as they are', async () => {
     const calls = installFake(() => chat('ok'));
-    const agent = { id: 'a', name: 'A', enabled: true, systemPrompt: ' 定制 Agent ' };
-    const input = { productName: 'p', customizationType: 'logo', requirement: 'r' };
-    await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { ...input, agent });
-    await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { ...input, agent: { ...agent, enabled: false } });
-    const systems = calls.map((call) => (call.body?.messages as { content: string }[])[0].content);
-    expect(systems[0]).toBe('定制 Agent');
-    expect(systems[1]).not.toContain('定制 Agent');
+    await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, '定制系统消息');
+    expect(calls[0].body).toMatchObject({ temperature: 0.2, messages: [{ role: 'system', content: '定制系统消息' }, { role: 'user', content: JSON.stringify({ productName: 'p' }, null, 2) }] });
   });
 
   it('fails before any request when the provider has no text model', async () => {
     const calls = installFake(() => chat('x'));
-    await expect(optimizeCustomizationRequirement(provider({ models: ['gpt-image-2'] }), { productName: 'p', customizationType: 'l', requirement: 'r' })).rejects.toThrow(
+    await expect(optimizeCustomizationRequirement(provider({ models: ['gpt-image-2'] }), { productName: 'p' }, 'sys')).rejects.toThrow(
       'Fake 未配置可用于定制要求优化的文字模型。',
     );
     expect(calls).toHaveLength(0);

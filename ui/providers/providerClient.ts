@@ -355,10 +355,6 @@ export async function analyzeRoiWithAi(input: RoiAnalysisInput): Promise<string>
 // ---------------------------------------------------------------------------------------------------------
 // Tool optimisation calls
 
-function enabledAgentPrompt(agent: ClientAgent | null | undefined): string {
-  return agent && agent.enabled ? (agent.systemPrompt ?? '').trim() : '';
-}
-
 function firstString(value: unknown, keys: readonly string[]): string | undefined {
   if (value === null || typeof value !== 'object') return undefined;
   for (const key of keys) {
@@ -388,37 +384,18 @@ export async function optimizeImageSetPlan(provider: ProviderConfig, planRequest
   });
 }
 
-export interface MarketingImageInput {
-  agent?: ClientAgent | null;
-  mode: string;
-  platform: string;
-  platformTone: string;
-  language: string;
-  ratio: string;
-  resolution: string;
-  count: number;
-  purpose: string;
-  scenario: string;
-  referenceCount: number;
-  brief: string;
+/** The message pair of a marketing text call: the tool builds its system message and request document. */
+function marketingMessages(requestDocument: unknown, systemMessage: string): ChatMessage[] {
+  return [
+    { role: 'system', content: systemMessage },
+    { role: 'user', content: JSON.stringify(requestDocument, null, 2) },
+  ];
 }
 
-function marketingSystem(intro: string, agent: ClientAgent | null | undefined): string {
-  const prompt = enabledAgentPrompt(agent);
-  return prompt === '' ? intro : `${intro}\n以下是当前营销生图 Agent 的策略要求：\n${prompt}`;
-}
-
-function marketingUser(input: MarketingImageInput): string {
-  const { agent: _agent, ...rest } = input;
-  return JSON.stringify(rest, null, 2);
-}
-
-export async function optimizeMarketingImageBrief(provider: ProviderConfig, input: MarketingImageInput): Promise<{ prompt: string; model: string }> {
+/** The marketing brief optimisation; the tool supplies the request document and the system message. */
+export async function optimizeMarketingImageBrief(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<{ prompt: string; model: string }> {
   return runTextOperation(provider, {
-    messages: [
-      { role: 'system', content: marketingSystem('你是电商营销生图提示词优化器，只输出 JSON：{"prompt": "..."}。', input.agent) },
-      { role: 'user', content: marketingUser(input) },
-    ],
+    messages: marketingMessages(requestDocument, systemMessage),
     options: { temperature: 0.25, json: true },
     notConfigured: `${provider.name} 未配置可用于营销生图智能优化的文字模型。`,
     emptyAnswer: '营销生图智能优化没有返回有效 JSON。',
@@ -433,12 +410,10 @@ export async function optimizeMarketingImageBrief(provider: ProviderConfig, inpu
   });
 }
 
-export async function generateMarketingCaption(provider: ProviderConfig, input: MarketingImageInput): Promise<{ caption: string; model: string }> {
+/** The marketing caption; the tool supplies the request document and the system message. */
+export async function generateMarketingCaption(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<{ caption: string; model: string }> {
   return runTextOperation(provider, {
-    messages: [
-      { role: 'system', content: marketingSystem('你是电商营销配文写手，只输出 JSON：{"caption": "..."}。', input.agent) },
-      { role: 'user', content: marketingUser(input) },
-    ],
+    messages: marketingMessages(requestDocument, systemMessage),
     options: { temperature: 0.45, json: true },
     notConfigured: `${provider.name} 未配置可用于营销生图配文生成的文字模型。`,
     emptyAnswer: '营销生图配文生成没有返回有效 JSON。',
@@ -453,13 +428,6 @@ export async function generateMarketingCaption(provider: ProviderConfig, input: 
   });
 }
 
-export interface CustomizationInput {
-  agent?: ClientAgent | null;
-  productName: string;
-  customizationType: string;
-  requirement: string;
-}
-
 /** Text without a surrounding fence of three backticks. */
 export function stripCodeFence(text: string): string {
   return text
@@ -469,16 +437,12 @@ export function stripCodeFence(text: string): string {
     .trim();
 }
 
-export async function optimizeCustomizationRequirement(provider: ProviderConfig, input: CustomizationInput): Promise<string> {
-  const agentPrompt = enabledAgentPrompt(input.agent);
-  const system =
-    agentPrompt !== ''
-      ? agentPrompt
-      : '你是定制类商品的需求整理助手。把用户的定制要求整理成清晰、可执行、无歧义的中文描述，只输出整理后的要求文本。';
+/** The custom-product requirement optimisation; the tool supplies the request document and the system message. */
+export async function optimizeCustomizationRequirement(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<string> {
   return runTextOperation(provider, {
     messages: [
-      { role: 'system', content: system },
-      { role: 'user', content: JSON.stringify({ productName: input.productName, customizationType: input.customizationType, requirement: input.requirement }, null, 2) },
+      { role: 'system', content: systemMessage },
+      { role: 'user', content: JSON.stringify(requestDocument, null, 2) },
     ],
     options: { temperature: 0.2 },
     notConfigured: `${provider.name} 未配置可用于定制要求优化的文字模型。`,

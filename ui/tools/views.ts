@@ -10,6 +10,9 @@ type ViewLoader = () => Promise<ToolViewComponent>;
 const VIEW_LOADERS: Partial<Record<Exclude<ToolViewName, 'placeholder'>, ViewLoader>> = {
   RoiTool: async () => (await import('./roi/RoiTool')).RoiTool,
   MainImageTool: async () => (await import('./image/MainImageTool')).MainImageTool,
+  CustomProductImageTool: async () => (await import('./customProduct/CustomProductImageTool')).CustomProductImageTool,
+  CompetitorTemplateTool: async () => (await import('./competitor/CompetitorTemplateTool')).CompetitorTemplateTool,
+  MarketingImageTool: async () => (await import('./marketing/MarketingImageTool')).MarketingImageTool,
 };
 
 /** Overrides for tests. */

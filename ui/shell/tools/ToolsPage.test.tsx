@@ -3,6 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LOCAL_STATE_KEY } from '../../core/bridge/localDocument';
+import { setToolViewLoadersForTests } from '../../tools/views';
 import { MainApp } from '../MainApp';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -34,6 +35,7 @@ const storedEvents = (): string[] =>
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
+  setToolViewLoadersForTests(null);
   act(() => root.unmount());
   container.remove();
   vi.restoreAllMocks();
@@ -53,6 +55,8 @@ describe('tools page', () => {
   });
 
   it('opens a tool inside the main window with its coming panel, and back to the list', async () => {
+    // Every enabled tool has its view now; a loader table without this tool's view stands for one not built yet.
+    setToolViewLoadersForTests({});
     await renderToolsPage();
     await act(async () => container.querySelector<HTMLButtonElement>('[data-tool-inline="text-to-image"]')?.click());
     expect(container.querySelector('[data-inline-tool="text-to-image"] [data-tool-coming="text-to-image"]')).not.toBeNull();
