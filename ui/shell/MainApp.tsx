@@ -57,6 +57,8 @@ const GalleryPage = lazy(async () => ({ default: (await loadGalleryPage()).Galle
 const LogsPage = lazy(async () => ({ default: (await loadLogsPage()).LogsPage }));
 const WARM_UP_LOADERS = [loadToolsPage, loadGalleryPage, loadLogsPage, loadSettingsPage, loadHomePage, warmToolViews];
 
+export const RUNTIME_READY_MARK = 'merx-runtime-ready';
+
 /** Starts fetching the first page's code; called by the entry script before the first render. */
 export function preloadFirstPage(): void {
   void loadHomePage().catch(() => undefined);
@@ -197,6 +199,8 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
   }, []);
   useEffect(() => {
     if (!runtimeReady) return undefined;
+    // The moment the start-up benchmark reads from the page's own clock.
+    if (typeof performance.mark === 'function') performance.mark(RUNTIME_READY_MARK);
     for (const work of afterReady.current.splice(0)) work();
     return warmWhenIdle(WARM_UP_LOADERS);
   }, [runtimeReady]);
