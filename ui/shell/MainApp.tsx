@@ -14,7 +14,7 @@ import { createShellStatePersister } from './shellState';
 import { builtInProviders, mergeBuiltInProviders, normalizeProviders, type ProviderConfig } from '../providers/catalog';
 import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags, type InitialRuntimeRequests } from './startup';
 import { QUEUE_TICK_MS, queueShouldRun, runQueueTick } from './taskQueue';
-import { TasksPage, type TaskLoadMoreFilters } from './TasksPage';
+import type { TaskLoadMoreFilters } from './TasksPage';
 import {
   APP_VERSION,
   fetchVersionInfo,
@@ -43,19 +43,21 @@ import { useToolWindows } from './tools/useToolWindows';
 
 import { warmToolViews, warmWhenIdle } from './warmUp';
 
-// The entry script holds the frame (with the small tasks page); every other page is its own chunk, fetched on first visit or, for the
+// The entry script holds only the frame; every page is its own chunk, fetched on first visit or, for the
 // pages not yet shown, while the window is idle after start-up.
 const loadHomePage = () => import('./home/HomePage');
 const loadSettingsPage = () => import('./settings/SettingsPage');
 const loadToolsPage = () => import('./tools/ToolsPage');
+const loadTasksPage = () => import('./TasksPage');
 const loadGalleryPage = () => import('./gallery/GalleryPage');
 const loadLogsPage = () => import('./logs/LogsPage');
 const HomePage = lazy(loadHomePage);
 const SettingsPage = lazy(loadSettingsPage);
 const ToolsPage = lazy(loadToolsPage);
+const TasksPage = lazy(async () => ({ default: (await loadTasksPage()).TasksPage }));
 const GalleryPage = lazy(async () => ({ default: (await loadGalleryPage()).GalleryPage }));
 const LogsPage = lazy(async () => ({ default: (await loadLogsPage()).LogsPage }));
-const WARM_UP_LOADERS = [loadToolsPage, loadGalleryPage, loadLogsPage, loadSettingsPage, loadHomePage, warmToolViews];
+const WARM_UP_LOADERS = [loadTasksPage, loadToolsPage, loadGalleryPage, loadLogsPage, loadSettingsPage, loadHomePage, warmToolViews];
 
 export const RUNTIME_READY_MARK = 'merx-runtime-ready';
 
@@ -661,14 +663,16 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
             </Suspense>
           )}
           {page === 'tasks' && (
-            <TasksPage
-              tasks={tasks}
-              hasMore={hasMore.tasks}
-              loadingMore={loadingMore.tasks}
-              onLoadMore={(filters: TaskLoadMoreFilters) => loadMoreRuntimeRecords('tasks', filters)}
-              updateTask={store.updateTask}
-              log={log}
-            />
+            <Suspense fallback={<p className="loading-state">正在加载任务记录...</p>}>
+              <TasksPage
+                tasks={tasks}
+                hasMore={hasMore.tasks}
+                loadingMore={loadingMore.tasks}
+                onLoadMore={(filters: TaskLoadMoreFilters) => loadMoreRuntimeRecords('tasks', filters)}
+                updateTask={store.updateTask}
+                log={log}
+              />
+            </Suspense>
           )}
           {page === 'tools' && (
             <Suspense fallback={<p className="loading-state">正在加载工具箱...</p>}>
