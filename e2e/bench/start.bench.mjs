@@ -77,16 +77,16 @@ try {
   }
   const row = (label, key) => {
     const values = results.map((result) => result[key]).filter((value) => typeof value === 'number');
-    if (values.length === 0) return `${label.padEnd(34)} n/a`;
-    return `${label.padEnd(34)} median ${median(values).toFixed(0)} ms  (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}, n ${values.length})`;
+    if (values.length === 0) return `${label.padEnd(36)} n/a`;
+    return `${label.padEnd(36)} median ${median(values).toFixed(0)} ms  (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}, n ${values.length})`;
   };
   console.log(row('spawn → runtime ready', 'spawnToReadyMs'));
   console.log(row('navigation → DOM interactive', 'navigationToDomInteractiveMs'));
   console.log(row('navigation → first contentful paint', 'navigationToFcpMs'));
   console.log(row('navigation → runtime ready', 'navigationToReadyMs'));
   const assets = entryAssets();
-  for (const asset of assets.entry) console.log(`${`loaded at start: ${asset.name}`.padEnd(34)} ${asset.bytes} bytes (gzip ${asset.gzip})`);
-  console.log(`${'lazy script chunks'.padEnd(34)} ${assets.lazyChunks}`);
+  for (const asset of assets.entry) console.log(`${`loaded at start: ${asset.name}`.padEnd(36)} ${asset.bytes} bytes (gzip ${asset.gzip})`);
+  console.log(`${'lazy script chunks'.padEnd(36)} ${assets.lazyChunks}`);
 } finally {
   rmSync(home, { recursive: true, force: true });
 }
