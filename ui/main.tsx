@@ -1,6 +1,7 @@
 import { StrictMode, Suspense, lazy } from 'react';
 import { createRoot } from 'react-dom/client';
-import { MainApp } from './shell/MainApp';
+import { MainApp, preloadFirstPage } from './shell/MainApp';
+import { requestInitialRuntime } from './shell/startup';
 import { closeCurrentWindow } from './core/bridge';
 import './assets/app.css';
 
@@ -19,6 +20,10 @@ function ToolWindowLoading() {
 }
 
 const toolId = new URLSearchParams(window.location.search).get('toolId');
+// The main window asks for its first data and its first page's code before React renders anything, so
+// both are on their way while the frame is built.
+const initialRequests = toolId === null ? requestInitialRuntime() : undefined;
+if (toolId === null) preloadFirstPage();
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
@@ -28,7 +33,7 @@ if (container) {
           <StandaloneToolWindowRoute toolId={toolId} />
         </Suspense>
       ) : (
-        <MainApp />
+        <MainApp initialRequests={initialRequests} />
       )}
     </StrictMode>,
   );

@@ -22,6 +22,12 @@ async function render() {
 
 const shell = () => container.querySelector('.app-shell') as HTMLElement;
 const navButtons = () => [...container.querySelectorAll<HTMLButtonElement>('.nav-item')];
+// The tasks page is its own chunk: the click is settled once that chunk has loaded.
+const openTasksPage = () =>
+  act(async () => {
+    navButtons()[2].click();
+    await import('./TasksPage');
+  });
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -53,7 +59,7 @@ describe('main window frame', () => {
 
   it('navigates from the sidebar, collapsing it', async () => {
     await render();
-    await act(async () => navButtons()[2].click());
+    await openTasksPage();
     expect(container.querySelector('.app-header h1')?.textContent).toBe('任务记录');
     expect(container.querySelector('.app-header p')?.textContent).toBe('追踪本机任务状态、进度和产物写入情况');
     expect(shell().classList.contains('sidebar-collapsed')).toBe(true);
@@ -77,7 +83,7 @@ describe('main window frame', () => {
     );
     await render();
     expect(container.querySelector('.key-status')?.textContent).toBe('Key 已保存');
-    await act(async () => navButtons()[2].click());
+    await openTasksPage();
     await act(async () => {
       await vi.waitFor(() => expect(container.querySelector('[data-task-id="task_a"]')).not.toBeNull());
     });
@@ -96,7 +102,7 @@ describe('main window frame', () => {
 
     pressFind();
     expect(document.activeElement?.hasAttribute('data-page-search') ?? false).toBe(false);
-    await act(async () => navButtons()[2].click());
+    await openTasksPage();
     pressFind();
     expect(document.activeElement?.getAttribute('placeholder')).toBe('搜索工具、商品、模型、Provider、Request ID、错误摘要');
 

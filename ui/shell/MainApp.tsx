@@ -12,9 +12,9 @@ import { createKeyPresenceRefresher } from '../providers/keyPresence';
 import { createProviderKeySaveAction } from '../providers/providerActions';
 import { createShellStatePersister } from './shellState';
 import { builtInProviders, mergeBuiltInProviders, normalizeProviders, type ProviderConfig } from '../providers/catalog';
-import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags } from './startup';
+import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags, type InitialRuntimeRequests } from './startup';
 import { QUEUE_TICK_MS, queueShouldRun, runQueueTick } from './taskQueue';
-import { TasksPage, type TaskLoadMoreFilters } from './TasksPage';
+import type { TaskLoadMoreFilters } from './TasksPage';
 import {
   APP_VERSION,
   fetchVersionInfo,
@@ -35,18 +35,41 @@ import { showNotice } from './notices';
 import { useAppliedTheme } from './theme';
 import { applyPreferencePatch } from './settings/preferencePatch';
 import { toolRegistry } from '../tools/registry';
-import { runLocalStorageCleanup } from './settings/storageModel';
 import type { SettingsContext, SettingsSection } from './settings/types';
 import { ToolDock } from './tools/ToolDock';
 import { buildToolRuntimeContext } from './tools/runtimeContext';
 import { setToolAgentBinding as applyToolAgentBinding } from '../providers/agents';
 import { useToolWindows } from './tools/useToolWindows';
 
-const HomePage = lazy(() => import('./home/HomePage'));
-const SettingsPage = lazy(() => import('./settings/SettingsPage'));
-const ToolsPage = lazy(() => import('./tools/ToolsPage'));
-const GalleryPage = lazy(async () => ({ default: (await import('./gallery/GalleryPage')).GalleryPage }));
-const LogsPage = lazy(async () => ({ default: (await import('./logs/LogsPage')).LogsPage }));
+import { warmToolViews, warmWhenIdle } from './warmUp';
+
+// The entry script holds only the frame; every page is its own chunk, fetched on first visit or, for the
+// pages not yet shown, while the window is idle after start-up.
+const loadHomePage = () => import('./home/HomePage');
+const loadSettingsPage = () => import('./settings/SettingsPage');
+const loadToolsPage = () => import('./tools/ToolsPage');
+const loadTasksPage = () => import('./TasksPage');
+const loadGalleryPage = () => import('./gallery/GalleryPage');
+const loadLogsPage = () => import('./logs/LogsPage');
+const HomePage = lazy(loadHomePage);
+const SettingsPage = lazy(loadSettingsPage);
+const ToolsPage = lazy(loadToolsPage);
+const TasksPage = lazy(async () => ({ default: (await loadTasksPage()).TasksPage }));
+const GalleryPage = lazy(async () => ({ default: (await loadGalleryPage()).GalleryPage }));
+const LogsPage = lazy(async () => ({ default: (await loadLogsPage()).LogsPage }));
+const WARM_UP_LOADERS = [loadTasksPage, loadToolsPage, loadGalleryPage, loadLogsPage, loadSettingsPage, loadHomePage, warmToolViews];
+
+export const RUNTIME_READY_MARK = 'merx-runtime-ready';
+
+/** Starts fetching the first page's code; called by the entry script before the first render. */
+export function preloadFirstPage(): void {
+  void loadHomePage().catch(() => undefined);
+}
+
+export interface MainAppProps {
+  /** The start-up commands, already sent by the entry script; sent on mount when absent. */
+  initialRequests?: InitialRuntimeRequests;
+}
 type RecordListKind = 'tasks' | 'assets' | 'logs';
 
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
@@ -65,7 +88,7 @@ function filtersActive(filters: RuntimeRecordFilters): boolean {
   );
 }
 
-export function MainApp() {
+export function MainApp({ initialRequests }: MainAppProps = {}) {
   const [page, setPage] = useState<PageId>('home');
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [settingsSection, setSettingsSection] = useState<SettingsSection>('model');
@@ -120,15 +143,22 @@ export function MainApp() {
       .catch((error) => log([versionCheckFailedLogEntry(error)]));
   };
 
+  // Work that need not hold up the ready state: the start-up log writes, the diagnostics, the cleanup
+  // and the version check, run in this order once the shell is ready.
+  const afterReady = useRef<Array<() => void>>([]);
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
+    const later = (work: () => void) => afterReady.current.push(work);
     const run = async () => {
-      const initial = await loadInitialRuntime({
-        mergeProviders: mergeBuiltInProviders,
-        purgeLegacyKeyCache: clearFallbackProviderSecretsForPublishedRuntime,
-      });
+      const initial = await loadInitialRuntime(
+        {
+          mergeProviders: mergeBuiltInProviders,
+          purgeLegacyKeyCache: clearFallbackProviderSecretsForPublishedRuntime,
+        },
+        initialRequests,
+      );
       heldTasks.set(initial.tasks);
       heldAssets.set(initial.assets);
       heldLogs.set(mergeLogEntries(heldLogs.get(), initial.logs, 500));
@@ -139,13 +169,14 @@ export function MainApp() {
       setHasMore(initial.hasMore);
       let prefs = initial.preferences;
       if (prefs.defaultProviderId) heldProviderId.set(prefs.defaultProviderId);
-      log(initial.entries);
+      later(() => log(initial.entries));
 
       try {
         setActiveWorkspaceDir(prefs.workspaceDir);
         const storage = await resolveStorageInfo(initial.storageInfo);
         if (storage.entry) {
-          log([storage.entry]);
+          const entry = storage.entry;
+          later(() => log([entry]));
         } else {
           // Without a host no storage information arrives; the diagnostics then report that they are unavailable.
           if (storage.info) {
@@ -153,19 +184,28 @@ export function MainApp() {
             if (storage.info.usingCustomWorkspace) prefs = { ...prefs, workspaceDir: storage.info.workspaceDir };
           }
           const custom = storage.info?.usingCustomWorkspace ? storage.info.workspaceDir : null;
-          void runStartupDiagnostics(custom).then((entry) => log([entry]));
-          void runStartupCleanup(custom).then((entry) => entry && log([entry]));
+          later(() => {
+            void runStartupDiagnostics(custom).then((entry) => log([entry]));
+            void runStartupCleanup(custom).then((entry) => entry && log([entry]));
+          });
         }
       } catch (error) {
-        log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.init_failed', message: '本地状态加载失败，已回退到内存状态', source: 'MainApp.initializeLocalRuntime' })]);
+        later(() => log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.init_failed', message: '本地状态加载失败，已回退到内存状态', source: 'MainApp.initializeLocalRuntime' })]));
       }
       heldPreferences.set(prefs);
-      checkForUpdates();
+      later(checkForUpdates);
     };
     void run().finally(() => setRuntimeReady(true));
     // Start-up runs once per window.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+  useEffect(() => {
+    if (!runtimeReady) return undefined;
+    // The moment the start-up benchmark reads from the page's own clock.
+    if (typeof performance.mark === 'function') performance.mark(RUNTIME_READY_MARK);
+    for (const work of afterReady.current.splice(0)) work();
+    return warmWhenIdle(WARM_UP_LOADERS);
+  }, [runtimeReady]);
 
   // ---------------------------------------------------------------------------------------------------
   // Update notice
@@ -452,8 +492,8 @@ export function MainApp() {
       heldAssets.set(assets);
       heldTasks.set(nextTasks);
     },
-    runStorageCleanup: (options: StorageCleanupOptions) =>
-      runLocalStorageCleanup(
+    runStorageCleanup: async (options: StorageCleanupOptions) =>
+      (await import('./settings/storageModel')).runLocalStorageCleanup(
         {
           runStorageCleanup,
           loadRuntimeState,
@@ -623,14 +663,16 @@ export function MainApp() {
             </Suspense>
           )}
           {page === 'tasks' && (
-            <TasksPage
-              tasks={tasks}
-              hasMore={hasMore.tasks}
-              loadingMore={loadingMore.tasks}
-              onLoadMore={(filters: TaskLoadMoreFilters) => loadMoreRuntimeRecords('tasks', filters)}
-              updateTask={store.updateTask}
-              log={log}
-            />
+            <Suspense fallback={<p className="loading-state">正在加载任务记录...</p>}>
+              <TasksPage
+                tasks={tasks}
+                hasMore={hasMore.tasks}
+                loadingMore={loadingMore.tasks}
+                onLoadMore={(filters: TaskLoadMoreFilters) => loadMoreRuntimeRecords('tasks', filters)}
+                updateTask={store.updateTask}
+                log={log}
+              />
+            </Suspense>
           )}
           {page === 'tools' && (
             <Suspense fallback={<p className="loading-state">正在加载工具箱...</p>}>

@@ -12,7 +12,7 @@ const bridge = vi.hoisted(() => ({
 }));
 vi.mock('../core/bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('../core/bridge')>()), ...bridge }));
 
-const { loadInitialRuntime, diagnosticsLogEntry, startupCleanupLogEntry } = await import('./startup');
+const { loadInitialRuntime, requestInitialRuntime, diagnosticsLogEntry, startupCleanupLogEntry } = await import('./startup');
 
 const mergeProviders = (stored: unknown[]) => [...stored, { id: 'built-in' }];
 const records = (prefix: string, count: number) =>
@@ -85,6 +85,46 @@ describe('start-up', () => {
     expect(initial.entries).toEqual([
       expect.objectContaining({ event: 'runtime.init_failed', category: 'storage', scope: '本地运行时', message: '本地状态加载失败，已回退到内存状态' }),
     ]);
+  });
+});
+
+describe('start-up commands sent before the first render', () => {
+  it('sends storage, bootstrap and the five first pages at once, in that order', async () => {
+    const order: string[] = [];
+    bridge.initializeLocalRuntime.mockImplementationOnce(async () => void order.push('storage'));
+    bridge.loadToolWindowBootstrapState.mockImplementationOnce(async () => {
+      order.push('bootstrap');
+      return { providers: [], keyPresence: {}, preferences: {} };
+    });
+    bridge.queryRuntimeRecords.mockImplementation(async (kind: string) => {
+      order.push(kind);
+      return kind === 'log' ? records('log', 3) : records(kind, 1);
+    });
+    const requests = requestInitialRuntime();
+    // Everything is on its way before anything has been awaited.
+    expect(order).toEqual(['storage', 'bootstrap', 'task', 'asset', 'log', 'roiHistory', 'toolRun']);
+    const initial = await loadInitialRuntime({ mergeProviders }, requests);
+    expect(bridge.queryRuntimeRecords).toHaveBeenCalledTimes(5);
+    expect(initial.logs.map((entry) => entry.id)).toEqual(['log_2', 'log_1', 'log_0']);
+    expect(initial.tasks).toHaveLength(1);
+  });
+
+  it('uses nothing sent after a storage failure and leaves no failure unhandled', async () => {
+    bridge.initializeLocalRuntime.mockRejectedValueOnce('sqlite_permission: 打开运行时数据库失败：readonly');
+    bridge.loadToolWindowBootstrapState.mockRejectedValueOnce(new Error('no database'));
+    bridge.queryRuntimeRecords.mockImplementation(async () => records('task', 5));
+    const unhandled: unknown[] = [];
+    const onUnhandled = (reason: unknown) => unhandled.push(reason);
+    process.on('unhandledRejection', onUnhandled);
+    try {
+      const initial = await loadInitialRuntime({ mergeProviders }, requestInitialRuntime());
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(initial.tasks).toEqual([]);
+      expect(initial.entries.map((entry) => entry.event)).toEqual(['runtime.init_failed']);
+      expect(unhandled).toEqual([]);
+    } finally {
+      process.off('unhandledRejection', onUnhandled);
+    }
   });
 });
 

@@ -14,6 +14,7 @@ import {
   type RuntimeRecordKind,
   type RuntimeRecordPayload,
   type StorageCleanupResult,
+  type ToolWindowBootstrapState,
 } from '../core/bridge';
 import {
   compareLogsNewestFirst,
@@ -66,10 +67,39 @@ export interface StartupDependencies {
 
 const kinds: RuntimeRecordKind[] = ['task', 'asset', 'log', 'roiHistory', 'toolRun'];
 
-/** Steps 1–8 of start-up. Never rejects: a failure leaves defaults and a "runtime.init_failed" entry. */
-export async function loadInitialRuntime(dependencies: StartupDependencies): Promise<InitialRuntime> {
-  const now = dependencies.now ?? (() => performance.now());
+/** The start-up commands, sent together; `loadInitialRuntime` awaits them in their order. */
+export interface InitialRuntimeRequests {
+  started: number;
+  storage: Promise<void>;
+  bootstrap: Promise<ToolWindowBootstrapState>;
+  queryStarted: number;
+  pages: Promise<RuntimeRecordPayload[][]>;
+}
+
+/**
+ * Sends steps 1–3 at once, before the interface has rendered anything. The host answers these commands
+ * one after another in the order they arrive, so the storage is ready before the bootstrap and the first
+ * pages are read, exactly as if each had been awaited before sending the next.
+ */
+export function requestInitialRuntime(now: () => number = () => performance.now()): InitialRuntimeRequests {
   const started = now();
+  const storage = initializeLocalRuntime();
+  const bootstrap = loadToolWindowBootstrapState();
+  const queryStarted = now();
+  const pages = Promise.all(
+    kinds.map((kind) => queryRuntimeRecords(kind, { limit: INITIAL_PAGE_LIMITS[kind], offset: 0, sort: 'newest' })),
+  );
+  // When an earlier step fails the later answers are never read; their failures are not unhandled.
+  for (const request of [storage, bootstrap, pages]) request.catch(() => undefined);
+  return { started, storage, bootstrap, queryStarted, pages };
+}
+
+/** Steps 1–8 of start-up. Never rejects: a failure leaves defaults and a "runtime.init_failed" entry. */
+export async function loadInitialRuntime(
+  dependencies: StartupDependencies,
+  requests?: InitialRuntimeRequests,
+): Promise<InitialRuntime> {
+  const now = dependencies.now ?? (() => performance.now());
   const entries: LogEntry[] = [];
   const result: InitialRuntime = {
     tasks: [],
@@ -83,14 +113,13 @@ export async function loadInitialRuntime(dependencies: StartupDependencies): Pro
     hasMore: { tasks: false, assets: false, logs: false },
     entries,
   };
+  const sent = requests ?? requestInitialRuntime(now);
+  const started = sent.started;
   try {
-    await initializeLocalRuntime();
-    const bootstrap = await loadToolWindowBootstrapState();
-
-    const queryStarted = now();
-    const pages = await Promise.all(
-      kinds.map((kind) => queryRuntimeRecords(kind, { limit: INITIAL_PAGE_LIMITS[kind], offset: 0, sort: 'newest' })),
-    );
+    await sent.storage;
+    const bootstrap = await sent.bootstrap;
+    const pages = await sent.pages;
+    const queryStarted = sent.queryStarted;
     const [tasks, assets, logs, roiHistory, toolRuns] = pages;
     const slowQuery = createSlowOperationLogEntry({
       durationMs: now() - queryStarted,
