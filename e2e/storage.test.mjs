@@ -127,7 +127,12 @@ describe('settings: desktop and storage sections', () => {
   it('logs a task export only once the file is saved, into the workspace exports folder first', async () => {
     const { page } = app;
     await navigate(page, '任务记录');
-    await page.evaluate(() => [...document.querySelectorAll('button')].find((button) => button.textContent === '导出匹配').click());
+    // The tasks page is loaded on first use: wait for its toolbar.
+    const exportButton = await page.waitForFunction(
+      () => [...document.querySelectorAll('button')].find((button) => button.textContent === '导出匹配'),
+      { timeout: 10_000 },
+    );
+    await exportButton.evaluate((button) => button.click());
     await waitForEvent(page, 'tasks.exported');
     const saved = readdirSync(saves).filter((name) => name.startsWith('merx-tasks-all-') && name.endsWith('.json'));
     assert.equal(saved.length, 1);
