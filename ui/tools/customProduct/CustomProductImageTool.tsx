@@ -1,7 +1,7 @@
 // The custom-product tool: a print flow (white-background front view, 4K upscale, scene pictures) and a
 // basic flow (three customised views, optional pattern extraction, scene pictures from a chosen view).
 // Each step is one task through customRun.ts; this view holds both flows' state and the draft.
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type DragEvent } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
 import { optimizeCustomizationRequirement } from '../../providers/providerClient';
@@ -133,11 +133,18 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   // ---------------------------------------------------------------------------------------------------
   // Pictures
 
-  const onPick = async (event: ChangeEvent<HTMLInputElement>) => {
+  const onPick = (event: ChangeEvent<HTMLInputElement>) => {
     const files = Array.from(event.target.files ?? []);
     event.target.value = '';
     const kind = uploadKind.current;
-    if (!kind) return;
+    if (kind) void handleFiles(kind, files);
+  };
+  // A drop on a field takes its files the same way the chooser does.
+  const onDrop = (kind: ReferenceKind) => (event: DragEvent<HTMLElement>) => {
+    event.preventDefault();
+    void handleFiles(kind, Array.from(event.dataTransfer.files));
+  };
+  const handleFiles = async (kind: ReferenceKind, files: File[]) => {
     const file = files.find((item) => item.type === '' || item.type.startsWith('image/'));
     if (!file) {
       setNotice('仅支持上传图片文件。');
@@ -420,7 +427,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   const referenceField = (kind: ReferenceKind, title: string, hint: string) => {
     const reference = referenceOf(kind);
     return (
-      <div className="reference-field" data-kind={kind}>
+      <div className="reference-field" data-kind={kind} onDragOver={(event) => event.preventDefault()} onDrop={onDrop(kind)}>
         <strong>{title}</strong>
         <span className="muted">{hint}</span>
         {reference?.previewUrl ? (
@@ -518,7 +525,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
       <p className="muted" data-testid="tool-notice">
         {notice}
       </p>
-      <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={(event) => void onPick(event)} />
+      <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={onPick} />
 
       {mode === 'print' ? (
         <div className="flow">
