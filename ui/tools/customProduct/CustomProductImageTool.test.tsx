@@ -108,6 +108,14 @@ describe('CustomProductImageTool reference drops', () => {
     expect(draft.references).toEqual([expect.objectContaining({ kind, name: 'cup.png' })]);
   });
 
+  it('clicking a reference opens its preview and logs it', async () => {
+    await render();
+    await drop(field('print-product'), [new File([new Uint8Array(TINY_PNG)], 'sticker.png', { type: 'image/png' })]);
+    act(() => (field('print-product').querySelector('img') as HTMLImageElement).click());
+    expect(container.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('sticker.png');
+    expect(logged).toContainEqual({ event: 'custom_product_image.reference_preview_opened', message: '定制类产品生图参考图预览已打开' });
+  });
+
   it('a drop without a picture is refused and leaves the field empty', async () => {
     await render();
     await drop(field('print-product'), [new File(['hello'], 'notes.txt', { type: 'text/plain' })]);

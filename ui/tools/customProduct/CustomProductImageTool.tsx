@@ -431,7 +431,14 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
         <strong>{title}</strong>
         <span className="muted">{hint}</span>
         {reference?.previewUrl ? (
-          <img src={reference.previewUrl} alt={reference.name} onClick={() => setPreview({ uri: reference.previewUrl, title: reference.name })} />
+          <img
+            src={reference.previewUrl}
+            alt={reference.name}
+            onClick={() => {
+              setPreview({ uri: reference.previewUrl, title: reference.name });
+              log('custom_product_image.reference_preview_opened', '定制类产品生图参考图预览已打开', 'info', { kind });
+            }}
+          />
         ) : (
           <button
             type="button"
