@@ -116,8 +116,8 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   }, [mode, references, printName, printPreview, printHighRes, printBackground, printPeople, basicName, customizationType, requirement, patternExtraction, basicResults, selectedId, background, people]);
 
   const log = useCallback(
-    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}) =>
-      context.log([createToolLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, level, event, message, source: 'CustomProductImageTool', providerId: imageRoute?.provider.id, platformId: CUSTOM_PLATFORM_ID, metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata } })]),
+    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}, category?: string) =>
+      context.log([createToolLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, level, category, event, message, source: 'CustomProductImageTool', providerId: imageRoute?.provider.id, platformId: CUSTOM_PLATFORM_ID, metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata } })]),
     [context, imageRoute?.provider.id, mode, agent],
   );
 
@@ -334,10 +334,10 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
       setBeforeOptimize(requirement);
       setRequirement(answer);
       setNotice(same ? 'AI 已检查定制要求，返回内容与当前要求一致。' : 'AI 已优化定制要求，内容已更新。');
-      log('custom_product_image.requirement_optimized', same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新');
+      log('custom_product_image.requirement_optimized', same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新', 'info', {}, 'provider');
     } catch (error) {
       setNotice((error instanceof Error && error.message) || 'AI 优化要求失败。');
-      context.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: 'custom_product_image.requirement_optimize_failed', message: 'AI 优化要求失败', error, providerId: textRoute.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.optimizeRequirement' })]);
+      context.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: 'custom_product_image.requirement_optimize_failed', message: '基础品定制要求优化失败', error, providerId: textRoute.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.optimizeRequirement' })]);
     } finally {
       setOptimizing(false);
     }
@@ -397,7 +397,11 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
         }
       }}
       onKeyDown={(event) => {
-        if (selectable && slot.state === 'ready' && (event.key === 'Enter' || event.key === ' ')) setSelectedId(slot.id);
+        if (selectable && slot.state === 'ready' && (event.key === 'Enter' || event.key === ' ')) {
+          event.preventDefault();
+          setSelectedId(slot.id);
+          log('custom_product_image.result_selected', '基础品定制结果已选择');
+        }
       }}
     >
       <strong>{slot.title}</strong>
