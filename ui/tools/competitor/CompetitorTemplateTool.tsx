@@ -114,6 +114,17 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
     [context, imageRoute?.provider.id, imageRoute?.model, ratio, agent],
   );
 
+  const openResultPreview = (result: TemplateResult) => {
+    if (!result.sourceUrl) return;
+    setPreview({ uri: result.sourceUrl, title: result.title });
+    log('competitor_template.result_preview_opened', '竞品图套版结果预览已打开', 'info', { resultId: result.id });
+  };
+  const openReferencePreview = (reference: TemplateReference, title: string) => {
+    if (!reference.previewUrl) return;
+    setPreview({ uri: reference.previewUrl, title });
+    log('competitor_template.reference_preview_opened', '竞品图套版参考图预览已打开', 'info', { rowId: reference.rowId, slot: reference.slot });
+  };
+
   const patchRow = (rowId: string, change: (row: TemplateRow) => TemplateRow) => setRows((current) => current.map((row) => (row.id === rowId ? change(row) : row)));
   const patchResult = (rowId: string, patch: Partial<TemplateResult>) => patchRow(rowId, (row) => ({ ...row, result: { ...row.result, ...patch } }));
 
@@ -341,7 +352,7 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
         {reference ? (
           <div className="ref-thumb">
             {reference.previewUrl ? (
-              <img src={reference.previewUrl} alt={reference.name} onClick={() => setPreview({ uri: reference.previewUrl, title: `第 ${position} 行 · ${name} · ${reference.name}` })} />
+              <img src={reference.previewUrl} alt={reference.name} onClick={() => openReferencePreview(reference, `第 ${position} 行 · ${name} · ${reference.name}`)} />
             ) : (
               <span>{reference.name}</span>
             )}
@@ -436,6 +447,7 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
         </div>
         <div className="default-source">
           <strong>默认图一素材</strong>
+          {defaultSource?.previewUrl && <img className="default-source-thumb" src={defaultSource.previewUrl} alt={defaultSource.name} onClick={() => openReferencePreview(defaultSource, `默认图一素材 · ${defaultSource.name}`)} />}
           <span>{defaultSource?.name ?? hints.sourceHint}</span>
           {defaultSource ? (
             <button type="button" title="移除默认图一素材" onClick={() => removeReference({ rowId: 'default-source', slot: 'source' })}>
@@ -487,7 +499,7 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
                   </td>
                   <td className="result-cell" title={result.errorSummary || (result.taskId ? `${result.title} · 任务 ${result.taskId}` : result.title)}>
                     {result.state === 'ready' && result.sourceUrl ? (
-                      <img src={result.sourceUrl} alt={result.title} onClick={() => setPreview({ uri: result.sourceUrl as string, title: result.title })} />
+                      <img src={result.sourceUrl} alt={result.title} onClick={() => openResultPreview(result)} />
                     ) : (
                       <span>{result.state === 'running' ? ' 生成中' : result.state === 'failed' ? ' 生成失败' : ` 待生成 ${position}`}</span>
                     )}

@@ -1,7 +1,7 @@
 // The custom-product tool: a print flow (white-background front view, 4K upscale, scene pictures) and a
 // basic flow (three customised views, optional pattern extraction, scene pictures from a chosen view).
 // Each step is one task through customRun.ts; this view holds both flows' state and the draft.
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type DragEvent } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
 import { optimizeCustomizationRequirement } from '../../providers/providerClient';
@@ -116,8 +116,8 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   }, [mode, references, printName, printPreview, printHighRes, printBackground, printPeople, basicName, customizationType, requirement, patternExtraction, basicResults, selectedId, background, people]);
 
   const log = useCallback(
-    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}) =>
-      context.log([createToolLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, level, event, message, source: 'CustomProductImageTool', providerId: imageRoute?.provider.id, platformId: CUSTOM_PLATFORM_ID, metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata } })]),
+    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}, category?: string) =>
+      context.log([createToolLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, level, category, event, message, source: 'CustomProductImageTool', providerId: imageRoute?.provider.id, platformId: CUSTOM_PLATFORM_ID, metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata } })]),
     [context, imageRoute?.provider.id, mode, agent],
   );
 
@@ -133,11 +133,18 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   // ---------------------------------------------------------------------------------------------------
   // Pictures
 
-  const onPick = async (event: ChangeEvent<HTMLInputElement>) => {
+  const onPick = (event: ChangeEvent<HTMLInputElement>) => {
     const files = Array.from(event.target.files ?? []);
     event.target.value = '';
     const kind = uploadKind.current;
-    if (!kind) return;
+    if (kind) void handleFiles(kind, files);
+  };
+  // A drop on a field takes its files the same way the chooser does.
+  const onDrop = (kind: ReferenceKind) => (event: DragEvent<HTMLElement>) => {
+    event.preventDefault();
+    void handleFiles(kind, Array.from(event.dataTransfer.files));
+  };
+  const handleFiles = async (kind: ReferenceKind, files: File[]) => {
     const file = files.find((item) => item.type === '' || item.type.startsWith('image/'));
     if (!file) {
       setNotice('仅支持上传图片文件。');
@@ -327,10 +334,10 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
       setBeforeOptimize(requirement);
       setRequirement(answer);
       setNotice(same ? 'AI 已检查定制要求，返回内容与当前要求一致。' : 'AI 已优化定制要求，内容已更新。');
-      log('custom_product_image.requirement_optimized', same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新');
+      log('custom_product_image.requirement_optimized', same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新', 'info', {}, 'provider');
     } catch (error) {
       setNotice((error instanceof Error && error.message) || 'AI 优化要求失败。');
-      context.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: 'custom_product_image.requirement_optimize_failed', message: 'AI 优化要求失败', error, providerId: textRoute.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.optimizeRequirement' })]);
+      context.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: 'custom_product_image.requirement_optimize_failed', message: '基础品定制要求优化失败', error, providerId: textRoute.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.optimizeRequirement' })]);
     } finally {
       setOptimizing(false);
     }
@@ -390,7 +397,11 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
         }
       }}
       onKeyDown={(event) => {
-        if (selectable && slot.state === 'ready' && (event.key === 'Enter' || event.key === ' ')) setSelectedId(slot.id);
+        if (selectable && slot.state === 'ready' && (event.key === 'Enter' || event.key === ' ')) {
+          event.preventDefault();
+          setSelectedId(slot.id);
+          log('custom_product_image.result_selected', '基础品定制结果已选择');
+        }
       }}
     >
       <strong>{slot.title}</strong>
@@ -420,11 +431,18 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   const referenceField = (kind: ReferenceKind, title: string, hint: string) => {
     const reference = referenceOf(kind);
     return (
-      <div className="reference-field" data-kind={kind}>
+      <div className="reference-field" data-kind={kind} onDragOver={(event) => event.preventDefault()} onDrop={onDrop(kind)}>
         <strong>{title}</strong>
         <span className="muted">{hint}</span>
         {reference?.previewUrl ? (
-          <img src={reference.previewUrl} alt={reference.name} onClick={() => setPreview({ uri: reference.previewUrl, title: reference.name })} />
+          <img
+            src={reference.previewUrl}
+            alt={reference.name}
+            onClick={() => {
+              setPreview({ uri: reference.previewUrl, title: reference.name });
+              log('custom_product_image.reference_preview_opened', '定制类产品生图参考图预览已打开', 'info', { kind });
+            }}
+          />
         ) : (
           <button
             type="button"
@@ -518,7 +536,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
       <p className="muted" data-testid="tool-notice">
         {notice}
       </p>
-      <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={(event) => void onPick(event)} />
+      <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={onPick} />
 
       {mode === 'print' ? (
         <div className="flow">

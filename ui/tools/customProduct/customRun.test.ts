@@ -90,6 +90,13 @@ describe('custom-product steps', () => {
     expect([...env.tasks.values()][0].resolution).toBe('4k');
   });
 
+  it('a step with no picture address fails whole, each slot explained, and logs the provider failure', async () => {
+    const run = setup({ references: [], sources: [] });
+    expect(await runCustomStep(run.input)).toMatchObject({ status: 'failed', message: '没有可用于生成的图片 URL。' });
+    expect([...run.slots.values()].map((slot) => slot.errorSummary)).toEqual(['没有可用于生成的图片 URL。', '没有可用于生成的图片 URL。', '没有可用于生成的图片 URL。']);
+    expect(run.logs.find((entry) => entry.event === 'custom_product_image.basic_custom_failed')).toMatchObject({ level: 'error', category: 'provider', message: '没有可用于生成的图片 URL。', source: 'CustomProductImageTool.runImageTask' });
+  });
+
   it('moves to the backup provider after a retryable failure, but not after a provider-reported one', async () => {
     const retry = setup({ slots: [{ id: 'print-preview', title: '白底正视图预览', state: 'empty' }], type: 'print_preview' });
     fake.fail({ key: 'sk-c1', path: '/images/generations' }, { status: 503, times: 1 });

@@ -160,7 +160,7 @@ export async function runCustomStep(input: CustomStepInput): Promise<CustomStepR
     for (const slot of input.slots) input.onSlot(slot.id, { state: 'failed', errorSummary: message });
     store.updateTask(task.id, { status: 'failed', progress: 100, errorSummary: message });
     store.updateToolRun(runId, { status: 'failed', errorSummary: message, updatedAt: new Date().toISOString() });
-    store.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: `custom_product_image.${input.type}_failed`, message: '定制类产品生图失败', fallbackMessage: STEP_FAILED_FALLBACK, error, taskId: task.id, providerId: input.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.runStep' })]);
+    store.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: `custom_product_image.${input.type}_failed`, message: '定制品生图失败', fallbackMessage: STEP_FAILED_FALLBACK, error, taskId: task.id, providerId: input.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.runImageTask' })]);
     return { saved: 0, status: 'failed', message };
   }
 }

@@ -52,6 +52,7 @@ import {
   type ResultSlot,
   type StyleId,
 } from './marketingModel';
+import { MarketingPreviewDialog, resultPreview, type PreviewPicture } from './MarketingPreviewDialog';
 import { runMarketingGeneration } from './marketingRun';
 import './marketingImageTool.css';
 
@@ -101,7 +102,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const [running, setRunning] = useState(false);
   const runningRef = useRef(false);
   const [galleryOpen, setGalleryOpen] = useState(false);
-  const [preview, setPreview] = useState<{ uri: string; title: string } | null>(null);
+  const [preview, setPreview] = useState<{ pictures: PreviewPicture[]; index: number } | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const port = useMemo(() => createHostImagePort(), []);
 
@@ -160,16 +161,6 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const chips = statusChips(checks, mode);
   const ownedRoots = useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
   const usedBrief = pictureBrief(brief, adopted, optimized?.text ?? '');
-
-  // Escape closes the preview.
-  useEffect(() => {
-    if (!preview) return undefined;
-    const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setPreview(null);
-    };
-    window.addEventListener('keydown', listener);
-    return () => window.removeEventListener('keydown', listener);
-  }, [preview]);
 
   // Every change of the stored members writes the draft again.
   useEffect(() => {
@@ -346,6 +337,13 @@ export function MarketingImageTool({ context }: ToolViewProps) {
     setNotice('参考图已移除。');
     log('marketing_image.reference_removed', '营销生图参考图已移除');
   };
+  // A result opens among all ready results so the user can step through the run.
+  const openResultPreview = (slotId: string) => {
+    const opened = resultPreview(slots, slotId);
+    if (opened) setPreview(opened);
+  };
+  const movePreview = useCallback((index: number) => setPreview((current) => (current ? { ...current, index } : current)), []);
+  const closePreview = useCallback(() => setPreview(null), []);
   const previewReference = (reference: ReferenceImage) => {
     if (!reference.previewUrl) {
       const message = reference.remoteUrl && !isRemoteReusable(reference, clockNow()) ? '该参考图远程 URL 已过期且没有本地预览，请重新上传。' : '该参考图没有可用本地预览，生成时会尝试复用有效远程 URL。';
@@ -353,7 +351,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
       log('marketing_image.reference_preview_blocked', '营销生图参考图预览被阻止', 'warning');
       return;
     }
-    setPreview({ uri: reference.previewUrl, title: reference.name });
+    setPreview({ pictures: [{ uri: reference.previewUrl, title: reference.name }], index: 0 });
     log('marketing_image.reference_preview_opened', '营销生图参考图预览已打开');
   };
 
@@ -719,7 +717,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
                   type="button"
                   className="slot-picture"
                   onClick={() => {
-                    setPreview({ uri: slot.sourceUrl as string, title: slot.title });
+                    openResultPreview(slot.id);
                     log('marketing_image.result_preview_opened', '营销生图结果预览已打开');
                   }}
                 >
@@ -762,17 +760,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
         />
       )}
 
-      {preview && (
-        <div className="modal-backdrop" onClick={() => setPreview(null)}>
-          <div className="modal preview-dialog" role="dialog" aria-label="营销生图预览" onClick={(event) => event.stopPropagation()}>
-            <h4>{preview.title}</h4>
-            <img src={preview.uri} alt={preview.title} />
-            <button type="button" onClick={() => setPreview(null)}>
-              关闭预览
-            </button>
-          </div>
-        </div>
-      )}
+      {preview && <MarketingPreviewDialog pictures={preview.pictures} index={preview.index} onMove={movePreview} onClose={closePreview} />}
     </div>
   );
 }
