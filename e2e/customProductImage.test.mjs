@@ -8,43 +8,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider, TINY_PNG } from './fakeProvider.mjs';
-import { attachToolWindowPage, invoke, saveScreenshot, startApp } from './harness.mjs';
+import { attachToolWindowPage, saveScreenshot, startApp } from './harness.mjs';
+import { clickButton, ok, ready, setField } from './pageActions.mjs';
 
 const TOOL = '[data-testid="custom-product-tool"]';
 const NOTICE = '[data-testid="tool-notice"]';
-
-async function ok(page, command, args) {
-  const answer = await invoke(page, command, args);
-  assert.equal(answer.ok, true, `${command}: ${answer.error}`);
-  return answer.value;
-}
-
-async function ready(page) {
-  await page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
-}
-
-async function clickButton(page, scope, label) {
-  await page.waitForFunction(
-    (selector, text) => [...document.querySelectorAll(`${selector} button`)].some((button) => button.textContent?.trim() === text && !button.disabled),
-    { timeout: 15_000 },
-    scope,
-    label,
-  );
-  await page.evaluate((selector, text) => [...document.querySelectorAll(`${selector} button`)].find((button) => button.textContent?.trim() === text && !button.disabled).click(), scope, label);
-}
-
-async function setField(page, selector, value) {
-  await page.evaluate(
-    (target, text) => {
-      const element = document.querySelector(target);
-      const prototype = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-      Object.getOwnPropertyDescriptor(prototype, 'value').set.call(element, text);
-      element.dispatchEvent(new Event('input', { bubbles: true }));
-    },
-    selector,
-    value,
-  );
-}
 
 async function notice(page, expected, timeout = 60_000) {
   await page.waitForFunction((selector, text) => document.querySelector(selector)?.textContent === text, { timeout }, NOTICE, expected);

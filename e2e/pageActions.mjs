@@ -1,0 +1,40 @@
+// Page actions shared by the tool scenarios: commands that must succeed, waiting for the shell, clicking a
+// button by its text and setting a React-controlled field as typing or choosing would.
+import assert from 'node:assert/strict';
+import { invoke } from './harness.mjs';
+
+/** Runs a host command that must succeed and answers its value. */
+export async function ok(page, command, args) {
+  const answer = await invoke(page, command, args);
+  assert.equal(answer.ok, true, `${command}: ${answer.error}`);
+  return answer.value;
+}
+
+export async function ready(page) {
+  await page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
+}
+
+/** Clicks the enabled button labelled `label` inside `scope`, once there is one. */
+export async function clickButton(page, scope, label) {
+  await page.waitForFunction(
+    (selector, text) => [...document.querySelectorAll(`${selector} button`)].some((button) => button.textContent?.trim() === text && !button.disabled),
+    { timeout: 15_000 },
+    scope,
+    label,
+  );
+  await page.evaluate((selector, text) => [...document.querySelectorAll(`${selector} button`)].find((button) => button.textContent?.trim() === text && !button.disabled).click(), scope, label);
+}
+
+/** Sets a React-controlled field the way typing or choosing would. */
+export async function setField(page, selector, value) {
+  await page.evaluate(
+    (target, text) => {
+      const element = document.querySelector(target);
+      const prototype = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : element instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+      Object.getOwnPropertyDescriptor(prototype, 'value').set.call(element, text);
+      element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+    },
+    selector,
+    value,
+  );
+}
