@@ -103,12 +103,22 @@ describe('image-set tool', () => {
       }).observe({ entryTypes: ['longtask'] });
     });
     const started = Date.now();
+    // The button is enabled once the photo, the name and the counts have reached the view's state.
+    await page.waitForSelector('[data-testid="run-all"]:not([disabled])', { timeout: 15_000 });
     await page.click('[data-testid="run-all"]');
-    await page.waitForFunction(() => document.querySelector('[data-testid="tool-notice"]')?.textContent?.startsWith('本次完成'), { timeout: 90_000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="tool-notice"]')?.textContent?.startsWith('本次完成'), { timeout: 90_000 }).catch(async (error) => {
+      const cards = await page.$$eval('[data-testid="slot-card"]', (all) => all.map((card) => `${card.getAttribute('data-status')}: ${card.textContent}`));
+      throw new Error(`${error.message}; pictures: ${cards.join(' | ')}; requests: ${fake.requests.map((r) => `${r.key} ${r.method} ${r.path}`).join(', ')}`);
+    });
     const elapsed = Date.now() - started;
     await saveScreenshot(page, 'main-image-run');
 
-    assert.equal(await page.$eval('[data-testid="tool-notice"]', (element) => element.textContent), '本次完成 11/12 张，成功图片已写入画廊。');
+    const failedCards = await page.$$eval('[data-testid="slot-card"][data-status="failed"]', (cards) => cards.map((card) => card.textContent));
+    assert.equal(
+      await page.$eval('[data-testid="tool-notice"]', (element) => element.textContent),
+      '本次完成 11/12 张，成功图片已写入画廊。',
+      `failed pictures: ${failedCards.join(' | ')}`,
+    );
     const statuses = await page.$$eval('[data-testid="slot-card"]', (cards) => cards.map((card) => card.getAttribute('data-status')));
     assert.deepEqual(statuses.filter((status) => status === 'succeeded').length, 11);
     assert.deepEqual(statuses.filter((status) => status === 'failed').length, 1);
@@ -140,6 +150,7 @@ describe('image-set tool', () => {
     const { page } = app;
     await openTool(page);
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="slot-card"]').length === 12, { timeout: 10_000 });
+    await page.waitForSelector('[data-testid="main-image-tool"] .config-table tbody tr:nth-child(2) button:not([disabled])', { timeout: 15_000 });
     await page.evaluate(() => document.querySelector('[data-testid="main-image-tool"] .config-table tbody tr:nth-child(2) button').click());
     await page.waitForFunction(
       () => [...document.querySelectorAll('[data-testid="slot-card"][data-status="polling"]')].some((card) => card.textContent.includes('详情 2') && [...card.querySelectorAll('button')].some((button) => button.textContent === '取消')),
