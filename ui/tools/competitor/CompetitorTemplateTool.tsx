@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
-import { createToolLogEntry, listProviderRoutes, type RoutingContext } from '../../providers/routing';
+import { createToolLogEntry, listProviderRoutes } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../shell/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../shell/records';
 import { browserDraftStorage, clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../drafts';
@@ -33,6 +33,7 @@ import {
 import { agentSummary, buildRowPrompt, resolveReferencePolicy, uploadHints } from './referencePolicy';
 import { TEMPLATE_PROVIDERS, UploadShare, runTemplateRow } from './templateRun';
 import './competitorTemplateTool.css';
+import { useOwnedRoots, useToolRouting } from '../toolRouting';
 
 const DRAFT = toolDraftConfigs['competitor-template'];
 const ACCEPTED_TYPES = 'image/jpeg,image/png,image/webp,image/gif';
@@ -69,21 +70,10 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
     rowsRef.current = rows;
   }, [rows]);
   const port = useMemo(() => createHostImagePort(), []);
-  const ownedRoots = useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
+  const ownedRoots = useOwnedRoots(context);
   const uploads = useMemo(() => new UploadShare(port, ownedRoots), [port, ownedRoots]);
 
-  const routing: RoutingContext = useMemo(
-    () => ({
-      providers: context.providers,
-      provider: context.provider,
-      preferences: context.preferences,
-      providerKeyPresence: context.providerKeyPresence,
-      resolveProviderKeyReady: (providerId) => context.resolveProviderKeyReady(providerId),
-      platform: { id: TEMPLATE_PLATFORM_ID },
-      log: (entries) => context.log(entries),
-    }),
-    [context],
-  );
+  const routing = useToolRouting(context, TEMPLATE_PLATFORM_ID);
   const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => TEMPLATE_PROVIDERS.includes(route.provider.id)), [routing]);
   const storageReady = context.storageInfo !== undefined;
   const resolved = useMemo(() => resolveToolAgent(TEMPLATE_TOOL_ID, agentId, context.preferences), [agentId, context.preferences]);

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, ty
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
 import { optimizeCustomizationRequirement } from '../../providers/providerClient';
-import { createProviderErrorLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute, type RoutingContext } from '../../providers/routing';
+import { createProviderErrorLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../shell/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../shell/records';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../drafts';
@@ -38,6 +38,7 @@ import {
 } from './customModel';
 import { runCustomStep, type SourceResult } from './customRun';
 import './customProductImageTool.css';
+import { useOwnedRoots, useToolRouting } from '../toolRouting';
 
 const DRAFT = toolDraftConfigs['custom-product-image'];
 const ACCEPTED_TYPES = 'image/jpeg,image/png,image/webp,image/gif';
@@ -72,20 +73,9 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   const uploadKind = useRef<ReferenceKind | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const port = useMemo(() => createHostImagePort(), []);
-  const ownedRoots = useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
+  const ownedRoots = useOwnedRoots(context);
 
-  const routing: RoutingContext = useMemo(
-    () => ({
-      providers: context.providers,
-      provider: context.provider,
-      preferences: context.preferences,
-      providerKeyPresence: context.providerKeyPresence,
-      resolveProviderKeyReady: (providerId) => context.resolveProviderKeyReady(providerId),
-      platform: { id: CUSTOM_PLATFORM_ID },
-      log: (entries) => context.log(entries),
-    }),
-    [context],
-  );
+  const routing = useToolRouting(context, CUSTOM_PLATFORM_ID);
   const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => CUSTOM_PROVIDERS.includes(route.provider.id)), [routing]);
   const textRoute = useMemo(() => pickProviderRoute(routing, 'llm'), [routing]);
   const resolved = useMemo(() => resolveToolAgent(CUSTOM_TOOL_ID, agentId, context.preferences), [agentId, context.preferences]);

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, ty
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
 import { optimizeImageSetPlan } from '../../providers/providerClient';
-import { createProviderErrorLogEntry, createToolLogEntry, pickProviderRoute, routeModel, type RoutingContext } from '../../providers/routing';
+import { createProviderErrorLogEntry, createToolLogEntry, pickProviderRoute, routeModel } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../shell/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../shell/records';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../drafts';
@@ -60,6 +60,7 @@ import {
 import { applyExecutionText, recipeExecutionText } from './prompts';
 import { SLOT_STATUS_LABELS, SUITE_TOOL_ID, SUITE_TOOL_NAME, SlotCancellation } from './suiteRun';
 import './mainImageTool.css';
+import { useOwnedRoots, useToolRouting } from '../toolRouting';
 
 const DRAFT = toolDraftConfigs['main-image'];
 /** Milliseconds for durations logged by event handlers. */
@@ -114,18 +115,7 @@ export function MainImageTool({ context }: ToolViewProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const routing: RoutingContext = useMemo(
-    () => ({
-      providers: context.providers,
-      provider: context.provider,
-      preferences: context.preferences,
-      providerKeyPresence: context.providerKeyPresence,
-      resolveProviderKeyReady: (providerId) => context.resolveProviderKeyReady(providerId),
-      platform: context.platform,
-      log: (entries) => context.log(entries),
-    }),
-    [context],
-  );
+  const routing = useToolRouting(context, context.platform.id);
   const imageRoute = useMemo(() => pickProviderRoute(routing, 'image'), [routing]);
   const imageProvider = imageRoute?.provider ?? context.provider;
   const imageModel = imageRoute?.model ?? (context.provider ? (routeModel(context.provider, 'image') ?? '') : '');
@@ -136,7 +126,7 @@ export function MainImageTool({ context }: ToolViewProps) {
   const resolvedAgent = useMemo(() => resolveToolAgent(SUITE_TOOL_ID, DEFAULT_AGENT_SELECTION, context.preferences), [context.preferences]);
   const agent = resolvedAgent.agent && (resolvedAgent.agent.kind === 'prompt' || resolvedAgent.agent.kind === 'image') ? resolvedAgent.agent : null;
   const agentLabel = agent ? `Agent 中心 · ${agent.name}` : '系统默认套图策略';
-  const ownedRoots = useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
+  const ownedRoots = useOwnedRoots(context);
   const templateInfo = findVisualTemplate(template);
   // Intake refuses anything over 20 MB, so a larger model limit is never offered.
   const sizeLimitMb = Math.min(20, referenceLimits(imageProvider?.id ?? '', imageModel).maxImageSizeMb);

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, ty
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent, type AgentProfile } from '../../providers/agents';
 import { normalizeAppError } from '../../core/errors';
 import { generateMarketingCaption, optimizeMarketingImageBrief } from '../../providers/providerClient';
-import { createProviderErrorLogEntry, createToolDisabledLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute, type RoutingContext } from '../../providers/routing';
+import { createProviderErrorLogEntry, createToolDisabledLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../shell/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../shell/records';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../drafts';
@@ -55,6 +55,7 @@ import {
 import { MarketingPreviewDialog, resultPreview, type PreviewPicture } from './MarketingPreviewDialog';
 import { runMarketingGeneration } from './marketingRun';
 import './marketingImageTool.css';
+import { useOwnedRoots, useToolRouting } from '../toolRouting';
 
 const DRAFT = toolDraftConfigs['text-to-image'];
 const ACCEPTED_TYPES = 'image/jpeg,image/png,image/webp,image/gif';
@@ -113,18 +114,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const profile = useMemo(() => scenarioProfile(scenario, findPlatform(platformId) ?? MARKETING_PLATFORMS[0]), [scenario, platformId]);
   const profileId = profile.id;
 
-  const routing: RoutingContext = useMemo(
-    () => ({
-      providers: context.providers,
-      provider: context.provider,
-      preferences: context.preferences,
-      providerKeyPresence: context.providerKeyPresence,
-      resolveProviderKeyReady: (providerId) => context.resolveProviderKeyReady(providerId),
-      platform: { id: profileId },
-      log: (entries) => context.log(entries),
-    }),
-    [context, profileId],
-  );
+  const routing = useToolRouting(context, profileId);
   const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => MARKETING_PROVIDERS.includes(route.provider.id)), [routing]);
   const textRoute = useMemo(() => pickProviderRoute(routing, 'llm'), [routing]);
   const imageProviderId = imageRoute?.provider.id;
@@ -159,7 +149,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   });
   const reason = blockingReason(checks);
   const chips = statusChips(checks, mode);
-  const ownedRoots = useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
+  const ownedRoots = useOwnedRoots(context);
   const usedBrief = pictureBrief(brief, adopted, optimized?.text ?? '');
 
   // Every change of the stored members writes the draft again.
