@@ -125,6 +125,9 @@ describe('CustomProductImageTool reference drops', () => {
     await drop(field('print-product'), [new File(['hello'], 'notes.txt', { type: 'text/plain' })]);
     expect(notice()).toBe('仅支持上传图片文件。');
     expect(field('print-product').querySelector('img')).toBeNull();
+    // An empty field names what it takes once: the print flow's title already says "上传".
+    expect(field('print-product').textContent).toContain('上传产品图片');
+    expect(field('print-product').textContent).not.toContain('上传上传');
     expect(logged).toContainEqual(expect.objectContaining({ event: 'custom_product_image.reference_upload_skipped', message: '上传文件中没有可用图片' }));
   });
 

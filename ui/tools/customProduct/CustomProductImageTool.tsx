@@ -443,7 +443,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
               fileInput.current?.click();
             }}
           >
-            {reference ? reference.name : `上传${title}`}
+            {reference ? reference.name : title.startsWith('上传') ? title : `上传${title}`}
           </button>
         )}
         <div className="field-actions">
