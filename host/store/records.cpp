@@ -4,8 +4,10 @@
 #include "store/runtime_db.hpp"
 #include "store/search.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace merx::store {
 namespace {
@@ -394,6 +396,91 @@ Status clear_runtime_records(std::string_view kind) {
   return {};
 }
 
+namespace {
+
+struct LogMatch {
+  std::string time;
+  std::int64_t rowid = 0;
+  std::string payload;
+};
+
+// The newest page of a common search term, read from the search table in rowid order (newest rows first) instead
+// of collecting every match and walking the record-time index. Log rows are written in time order, so the first
+// matches by rowid are nearly always the newest by time; the page is only answered this way when that is proven:
+// no row older by rowid than the last one read is newer than the page's last entry. Anything else (rows out of
+// time order, non-text times, an error) leaves it to the general query, which answers the same page.
+std::optional<std::string> newest_log_matches(Connection& connection, const RecordTable& table,
+                                              std::string_view search_table, const RuntimeQueryOptions& options) {
+  constexpr std::size_t kMaxRead = 4000;
+  RuntimeQueryOptions filters = options;
+  filters.query.reset();
+  const WhereClause where = build_runtime_where_clause(table, kLogTime, filters, std::nullopt);
+  const std::string time = std::string(kLogTime);
+  auto matches = connection.prepare(
+      "SELECT a.rowid, " + time + ", typeof(" + time + ") = 'text', a.payload FROM " + std::string(search_table) +
+      " f CROSS JOIN app_logs a ON a.rowid = f.rowid WHERE f.content MATCH ?" +
+      (where.sql.empty() ? std::string() : " AND " + where.sql.substr(7)) + " ORDER BY f.rowid DESC");
+  if (!matches) return std::nullopt;
+  int index = 1;
+  matches->bind(index++, fts_phrase(*filter_value(options.query)));
+  for (const auto& parameter : where.parameters) matches->bind(index++, parameter);
+
+  const std::size_t offset = options.offset.value_or(0);
+  const std::size_t wanted = offset + runtime_page_limit(options.limit);
+  if (wanted > kMaxRead / 2) return std::nullopt;
+  auto newer = [](const LogMatch& a, const LogMatch& b) {
+    return a.time != b.time ? a.time > b.time : a.rowid > b.rowid;
+  };
+  std::vector<LogMatch> read;
+  std::size_t check_at = wanted;
+  for (;;) {
+    auto row = matches->step();
+    if (!row) return std::nullopt;
+    if (*row) {
+      if (matches->column_int(2) == 0) return std::nullopt;
+      read.push_back(
+          {std::string(matches->column_view(1)), matches->column_int(0), std::string(matches->column_view(3))});
+      if (read.size() < check_at) continue;
+    }
+    std::vector<LogMatch*> order;
+    order.reserve(read.size());
+    for (auto& match : read) order.push_back(&match);
+    const std::size_t kept = std::min(wanted, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](const LogMatch* a, const LogMatch* b) { return newer(*a, *b); });
+    bool proven = !*row || kept < wanted;
+    if (!proven) {
+      // Every match at or above the last rowid read is among `read`; an unread one could only enter the page by
+      // being newer than its last entry.
+      auto later = connection.prepare(
+          "SELECT EXISTS (SELECT 1 FROM app_logs INDEXED BY idx_app_logs_created_order "
+          "WHERE " +
+          time + " > ?1 AND rowid < ?2)");
+      if (!later) return std::nullopt;
+      later->bind(1, order[kept - 1]->time).bind(2, read.back().rowid);
+      auto found = later->step();
+      if (!found || !*found) return std::nullopt;
+      proven = later->column_int(0) == 0;
+    }
+    if (proven) {
+      std::string rows = "[";
+      for (std::size_t i = offset; i < kept; ++i) {
+        if (rows.size() > 1) rows += ',';
+        try {
+          json::append_stored(rows, order[i]->payload);
+        } catch (const std::exception&) {
+          return std::nullopt;
+        }
+      }
+      return rows + ']';
+    }
+    check_at *= 2;
+    if (check_at > kMaxRead) return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options) {
   auto connection = open_initialized_runtime();
   if (!connection) return fail(connection.error());
@@ -404,6 +491,9 @@ Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& option
   const WhereClause where = build_runtime_where_clause(*table, runtime_time_expression(*table), options, search_table,
                                                        tool_filter_plan(*connection, *table, options), plan);
   std::string order(runtime_order_clause(*table, options.sort));
+  if (table->kind == RecordKind::Log && search_table && plan == SearchPlan::Scan && order.ends_with(" DESC")) {
+    if (auto page = newest_log_matches(*connection, *table, *search_table, options)) return std::move(*page);
+  }
   // The walk of the record-time index meets equal times in rowid order (in the walk's direction); the sort of
   // the looked-up matches is told to do the same, so that both plans answer the same page.
   if (plan == SearchPlan::Lookup) order += order.ends_with(" ASC") ? ", rowid ASC" : ", rowid DESC";

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +257,65 @@ TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
     }
     EXPECT_EQ(call("count_runtime_records", {{"options", c.options}}), Json(walk.size())) << c.options.dump();
   }
+}
+
+TEST(StoreSearch, ManyMatchesComeInTheWalksOrderWhateverOrderTheyWereWritten) {
+  TempHome env;
+  Json entries = Json::array();
+  char time[32];
+  for (int i = 1; i <= 1500; ++i) {
+    // Mostly written in time order; the first rows carry the newest times, the last ones (an import of old logs)
+    // the oldest, and a run in the middle shares one time.
+    const int second = i <= 5 ? 90000 + i : i > 1400 ? i - 1400 : (i >= 700 && i <= 720) ? 7000 : 1000 + i;
+    std::snprintf(time, sizeof time, "2024-05-%02dT%02d:%02d:%02d.000Z", 1 + second / 86400, second / 3600 % 24,
+                  second / 60 % 60, second % 60);
+    entries.push_back({{"id", "l" + std::to_string(i)},
+                       {"createdAt", time},
+                       {"level", i % 3 == 0 ? "error" : "info"},
+                       {"message", i % 4 == 0 ? "别的内容" : "上传网关超时"}});
+  }
+  call("append_runtime_logs", {{"entries", entries}});
+  auto connection = store::open_initialized_runtime();
+  ASSERT_TRUE(connection.ok());
+  const auto table = *store::runtime_table_for_kind("log");
+  auto walked = [&](const Json& json) {
+    const auto options = *store::RuntimeQueryOptions::from_json(json);
+    const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options,
+                                                         std::string_view("app_logs_fts"));
+    auto statement = connection->prepare("SELECT json_extract(payload, '$.id') FROM app_logs" + where.sql +
+                                         " ORDER BY " + std::string(store::runtime_order_clause(table, options.sort)));
+    EXPECT_TRUE(statement.ok());
+    int index = 1;
+    for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
+    Ids ids;
+    while (*statement->step()) ids.push_back(statement->column_text(0));
+    return ids;
+  };
+  const Json cases[] = {
+      {{"kind", "log"}, {"query", "网关超时"}, {"limit", 30}},
+      {{"kind", "log"}, {"query", "网关超时"}, {"level", "error"}, {"limit", 30}},
+      {{"kind", "log"}, {"query", "网关超时"}, {"limit", 40}, {"offset", 400}},
+      {{"kind", "log"}, {"query", "网关超时"}, {"limit", 100}, {"offset", 1050}},
+      {{"kind", "log"}, {"query", "网关超时"}, {"limit", 30}, {"sort", "oldest"}},
+  };
+  for (const auto& options : cases) {
+    EXPECT_EQ(store::search_plan(*connection, table, std::string_view("app_logs_fts"),
+                                 *store::RuntimeQueryOptions::from_json(options)),
+              store::SearchPlan::Scan);
+    Json all = options;
+    all.erase("limit");
+    all.erase("offset");
+    const Ids walk = walked(all);
+    const std::size_t offset = options.value("offset", 0);
+    const std::size_t end = std::min(walk.size(), offset + options.value("limit", 0));
+    const Ids expected(walk.begin() + static_cast<std::ptrdiff_t>(std::min(offset, walk.size())),
+                       walk.begin() + static_cast<std::ptrdiff_t>(end));
+    EXPECT_EQ(ids_of(call("query_runtime_records", {{"options", options}})), expected) << options.dump();
+  }
+  // The newest matches are the first rows written, and the middle run of equal times keeps the walk's order.
+  EXPECT_EQ(
+      ids_of(call("query_runtime_records", {{"options", {{"kind", "log"}, {"query", "网关超时"}, {"limit", 4}}}})),
+      (Ids{"l5", "l3", "l2", "l1"}));
 }
 
 }  // namespace
