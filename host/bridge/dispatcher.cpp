@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 
 namespace merx::bridge {
 namespace {
@@ -13,7 +15,27 @@ namespace {
 constexpr std::array<std::string_view, 4> kNetworkCommands = {
     "download_remote_asset", "provider_request", "provider_upload_image", "provider_upload_image_from_path"};
 
+// Sync commands that open dialogs, touch windows or hand work to the desktop; every other sync command works on
+// files and the databases only.
+constexpr std::array<std::string_view, 14> kMainThreadCommands = {
+    "save_data_url_dialog",    "select_workspace_dir",  "select_local_dir",
+    "select_local_file",       "open_external_url",     "reveal_path",
+    "has_provider_key",        "save_provider_key",     "clear_provider_key",
+    "get_runtime_diagnostics", "open_tool_window",      "close_tool_windows",
+    "close_current_window",    "list_open_tool_windows"};
+
 }  // namespace
+
+struct Dispatcher::Lane {
+  MainThreadPost post_to_main;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;
+};
+
+bool needs_main_thread(std::string_view name) {
+  return std::find(kMainThreadCommands.begin(), kMainThreadCommands.end(), name) != kMainThreadCommands.end();
+}
 
 bool is_network_command(std::string_view name) {
   return std::find(kNetworkCommands.begin(), kNetworkCommands.end(), name) != kNetworkCommands.end();
@@ -84,7 +106,38 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     return;
   }
   if (spec.mode == CommandMode::Sync) {
-    reply(run_command(spec, arguments, context));
+    if (!lane_) {
+      reply(run_command(spec, arguments, context));
+      return;
+    }
+    lane_thread_->submit([lane = lane_, spec, arguments = std::move(arguments), context = std::move(context),
+                          reply = std::move(reply)]() mutable {
+      Reply answer;
+      if (!needs_main_thread(spec.name)) {
+        answer = run_command(spec, arguments, context);
+      } else {
+        // Posted to the windows' thread and waited for, so the next lane command starts after this one ended.
+        auto done = std::make_shared<std::optional<Reply>>();
+        lane->post_to_main([lane, done, spec, arguments, context]() mutable {
+          {
+            std::lock_guard lock(lane->mutex);
+            if (lane->stopping) return;
+          }
+          Reply result = run_command(spec, arguments, context);
+          std::lock_guard lock(lane->mutex);
+          *done = std::move(result);
+          lane->changed.notify_all();
+        });
+        std::unique_lock lock(lane->mutex);
+        lane->changed.wait(lock, [&] { return done->has_value() || lane->stopping; });
+        answer = done->has_value() ? std::move(**done) : error_reply("程序正在退出，命令未执行");
+      }
+      try {
+        reply(std::move(answer));
+      } catch (...) {
+        // The caller's window may be gone; nothing is left to answer.
+      }
+    });
     return;
   }
   // Reject bad arguments at once, before any work is queued.
@@ -102,6 +155,27 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
           // The caller's window may be gone; nothing is left to answer.
         }
       });
+}
+
+void Dispatcher::start_command_lane(MainThreadPost post_to_main) {
+  if (lane_) return;
+  lane_ = std::make_shared<Lane>();
+  lane_->post_to_main = std::move(post_to_main);
+  lane_thread_ = std::make_unique<WorkerPool>(1);
+}
+
+void Dispatcher::shut_down() {
+  if (!lane_) return;
+  {
+    std::lock_guard lock(lane_->mutex);
+    lane_->stopping = true;
+  }
+  lane_->changed.notify_all();
+}
+
+Dispatcher::~Dispatcher() {
+  shut_down();
+  lane_thread_.reset();  // runs what is queued, then joins
 }
 
 Reply Dispatcher::call(std::string_view name, const Json& arguments, CommandContext context) {

@@ -37,9 +37,22 @@ class Dispatcher {
   void add(const CommandSpec& spec);
   bool has(std::string_view name) const;
 
-  // Runs a call. Sync commands run here and answer before this returns; async ones run on the worker pool
-  // and answer from a pool thread (the caller hands the reply back to its own thread).
+  // Runs a call. Sync commands run one at a time in the order they came: here, answering before this returns,
+  // or on the command lane once it is started. Async ones run on the worker pool and answer from a pool thread
+  // (the caller hands the reply back to its own thread).
   void dispatch(std::string_view name, const std::string& arguments_json, CommandContext context, ReplyFn reply);
+
+  // Hands a job to the thread that owns the windows; the job runs later on that thread.
+  using MainThreadPost = std::function<void(std::function<void()>)>;
+  // From now on sync commands run on a thread of their own (the lane), still one at a time and in order, so a
+  // long database read or directory walk does not hold up the windows' event loop or the delivery of answers
+  // already given. The commands that work with windows, dialogs or the desktop still run on the windows' thread:
+  // the lane posts them there and waits for them, which keeps the order.
+  void start_command_lane(MainThreadPost post_to_main);
+  // Stops taking lane work to the windows' thread (a lane call waiting for it answers an error) and waits for
+  // the lane's current command. Called before the windows go away.
+  void shut_down();
+  ~Dispatcher();
 
   // Convenience for callers on the command thread and tests: parses nothing, runs a sync command.
   Reply call(std::string_view name, const Json& arguments, CommandContext context = {});
@@ -48,7 +61,13 @@ class Dispatcher {
   std::map<std::string, CommandSpec, std::less<>> commands_;
   std::unique_ptr<WorkerPool> network_pool_;
   std::unique_ptr<WorkerPool> pool_;
+  struct Lane;
+  std::shared_ptr<Lane> lane_;
+  std::unique_ptr<WorkerPool> lane_thread_;
 };
+
+// Whether a sync command works with windows, dialogs or the desktop (it then runs on the windows' thread).
+bool needs_main_thread(std::string_view name);
 
 // Reads a call's argument text: answers the rejection message (invalid JSON, or nesting deeper than
 // json::kMaxDepth, naming the argument key it was found under), or nothing and the arguments in `out`.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -31,6 +32,9 @@ QString web_storage_dir() {
 }  // namespace
 
 Shell::Shell(AppContext context) : context_(std::move(context)) {
+  // Sync commands leave this thread to the windows; those that need it are posted back here.
+  dispatcher_.start_command_lane(
+      [](std::function<void()> job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); });
   // One named, disk-backed profile for every window: local storage and the broadcast channel are shared
   // between windows and survive restarts.
   profile_ = new QWebEngineProfile(QStringLiteral("merx"));
@@ -75,6 +79,7 @@ Shell::Shell(AppContext context) : context_(std::move(context)) {
 }
 
 Shell::~Shell() {
+  dispatcher_.shut_down();
   // Pages must go before the profile they use.
   const auto windows = live_windows_;
   for (const auto& window : windows) delete window.data();

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -174,6 +176,110 @@ TEST(BridgeDispatcher, AsyncCommandsOverlapAndNeverHoldUpSyncOnes) {
   EXPECT_FALSE(rejected.ok);
   EXPECT_EQ(error_text(rejected), "invalid args `n` for command `slow`: missing required key n");
   g_gate = nullptr;
+}
+
+// The lane test's commands: each notes where and in which order it ran; "hold" waits until released.
+struct LaneLog {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> ran;  // name:n in the order the commands ran
+  std::thread::id main_thread;
+  bool on_main_elsewhere = false;  // a window command that ran off the main thread
+  bool released = false;
+};
+LaneLog* g_lane = nullptr;
+
+CommandResult lane_step(const char* name, const bridge::Args& args) {
+  std::unique_lock lock(g_lane->mutex);
+  if (std::string(name) == "hold") g_lane->changed.wait(lock, [] { return g_lane->released; });
+  if (std::string(name) == "reveal_path" && std::this_thread::get_id() != g_lane->main_thread) {
+    g_lane->on_main_elsewhere = true;
+  }
+  g_lane->ran.push_back(std::string(name) + ":" + std::to_string(args.integer("n")));
+  g_lane->changed.notify_all();
+  return Json(args.integer("n"));
+}
+CommandResult lane_hold(bridge::CommandContext&, const bridge::Args& args) { return lane_step("hold", args); }
+CommandResult lane_store(bridge::CommandContext&, const bridge::Args& args) { return lane_step("store", args); }
+CommandResult lane_window(bridge::CommandContext&, const bridge::Args& args) { return lane_step("reveal_path", args); }
+
+TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
+  LaneLog log;
+  log.main_thread = std::this_thread::get_id();
+  g_lane = &log;
+  // The test thread plays the windows' thread: posted jobs run when it drains them.
+  std::mutex posted_mutex;
+  std::vector<std::function<void()>> posted;
+  auto drain = [&] {
+    std::vector<std::function<void()>> jobs;
+    {
+      std::lock_guard lock(posted_mutex);
+      jobs.swap(posted);
+    }
+    for (auto& job : jobs) job();
+    return !jobs.empty();
+  };
+  std::vector<Reply> replies;
+  std::mutex replies_mutex;
+  {
+    Dispatcher dispatcher(std::span<const CommandSpec>{});
+    dispatcher.add(CommandSpec{"hold", CommandMode::Sync, kSlowArgs, &lane_hold});
+    dispatcher.add(CommandSpec{"store", CommandMode::Sync, kSlowArgs, &lane_store});
+    dispatcher.add(CommandSpec{"reveal_path", CommandMode::Sync, kSlowArgs, &lane_window});
+    dispatcher.start_command_lane([&](std::function<void()> job) {
+      std::lock_guard lock(posted_mutex);
+      posted.push_back(std::move(job));
+    });
+    const char* order[] = {"hold", "reveal_path", "store", "store"};
+    for (int i = 0; i < 4; ++i) {
+      dispatcher.dispatch(order[i], "{\"n\":" + std::to_string(i) + "}", {}, [&](Reply reply) {
+        std::lock_guard lock(replies_mutex);
+        replies.push_back(std::move(reply));
+      });
+    }
+    // Every dispatch returned while the first command still holds the lane.
+    {
+      std::lock_guard lock(log.mutex);
+      EXPECT_TRUE(log.ran.empty());
+      log.released = true;
+    }
+    log.changed.notify_all();
+    // The window command waits for the windows' thread, and the commands after it wait for the window command.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      drain();
+      std::lock_guard lock(replies_mutex);
+      if (replies.size() == 4 || std::chrono::steady_clock::now() > deadline) break;
+    }
+    {
+      std::lock_guard lock(log.mutex);
+      EXPECT_EQ(log.ran, (std::vector<std::string>{"hold:0", "reveal_path:1", "store:2", "store:3"}));
+      EXPECT_FALSE(log.on_main_elsewhere);
+    }
+    ASSERT_EQ(replies.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(replies[i].json, std::to_string(i));
+
+    // At shut-down a window command still waiting for the windows' thread answers an error instead of hanging
+    // the lane, and the job posted for it no longer runs the command.
+    dispatcher.dispatch("reveal_path", R"({"n":9})", {}, [&](Reply reply) {
+      std::lock_guard lock(replies_mutex);
+      replies.push_back(std::move(reply));
+    });
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard lock(posted_mutex);
+        if (!posted.empty()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    dispatcher.shut_down();
+  }
+  ASSERT_EQ(replies.size(), 5u);
+  EXPECT_FALSE(replies[4].ok);
+  EXPECT_EQ(error_text(replies[4]), "程序正在退出，命令未执行");
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(log.ran.size(), 4u);
+  g_lane = nullptr;
 }
 
 }  // namespace
