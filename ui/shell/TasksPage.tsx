@@ -20,6 +20,7 @@ import {
   taskResolution,
   type TaskStatusFilter,
 } from './taskDetails';
+import { localTime } from '../core/localTime';
 
 export interface TaskLoadMoreFilters extends RuntimeRecordFilters {
   query?: string;
@@ -56,12 +57,6 @@ const SORTS: ReadonlyArray<[TaskSort, string]> = [
 
 function info(event: string, message: string, extra: Partial<LogEntry> = {}): LogEntry {
   return normalizeLogEntry({ level: 'info', category: 'app', event, scope: SCOPE, message, ...extra });
-}
-
-function localTime(iso: string | undefined): string {
-  if (!iso) return '';
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? iso : date.toLocaleString('zh-CN', { hour12: false });
 }
 
 const SEARCH_ICON: readonly string[] = ['M9 15.25a6.25 6.25 0 1 0 0-12.5 6.25 6.25 0 0 0 0 12.5Z', 'm13.5 13.5 3.75 3.75'];

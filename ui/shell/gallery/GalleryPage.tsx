@@ -40,6 +40,7 @@ import {
   type GalleryCategory,
 } from './galleryModel';
 import './gallery.css';
+import { localTime } from '../../core/localTime';
 
 export interface GalleryPageProps {
   /** The assets the main window holds (newest first). */
@@ -74,12 +75,6 @@ const SORTS: ReadonlyArray<[AssetSort, string]> = [
 
 function entry(level: LogEntry['level'], category: string, event: string, message: string, extra: Partial<LogEntry> = {}): LogEntry {
   return normalizeLogEntry({ level, category, event, scope: SCOPE, message, ...extra });
-}
-
-function localTime(iso: string | undefined): string {
-  if (!iso) return '';
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? iso : date.toLocaleString('zh-CN', { hour12: false });
 }
 
 function dayLabel(days: number): string {

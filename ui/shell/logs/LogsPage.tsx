@@ -2,6 +2,7 @@ import { useCallback, useEffect, useEffectEvent, useMemo, useState } from 'react
 import { clearRuntimeRecords, countRuntimeRecords, createId, pruneRuntimeLogs, queryRuntimeRecords, type RuntimeRecordFilters } from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
 import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, normalizeStoredLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
+import { localTime } from '../../core/localTime';
 import { Pagination } from '../Pagination';
 import { normalizeLogRetentionDays } from '../preferences';
 import { pageCount } from '../taskDetails';
@@ -16,7 +17,6 @@ import {
   detailItems,
   filterLogs,
   levelLabel,
-  localTime,
   mergeFirstPage,
   pruneOptions,
   safeJson,

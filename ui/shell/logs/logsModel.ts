@@ -1,6 +1,7 @@
 // What the logs page derives from log entries: labels, search text, the local filter, the first page merged
 // with the database, and the detail blocks shown in the detail dialog.
 import { compareLogsNewestFirst, type LogEntry, type LogLevel } from '../../core/logEntries';
+import { localTime } from '../../core/localTime';
 
 export const LOGS_PAGE_SIZE = 30;
 export const DETAIL_PREVIEW_LIMIT = 8000;
@@ -120,11 +121,6 @@ export function detailItems(entry: LogEntry): Array<[string, string]> {
   return items.flatMap(([label, value]) => (value === undefined || value === '' ? [] : [[label, String(value)] as [string, string]]));
 }
 
-export function localTime(iso: string | undefined): string {
-  if (!iso) return '';
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? iso : date.toLocaleString('zh-CN', { hour12: false });
-}
 
 export const PRUNE_KEEP = { keepErrors: 1000, keepWarnings: 1000, keepInfo: 1000, keepDebug: 200 } as const;
 
