@@ -1,4 +1,4 @@
-import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../assets/icon.svg';
 import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from '../core/bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
@@ -41,29 +41,30 @@ import { buildToolRuntimeContext } from './tools/runtimeContext';
 import { setToolAgentBinding as applyToolAgentBinding } from '../providers/agents';
 import { useToolWindows } from './tools/useToolWindows';
 
+import { lazyPage } from './lazyPage';
 import { warmToolViews, warmWhenIdle } from './warmUp';
 
 // The entry script holds only the frame; every page is its own chunk, fetched on first visit or, for the
 // pages not yet shown, while the window is idle after start-up.
-const loadHomePage = () => import('./home/HomePage');
-const loadSettingsPage = () => import('./settings/SettingsPage');
-const loadToolsPage = () => import('./tools/ToolsPage');
-const loadTasksPage = () => import('./TasksPage');
-const loadGalleryPage = () => import('./gallery/GalleryPage');
-const loadLogsPage = () => import('./logs/LogsPage');
-const HomePage = lazy(loadHomePage);
-const SettingsPage = lazy(loadSettingsPage);
-const ToolsPage = lazy(loadToolsPage);
-const TasksPage = lazy(async () => ({ default: (await loadTasksPage()).TasksPage }));
-const GalleryPage = lazy(async () => ({ default: (await loadGalleryPage()).GalleryPage }));
-const LogsPage = lazy(async () => ({ default: (await loadLogsPage()).LogsPage }));
-const WARM_UP_LOADERS = [loadTasksPage, loadToolsPage, loadGalleryPage, loadLogsPage, loadSettingsPage, loadHomePage, warmToolViews];
+const home = lazyPage(async () => (await import('./home/HomePage')).default);
+const settings = lazyPage(async () => (await import('./settings/SettingsPage')).default);
+const tools = lazyPage(async () => (await import('./tools/ToolsPage')).default);
+const tasks = lazyPage(async () => (await import('./TasksPage')).TasksPage);
+const gallery = lazyPage(async () => (await import('./gallery/GalleryPage')).GalleryPage);
+const logs = lazyPage(async () => (await import('./logs/LogsPage')).LogsPage);
+const HomePage = home.Page;
+const SettingsPage = settings.Page;
+const ToolsPage = tools.Page;
+const TasksPage = tasks.Page;
+const GalleryPage = gallery.Page;
+const LogsPage = logs.Page;
+const WARM_UP_LOADERS = [tasks.load, tools.load, gallery.load, logs.load, settings.load, home.load, warmToolViews];
 
 export const RUNTIME_READY_MARK = 'merx-runtime-ready';
 
 /** Starts fetching the first page's code; called by the entry script before the first render. */
 export function preloadFirstPage(): void {
-  void loadHomePage().catch(() => undefined);
+  void home.load().catch(() => undefined);
 }
 
 export interface MainAppProps {
