@@ -113,11 +113,13 @@ Result<std::int64_t> delete_logs_over_level_cap(Connection& connection, std::str
 
 Result<std::int64_t> delete_payload_rows_by_age(Connection& connection, std::string_view table,
                                                 std::string_view time_column, std::int64_t days,
-                                                const std::function<bool(const Json&)>& predicate) {
+                                                const std::function<bool(const Json&)>& predicate,
+                                                std::string_view candidates) {
   std::vector<std::pair<std::int64_t, std::string>> expired;
   {
-    auto statement = connection.prepare("SELECT rowid, id, payload FROM " + std::string(table) + " WHERE " +
-                                        std::string(time_column) + " < datetime('now', ?1)");
+    auto statement = connection.prepare(
+        "SELECT rowid, id, payload FROM " + std::string(table) + " WHERE " + std::string(time_column) +
+        " < datetime('now', ?1)" + (candidates.empty() ? std::string() : " AND (" + std::string(candidates) + ")"));
     if (!statement) return fail(statement.error().describe("查询过期运行时记录"));
     statement->bind(1, "-" + std::to_string(days) + " days");
     // Binding a short text cannot fail ("读取过期运行时记录"); every step reads a row, whether or not the rows
@@ -164,7 +166,7 @@ Result<LogPruneResult> prune_runtime_logs(const LogPruneOptions& options) {
     }
   }
   if (auto deleted = delete_payload_rows_by_age(*connection, "app_logs", "created_at", options.short_retention_days,
-                                                is_routine_log_entry);
+                                                is_routine_log_entry, kRoutineLogCandidates);
       !deleted) {
     return fail(deleted.error());
   }

@@ -33,6 +33,9 @@ struct LogPruneResult {
 
 // Routine entries age out after the short retention: debug entries, and info entries of these events.
 bool is_routine_log_entry(const Json& payload);
+// An SQL condition met by every payload `is_routine_log_entry` accepts: debug or info (a missing level is info).
+inline constexpr std::string_view kRoutineLogCandidates =
+    "COALESCE(json_extract(payload, '$.level'), 'info') IN ('debug', 'info')";
 
 Status append_runtime_logs(const Json& entries);
 Result<LogPruneResult> prune_runtime_logs(const LogPruneOptions& options);
@@ -40,8 +43,11 @@ Result<LogPruneResult> prune_runtime_logs(const LogPruneOptions& options);
 Result<std::int64_t> delete_logs_by_level_age(Connection& connection, std::string_view level, std::int64_t days);
 Result<std::int64_t> delete_logs_over_level_cap(Connection& connection, std::string_view level, std::int64_t keep);
 // Deletes the rows written more than `days` ago whose payload satisfies the predicate, with their search rows.
+// `candidates`, when given, is an SQL condition every row the predicate accepts meets; rows it leaves out are
+// not read (the predicate still decides for the rest).
 Result<std::int64_t> delete_payload_rows_by_age(Connection& connection, std::string_view table,
                                                 std::string_view time_column, std::int64_t days,
-                                                const std::function<bool(const Json&)>& predicate);
+                                                const std::function<bool(const Json&)>& predicate,
+                                                std::string_view candidates = {});
 
 }  // namespace merx::store

@@ -181,6 +181,13 @@ std::string text_field(const Json& payload, const char* key) {
   return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// SQL conditions met by every payload the predicates below accept, so the others are never parsed.
+constexpr std::string_view kFailedOrCancelledCandidates =
+    "json_extract(payload, '$.status') IN ('failed', 'cancelled')";
+constexpr std::string_view kDraftOrTempCandidates =
+    "json_extract(payload, '$.assetRole') IN ('draft', 'temp') OR json_extract(payload, '$.source') IN ('temp', "
+    "'draft')";
+
 bool failed_or_cancelled(const Json& payload) {
   const std::string status = text_field(payload, "status");
   return status == "failed" || status == "cancelled";
@@ -319,23 +326,23 @@ Result<StorageCleanupResult> run_storage_cleanup(const StorageCleanupOptions& op
     if (!deleted) return fail(deleted.error());
     result.deleted_logs = *deleted;
     auto routine = delete_payload_rows_by_age(*connection, "app_logs", "created_at", kRoutineLogRetentionDays,
-                                              is_routine_log_entry);
+                                              is_routine_log_entry, kRoutineLogCandidates);
     if (!routine) return fail(routine.error());
     result.deleted_logs += *routine;
     const DirTotals files = cleanup_dir_by_age(info->logs_dir, options.log_retention_days, result.errors);
     result.deleted_log_files = files.files;
     result.deleted_bytes += files.bytes;
   }
-  auto tasks =
-      delete_payload_rows_by_age(*connection, "task_records", "updated_at", kRecordRetentionDays, failed_or_cancelled);
+  auto tasks = delete_payload_rows_by_age(*connection, "task_records", "updated_at", kRecordRetentionDays,
+                                          failed_or_cancelled, kFailedOrCancelledCandidates);
   if (!tasks) return fail(tasks.error());
   result.deleted_tasks = *tasks;
-  auto runs =
-      delete_payload_rows_by_age(*connection, "tool_runs", "updated_at", kRecordRetentionDays, failed_or_cancelled);
+  auto runs = delete_payload_rows_by_age(*connection, "tool_runs", "updated_at", kRecordRetentionDays,
+                                         failed_or_cancelled, kFailedOrCancelledCandidates);
   if (!runs) return fail(runs.error());
   result.deleted_tool_runs = *runs;
   auto assets = delete_payload_rows_by_age(*connection, "generated_assets", "updated_at", kRecordRetentionDays,
-                                           draft_or_temp_asset);
+                                           draft_or_temp_asset, kDraftOrTempCandidates);
   if (!assets) return fail(assets.error());
   result.deleted_assets = *assets;
 
