@@ -24,6 +24,10 @@ constexpr std::array<std::string_view, 14> kMainThreadCommands = {
     "get_runtime_diagnostics", "open_tool_window",      "close_tool_windows",
     "close_current_window",    "list_open_tool_windows"};
 
+// Sync commands that only look something up and answer at once. With nothing else on the lane they run on the
+// calling thread, which spares the call two thread hops.
+constexpr std::array<std::string_view, 1> kQuickCommands = {"file_exists"};
+
 }  // namespace
 
 struct Dispatcher::Lane {
@@ -31,6 +35,7 @@ struct Dispatcher::Lane {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
+  std::size_t queued = 0;  // lane commands handed over and not yet ended
 };
 
 bool needs_main_thread(std::string_view name) {
@@ -106,9 +111,21 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     return;
   }
   if (spec.mode == CommandMode::Sync) {
-    if (!lane_) {
+    bool inline_call = !lane_;
+    if (lane_ && (needs_main_thread(spec.name) ||
+                  std::find(kQuickCommands.begin(), kQuickCommands.end(), spec.name) != kQuickCommands.end())) {
+      // Nothing ahead of it on the lane: running it here keeps the order, and no lane command can start meanwhile
+      // (the lane only gets work from here).
+      std::lock_guard lock(lane_->mutex);
+      inline_call = lane_->queued == 0;
+    }
+    if (inline_call) {
       reply(run_command(spec, arguments, context));
       return;
+    }
+    {
+      std::lock_guard lock(lane_->mutex);
+      ++lane_->queued;
     }
     lane_thread_->submit([lane = lane_, spec, arguments = std::move(arguments), context = std::move(context),
                           reply = std::move(reply)]() mutable {
@@ -137,6 +154,8 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
       } catch (...) {
         // The caller's window may be gone; nothing is left to answer.
       }
+      std::lock_guard lock(lane->mutex);
+      --lane->queued;
     });
     return;
   }

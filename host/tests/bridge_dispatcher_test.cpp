@@ -230,6 +230,13 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
       std::lock_guard lock(posted_mutex);
       posted.push_back(std::move(job));
     });
+    // With nothing on the lane, a window command runs at once on the calling thread.
+    dispatcher.dispatch("reveal_path", R"({"n":-1})", {}, [&](Reply reply) { EXPECT_EQ(reply.json, "-1"); });
+    {
+      std::lock_guard lock(log.mutex);
+      ASSERT_EQ(log.ran, std::vector<std::string>{"reveal_path:-1"});
+      log.ran.clear();
+    }
     const char* order[] = {"hold", "reveal_path", "store", "store"};
     for (int i = 0; i < 4; ++i) {
       dispatcher.dispatch(order[i], "{\"n\":" + std::to_string(i) + "}", {}, [&](Reply reply) {
@@ -259,26 +266,32 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
     ASSERT_EQ(replies.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(replies[i].json, std::to_string(i));
 
-    // At shut-down a window command still waiting for the windows' thread answers an error instead of hanging
-    // the lane, and the job posted for it no longer runs the command.
-    dispatcher.dispatch("reveal_path", R"({"n":9})", {}, [&](Reply reply) {
-      std::lock_guard lock(replies_mutex);
-      replies.push_back(std::move(reply));
-    });
-    for (int i = 0; i < 1000; ++i) {
-      {
-        std::lock_guard lock(posted_mutex);
-        if (!posted.empty()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // At shut-down a window command queued behind another answers an error instead of waiting for the windows'
+    // thread, and the job posted for it no longer runs the command.
+    {
+      std::lock_guard lock(log.mutex);
+      log.released = false;
+    }
+    const std::pair<const char*, const char*> calls[] = {{"hold", R"({"n":8})"}, {"reveal_path", R"({"n":9})"}};
+    for (const auto& [name, args] : calls) {
+      dispatcher.dispatch(name, args, {}, [&](Reply reply) {
+        std::lock_guard lock(replies_mutex);
+        replies.push_back(std::move(reply));
+      });
     }
     dispatcher.shut_down();
+    {
+      std::lock_guard lock(log.mutex);
+      log.released = true;
+    }
+    log.changed.notify_all();
   }
-  ASSERT_EQ(replies.size(), 5u);
-  EXPECT_FALSE(replies[4].ok);
-  EXPECT_EQ(error_text(replies[4]), "程序正在退出，命令未执行");
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[4].json, "8");
+  EXPECT_FALSE(replies[5].ok);
+  EXPECT_EQ(error_text(replies[5]), "程序正在退出，命令未执行");
   EXPECT_TRUE(drain());
-  EXPECT_EQ(log.ran.size(), 4u);
+  EXPECT_EQ(log.ran, (std::vector<std::string>{"hold:0", "reveal_path:1", "store:2", "store:3", "hold:8"}));
   g_lane = nullptr;
 }
 
