@@ -168,7 +168,7 @@ export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilte
                 <span className="roi-tag">{view.mode === 'multi' ? '多 SKU' : '单 SKU'}</span>
                 {view.id === highlightedId ? <span className="roi-tag good">新</span> : null}
               </div>
-              <p className="muted">{`${view.platformName} · ${view.providerName} · ${localDateTime(view.createdAt)}`}</p>
+              <p className="muted roi-muted">{`${view.platformName} · ${view.providerName} · ${localDateTime(view.createdAt)}`}</p>
               <Metrics view={view} />
               <div className="roi-tags">
                 {view.templateName ? <span className="roi-tag">{view.templateName}</span> : null}
@@ -245,7 +245,7 @@ export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
         </>
       }
     >
-      <p className="muted">
+      <p className="muted roi-muted">
         {[view.mode === 'multi' ? '多 SKU' : '单 SKU', view.platformName, view.providerName, view.modelName || UNRECORDED_MODEL, localDateTime(view.createdAt)].join(' · ')}
       </p>
       <Metrics view={view} />
@@ -267,7 +267,7 @@ export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
               const cost = typeof row.values?.cost === 'number' ? row.values.cost : 0;
               return (
                 <li key={index}>
-                  <strong>{typeof row.sku === 'string' ? row.sku : ''}</strong> {typeof row.title === 'string' ? row.title : ''} <span className="muted">{`${money(price)} / 成本 ${money(cost)}`}</span>
+                  <strong>{typeof row.sku === 'string' ? row.sku : ''}</strong> {typeof row.title === 'string' ? row.title : ''} <span className="muted roi-muted">{`${money(price)} / 成本 ${money(cost)}`}</span>
                 </li>
               );
             })}
@@ -309,9 +309,9 @@ export function ReaderDialog({ mode, productName, platformName, providerName, re
       title={mode === 'multi' ? 'AI 多 SKU 深度对比报告' : 'AI 深度经营诊断报告'}
       closeLabel="关闭 AI 阅读窗口"
       onClose={onClose}
-      footer={<p className="muted">复制和导出统一使用顶部工具栏的排版与格式设置。</p>}
+      footer={<p className="muted roi-muted">复制和导出统一使用顶部工具栏的排版与格式设置。</p>}
     >
-      <p className="muted">{parts.join(' · ')}</p>
+      <p className="muted roi-muted">{parts.join(' · ')}</p>
       <div className={`roi-diagnosis ${diagnosis.tone}`}>
         <strong>{diagnosis.verdict}</strong>
         <p>{diagnosis.summary}</p>
