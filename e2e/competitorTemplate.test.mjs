@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider, TINY_PNG } from './fakeProvider.mjs';
 import { attachToolWindowPage, saveScreenshot, startApp } from './harness.mjs';
-import { clickButton, ok, ready } from './pageActions.mjs';
+import { clickButton, ok, openToolInline, ready } from './pageActions.mjs';
 
 const TOOL = '[data-testid="competitor-template-tool"]';
 const NOTICE = '[data-testid="tool-notice"]';
@@ -18,13 +18,7 @@ async function notice(page, expected, timeout = 60_000) {
   await page.waitForFunction((selector, text) => document.querySelector(selector)?.textContent === text, { timeout }, NOTICE, expected);
 }
 
-async function openTool(page) {
-  if (await page.$(TOOL)) return;
-  await page.evaluate(() => document.querySelector('.nav-item[data-page="tools"]').click());
-  await page.waitForSelector('[data-tool-inline="competitor-template"]', { timeout: 15_000 });
-  await page.click('[data-tool-inline="competitor-template"]');
-  await page.waitForSelector(TOOL, { timeout: 30_000 });
-}
+const openTool = (page) => openToolInline(page, 'competitor-template', TOOL);
 
 async function pickFromGallery(page, label, assetId) {
   await clickButton(page, TOOL, label);

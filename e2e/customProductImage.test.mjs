@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider, TINY_PNG } from './fakeProvider.mjs';
 import { attachToolWindowPage, saveScreenshot, startApp } from './harness.mjs';
-import { clickButton, ok, ready, setField } from './pageActions.mjs';
+import { clickButton, ok, openToolInline, ready, setField } from './pageActions.mjs';
 
 const TOOL = '[data-testid="custom-product-tool"]';
 const NOTICE = '[data-testid="tool-notice"]';
@@ -18,13 +18,7 @@ async function notice(page, expected, timeout = 60_000) {
   await page.waitForFunction((selector, text) => document.querySelector(selector)?.textContent === text, { timeout }, NOTICE, expected);
 }
 
-async function openTool(page) {
-  if (await page.$(TOOL)) return;
-  await page.evaluate(() => document.querySelector('.nav-item[data-page="tools"]').click());
-  await page.waitForSelector('[data-tool-inline="custom-product-image"]', { timeout: 15_000 });
-  await page.click('[data-tool-inline="custom-product-image"]');
-  await page.waitForSelector(TOOL, { timeout: 30_000 });
-}
+const openTool = (page) => openToolInline(page, 'custom-product-image', TOOL);
 
 const customAssets = async (page) => (await ok(page, 'query_runtime_records', { options: { kind: 'asset', limit: 100 } })).filter((asset) => asset.toolId === 'custom-product-image');
 

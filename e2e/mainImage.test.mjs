@@ -9,17 +9,11 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider, TINY_PNG } from './fakeProvider.mjs';
 import { saveScreenshot, startApp } from './harness.mjs';
-import { clickButton, ok, ready, setField } from './pageActions.mjs';
+import { clickButton, ok, openToolInline, ready, setField } from './pageActions.mjs';
 
 const TOOL = '[data-testid="main-image-tool"]';
 
-async function openTool(page) {
-  if (await page.$(TOOL)) return;
-  await page.evaluate(() => document.querySelector('.nav-item[data-page="tools"]').click());
-  await page.waitForSelector('[data-tool-inline="main-image"]', { timeout: 15_000 });
-  await page.click('[data-tool-inline="main-image"]');
-  await page.waitForSelector(TOOL, { timeout: 30_000 });
-}
+const openTool = (page) => openToolInline(page, 'main-image', TOOL);
 
 describe('image-set tool', () => {
   let app;

@@ -25,6 +25,19 @@ export async function clickButton(page, scope, label) {
   await page.evaluate((selector, text) => [...document.querySelectorAll(`${selector} button`)].find((button) => button.textContent?.trim() === text && !button.disabled).click(), scope, label);
 }
 
+/**
+ * Opens a tool inside the main window from the tools page, unless its view (`toolSelector`) is already there.
+ * The button is clicked through the page, not at screen coordinates, which may still move while the page's
+ * styles settle.
+ */
+export async function openToolInline(page, toolId, toolSelector) {
+  if (await page.$(toolSelector)) return;
+  await page.evaluate(() => document.querySelector('.nav-item[data-page="tools"]').click());
+  await page.waitForSelector(`[data-tool-inline="${toolId}"]`, { timeout: 15_000 });
+  await page.evaluate((id) => document.querySelector(`[data-tool-inline="${id}"]`).click(), toolId);
+  await page.waitForSelector(toolSelector, { timeout: 30_000 });
+}
+
 /** Sets a React-controlled field the way typing or choosing would. */
 export async function setField(page, selector, value) {
   await page.evaluate(

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider } from './fakeProvider.mjs';
 import { attachToolWindowPage, invoke, saveScreenshot, startApp } from './harness.mjs';
+import { openToolInline, ready } from './pageActions.mjs';
 
 const KEY_MAIN = `sk-roi-main-${process.pid}`;
 const KEY_BACKUP = `sk-roi-backup-${process.pid}`;
@@ -72,11 +73,8 @@ async function settledState(page) {
 }
 
 async function openRoiInline(page) {
-  await page.waitForSelector('[data-runtime-ready="true"]', { timeout: 30_000 });
-  await page.click('.nav-item[data-page="tools"]');
-  await page.waitForSelector('[data-tool-inline="roi-calculator"]', { timeout: 10_000 });
-  await page.click('[data-tool-inline="roi-calculator"]');
-  await page.waitForSelector('[data-roi-tool]', { timeout: 20_000 });
+  await ready(page);
+  await openToolInline(page, 'roi-calculator', '[data-roi-tool]');
 }
 
 async function records(page, kind, predicate = () => true) {
