@@ -33,6 +33,21 @@ Ids search(const char* kind, const char* text) {
   return ids_of(call("query_runtime_records", {{"options", {{"kind", kind}, {"query", text}}}}));
 }
 
+// The ids of every log the options match, in the order of the walk of the record-time index.
+Ids walked_ids(store::Connection& connection, const store::RecordTable& table, const Json& json) {
+  const auto options = *store::RuntimeQueryOptions::from_json(json);
+  const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options,
+                                                       std::string_view("app_logs_fts"));
+  auto statement = connection.prepare("SELECT json_extract(payload, '$.id') FROM app_logs" + where.sql + " ORDER BY " +
+                                      std::string(store::runtime_order_clause(table, options.sort)));
+  EXPECT_TRUE(statement.ok());
+  int index = 1;
+  for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
+  Ids ids;
+  while (*statement->step()) ids.push_back(statement->column_text(0));
+  return ids;
+}
+
 TEST(StoreSearch, RowFormOfEachKind) {
   const Json log = {{"id", "l1"},
                     {"level", "error"},
@@ -221,19 +236,7 @@ TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
   ASSERT_TRUE(connection.ok());
   const auto table = *store::runtime_table_for_kind("log");
   // The same page read with the walk (as for many matches), for comparison.
-  auto walked = [&](const Json& json) {
-    const auto options = *store::RuntimeQueryOptions::from_json(json);
-    const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options,
-                                                         std::string_view("app_logs_fts"));
-    auto statement = connection->prepare("SELECT json_extract(payload, '$.id') FROM app_logs" + where.sql +
-                                         " ORDER BY " + std::string(store::runtime_order_clause(table, options.sort)));
-    EXPECT_TRUE(statement.ok());
-    int index = 1;
-    for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
-    Ids ids;
-    while (*statement->step()) ids.push_back(statement->column_text(0));
-    return ids;
-  };
+  auto walked = [&](const Json& options) { return walked_ids(*connection, table, options); };
   const struct {
     Json options;
     Ids expected;
@@ -278,19 +281,7 @@ TEST(StoreSearch, ManyMatchesComeInTheWalksOrderWhateverOrderTheyWereWritten) {
   auto connection = store::open_initialized_runtime();
   ASSERT_TRUE(connection.ok());
   const auto table = *store::runtime_table_for_kind("log");
-  auto walked = [&](const Json& json) {
-    const auto options = *store::RuntimeQueryOptions::from_json(json);
-    const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options,
-                                                         std::string_view("app_logs_fts"));
-    auto statement = connection->prepare("SELECT json_extract(payload, '$.id') FROM app_logs" + where.sql +
-                                         " ORDER BY " + std::string(store::runtime_order_clause(table, options.sort)));
-    EXPECT_TRUE(statement.ok());
-    int index = 1;
-    for (const auto& parameter : where.parameters) statement->bind(index++, parameter);
-    Ids ids;
-    while (*statement->step()) ids.push_back(statement->column_text(0));
-    return ids;
-  };
+  auto walked = [&](const Json& options) { return walked_ids(*connection, table, options); };
   const Json cases[] = {
       {{"kind", "log"}, {"query", "网关超时"}, {"limit", 30}},
       {{"kind", "log"}, {"query", "网关超时"}, {"level", "error"}, {"limit", 30}},
