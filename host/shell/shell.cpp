@@ -35,6 +35,9 @@ Shell::Shell(AppContext context) : context_(std::move(context)) {
   // Sync commands leave this thread to the windows; those that need it are posted back here.
   dispatcher_.start_command_lane(
       [](std::function<void()> job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); });
+  // The storage is made ready on the lane while the web engine starts, so the page's own first command finds it
+  // done. A failure here is left to that command, which tries again and reports it.
+  dispatcher_.dispatch("init_app_storage", "{}", {}, [](bridge::Reply) {});
   // One named, disk-backed profile for every window: local storage and the broadcast channel are shared
   // between windows and survive restarts.
   profile_ = new QWebEngineProfile(QStringLiteral("merx"));
