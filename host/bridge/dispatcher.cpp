@@ -24,9 +24,21 @@ constexpr std::array<std::string_view, 14> kMainThreadCommands = {
     "get_runtime_diagnostics", "open_tool_window",      "close_tool_windows",
     "close_current_window",    "list_open_tool_windows"};
 
-// Sync commands that only look something up and answer at once. With nothing else on the lane they run on the
-// calling thread, which spares the call two thread hops.
-constexpr std::array<std::string_view, 1> kQuickCommands = {"file_exists"};
+// Sync commands that only read and answer within a few milliseconds (the start-up's commands among them). With
+// nothing else on the lane they run on the calling thread, which spares the call two thread hops.
+constexpr std::array<std::string_view, 6> kQuickCommands = {"file_exists",          "init_app_storage",
+                                                            "load_state",           "load_tool_window_bootstrap_state",
+                                                            "get_app_storage_info", "query_runtime_records"};
+
+// A page of records without search text is read along an index; a search may scan a whole table.
+bool quick_call(std::string_view name, const Json& arguments) {
+  if (std::find(kQuickCommands.begin(), kQuickCommands.end(), name) == kQuickCommands.end()) return false;
+  if (name != "query_runtime_records") return true;
+  const Json* options = arguments.is_object() && arguments.contains("options") ? &arguments.at("options") : nullptr;
+  if (options == nullptr || !options->is_object() || !options->contains("query")) return true;
+  const Json& query = options->at("query");
+  return query.is_null() || (query.is_string() && query.get_ref<const std::string&>().empty());
+}
 
 }  // namespace
 
@@ -112,8 +124,7 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
   }
   if (spec.mode == CommandMode::Sync) {
     bool inline_call = !lane_;
-    if (lane_ && (needs_main_thread(spec.name) ||
-                  std::find(kQuickCommands.begin(), kQuickCommands.end(), spec.name) != kQuickCommands.end())) {
+    if (lane_ && (needs_main_thread(spec.name) || quick_call(spec.name, arguments))) {
       // Nothing ahead of it on the lane: running it here keeps the order, and no lane command can start meanwhile
       // (the lane only gets work from here).
       std::lock_guard lock(lane_->mutex);
@@ -181,6 +192,26 @@ void Dispatcher::start_command_lane(MainThreadPost post_to_main) {
   lane_ = std::make_shared<Lane>();
   lane_->post_to_main = std::move(post_to_main);
   lane_thread_ = std::make_unique<WorkerPool>(1);
+}
+
+void Dispatcher::run_on_lane(std::function<void()> work) {
+  if (!lane_) {
+    work();
+    return;
+  }
+  {
+    std::lock_guard lock(lane_->mutex);
+    ++lane_->queued;
+  }
+  lane_thread_->submit([lane = lane_, work = std::move(work)] {
+    try {
+      work();
+    } catch (...) {
+      // Preparation only: the commands that need its result report their own failures.
+    }
+    std::lock_guard lock(lane->mutex);
+    --lane->queued;
+  });
 }
 
 void Dispatcher::shut_down() {

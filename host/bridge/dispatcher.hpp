@@ -49,6 +49,8 @@ class Dispatcher {
   // already given. The commands that work with windows, dialogs or the desktop still run on the windows' thread:
   // the lane posts them there and waits for them, which keeps the order.
   void start_command_lane(MainThreadPost post_to_main);
+  // Runs work on the lane ahead of the commands dispatched after it (inline without a lane).
+  void run_on_lane(std::function<void()> work);
   // Stops taking lane work to the windows' thread (a lane call waiting for it answers an error) and waits for
   // the lane's current command. Called before the windows go away.
   void shut_down();

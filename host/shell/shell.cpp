@@ -6,6 +6,7 @@
 #include "shell/url_schemes.hpp"
 #include "shell/web_window.hpp"
 #include "store/app_paths.hpp"
+#include "store/runtime_db.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +38,7 @@ Shell::Shell(AppContext context) : context_(std::move(context)) {
       [](std::function<void()> job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); });
   // The storage is made ready on the lane while the web engine starts, so the page's own first command finds it
   // done. A failure here is left to that command, which tries again and reports it.
-  dispatcher_.dispatch("init_app_storage", "{}", {}, [](bridge::Reply) {});
+  dispatcher_.run_on_lane([] { (void)store::init_app_storage(); });
   // One named, disk-backed profile for every window: local storage and the broadcast channel are shared
   // between windows and survive restarts.
   profile_ = new QWebEngineProfile(QStringLiteral("merx"));

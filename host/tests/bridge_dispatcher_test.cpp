@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -185,6 +186,7 @@ struct LaneLog {
   std::vector<std::string> ran;  // name:n in the order the commands ran
   std::thread::id main_thread;
   bool on_main_elsewhere = false;  // a window command that ran off the main thread
+  std::vector<std::int64_t> queries_off_main;
   bool released = false;
 };
 LaneLog* g_lane = nullptr;
@@ -202,6 +204,13 @@ CommandResult lane_step(const char* name, const bridge::Args& args) {
 CommandResult lane_hold(bridge::CommandContext&, const bridge::Args& args) { return lane_step("hold", args); }
 CommandResult lane_store(bridge::CommandContext&, const bridge::Args& args) { return lane_step("store", args); }
 CommandResult lane_window(bridge::CommandContext&, const bridge::Args& args) { return lane_step("reveal_path", args); }
+CommandResult lane_query(bridge::CommandContext&, const bridge::Args& args) {
+  {
+    std::lock_guard lock(g_lane->mutex);
+    if (std::this_thread::get_id() != g_lane->main_thread) g_lane->queries_off_main.push_back(args.integer("n"));
+  }
+  return lane_step("query_runtime_records", args);
+}
 
 TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
   LaneLog log;
@@ -226,15 +235,24 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
     dispatcher.add(CommandSpec{"hold", CommandMode::Sync, kSlowArgs, &lane_hold});
     dispatcher.add(CommandSpec{"store", CommandMode::Sync, kSlowArgs, &lane_store});
     dispatcher.add(CommandSpec{"reveal_path", CommandMode::Sync, kSlowArgs, &lane_window});
+    dispatcher.add(CommandSpec{"query_runtime_records", CommandMode::Sync, kSlowArgs, &lane_query});
     dispatcher.start_command_lane([&](std::function<void()> job) {
       std::lock_guard lock(posted_mutex);
       posted.push_back(std::move(job));
     });
     // With nothing on the lane, a window command runs at once on the calling thread.
     dispatcher.dispatch("reveal_path", R"({"n":-1})", {}, [&](Reply reply) { EXPECT_EQ(reply.json, "-1"); });
+    // So does a page read without search text; a search, which may scan a whole table, goes to the lane.
+    dispatcher.dispatch("query_runtime_records", R"({"n":-2,"options":{"query":""}})", {}, [](Reply) {});
+    std::promise<void> searched;
+    dispatcher.dispatch("query_runtime_records", R"({"n":-3,"options":{"query":"网关"}})", {},
+                        [&](Reply) { searched.set_value(); });
+    ASSERT_EQ(searched.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     {
       std::lock_guard lock(log.mutex);
-      ASSERT_EQ(log.ran, std::vector<std::string>{"reveal_path:-1"});
+      ASSERT_EQ(log.ran,
+                (std::vector<std::string>{"reveal_path:-1", "query_runtime_records:-2", "query_runtime_records:-3"}));
+      EXPECT_EQ(log.queries_off_main, std::vector<std::int64_t>{-3});
       log.ran.clear();
     }
     const char* order[] = {"hold", "reveal_path", "store", "store"};
