@@ -24,6 +24,11 @@ constexpr std::array<std::string_view, 14> kMainThreadCommands = {
     "get_runtime_diagnostics", "open_tool_window",      "close_tool_windows",
     "close_current_window",    "list_open_tool_windows"};
 
+// Sync commands that walk whole folders or tables for upkeep. They take seconds on a large workspace and nothing
+// depends on their place in the order (their callers wait for their answers), so they run beside the lane, on the
+// worker pool, rather than hold every other command back.
+constexpr std::array<std::string_view, 2> kUpkeepCommands = {"get_storage_usage", "run_storage_cleanup"};
+
 // Sync commands that only read and answer within a few milliseconds (the start-up's commands among them). With
 // nothing else on the lane they run on the calling thread, which spares the call two thread hops.
 constexpr std::array<std::string_view, 6> kQuickCommands = {"file_exists",          "init_app_storage",
@@ -122,7 +127,9 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     reply(error_reply(*rejection));
     return;
   }
-  if (spec.mode == CommandMode::Sync) {
+  const bool upkeep =
+      lane_ && std::find(kUpkeepCommands.begin(), kUpkeepCommands.end(), spec.name) != kUpkeepCommands.end();
+  if (spec.mode == CommandMode::Sync && !upkeep) {
     bool inline_call = !lane_;
     if (lane_ && (needs_main_thread(spec.name) || quick_call(spec.name, arguments))) {
       // Nothing ahead of it on the lane: running it here keeps the order, and no lane command can start meanwhile

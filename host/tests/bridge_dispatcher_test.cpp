@@ -236,6 +236,7 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
     dispatcher.add(CommandSpec{"store", CommandMode::Sync, kSlowArgs, &lane_store});
     dispatcher.add(CommandSpec{"reveal_path", CommandMode::Sync, kSlowArgs, &lane_window});
     dispatcher.add(CommandSpec{"query_runtime_records", CommandMode::Sync, kSlowArgs, &lane_query});
+    dispatcher.add(CommandSpec{"run_storage_cleanup", CommandMode::Sync, kSlowArgs, &lane_hold});
     dispatcher.start_command_lane([&](std::function<void()> job) {
       std::lock_guard lock(posted_mutex);
       posted.push_back(std::move(job));
@@ -254,6 +255,26 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
                 (std::vector<std::string>{"reveal_path:-1", "query_runtime_records:-2", "query_runtime_records:-3"}));
       EXPECT_EQ(log.queries_off_main, std::vector<std::int64_t>{-3});
       log.ran.clear();
+    }
+    // The storage cleanup runs beside the lane: while it is held, lane commands still run and answer.
+    std::promise<void> cleaned;
+    dispatcher.dispatch("run_storage_cleanup", R"({"n":-4})", {}, [&](Reply) { cleaned.set_value(); });
+    std::promise<void> stored;
+    dispatcher.dispatch("store", R"({"n":-5})", {}, [&](Reply) { stored.set_value(); });
+    ASSERT_EQ(stored.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    {
+      std::lock_guard lock(log.mutex);
+      ASSERT_EQ(log.ran, std::vector<std::string>{"store:-5"});
+      log.ran.clear();
+      log.released = true;
+    }
+    log.changed.notify_all();
+    ASSERT_EQ(cleaned.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    {
+      std::lock_guard lock(log.mutex);
+      ASSERT_EQ(log.ran, std::vector<std::string>{"hold:-4"});
+      log.ran.clear();
+      log.released = false;
     }
     const char* order[] = {"hold", "reveal_path", "store", "store"};
     for (int i = 0; i < 4; ++i) {
