@@ -38,8 +38,9 @@ class Dispatcher {
   bool has(std::string_view name) const;
 
   // Runs a call. Sync commands run one at a time in the order they came: here, answering before this returns,
-  // or on the command lane once it is started. Async ones run on the worker pool and answer from a pool thread
-  // (the caller hands the reply back to its own thread).
+  // or on the command lane once it is started (then the two upkeep walks, storage usage and cleanup, run on the
+  // worker pool). Async ones run on the worker pool and answer from a pool thread (the caller hands the reply
+  // back to its own thread).
   void dispatch(std::string_view name, const std::string& arguments_json, CommandContext context, ReplyFn reply);
 
   // Hands a job to the thread that owns the windows; the job runs later on that thread.
