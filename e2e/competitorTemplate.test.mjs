@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider, TINY_PNG } from './fakeProvider.mjs';
 import { attachToolWindowPage, saveScreenshot, startApp } from './harness.mjs';
-import { clickButton, ok, openToolInline, ready } from './pageActions.mjs';
+import { clickButton, ok, openToolInline, ready, routeGatewaysToFake } from './pageActions.mjs';
 
 const TOOL = '[data-testid="competitor-template-tool"]';
 const NOTICE = '[data-testid="tool-notice"]';
@@ -41,17 +41,8 @@ describe('competitor template tool', () => {
     app = await startApp({ home });
     const { page } = app;
     await ready(page);
-    await ok(page, 'save_provider_key', { keyRef: 'provider:apimart', apiKey: 'sk-main' });
-    await ok(page, 'save_provider_key', { keyRef: 'provider:apimart-mirror', apiKey: 'sk-backup' });
-    await page.waitForFunction(async () => {
-      const state = await window.merxHost.invoke('load_state', {});
-      return Array.isArray(state.providers) && state.providers.some((provider) => provider.id === 'apimart');
-    }, { timeout: 15_000 });
-    const state = await ok(page, 'load_state', {});
-    state.providers = state.providers.map((provider) => (['apimart', 'apimart-mirror'].includes(provider.id) ? { ...provider, baseURL: fake.baseURL } : provider));
-    state.keyPresence = { ...state.keyPresence, apimart: true, 'apimart-mirror': true };
-    state.preferences = { ...state.preferences, defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' };
-    await ok(page, 'save_state', { state });
+    // Both gateways point at the fake; the mirror is the backup route.
+    await routeGatewaysToFake(page, fake);
 
     const generated = join(app.appDataDir, 'assets', 'generated');
     mkdirSync(generated, { recursive: true });

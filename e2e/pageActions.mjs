@@ -26,6 +26,24 @@ export async function clickButton(page, scope, label) {
 }
 
 /**
+ * Saves the keys "sk-main" and "sk-backup" for the APIMart gateway and its mirror, points both at the fake provider
+ * and makes them the default and the backup route.
+ */
+export async function routeGatewaysToFake(page, fake) {
+  await ok(page, 'save_provider_key', { keyRef: 'provider:apimart', apiKey: 'sk-main' });
+  await ok(page, 'save_provider_key', { keyRef: 'provider:apimart-mirror', apiKey: 'sk-backup' });
+  await page.waitForFunction(async () => {
+    const state = await window.merxHost.invoke('load_state', {});
+    return Array.isArray(state.providers) && state.providers.some((provider) => provider.id === 'apimart');
+  }, { timeout: 15_000 });
+  const state = await ok(page, 'load_state', {});
+  state.providers = state.providers.map((provider) => (['apimart', 'apimart-mirror'].includes(provider.id) ? { ...provider, baseURL: fake.baseURL } : provider));
+  state.keyPresence = { ...state.keyPresence, apimart: true, 'apimart-mirror': true };
+  state.preferences = { ...state.preferences, defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' };
+  await ok(page, 'save_state', { state });
+}
+
+/**
  * Opens a tool inside the main window from the tools page, unless its view (`toolSelector`) is already there.
  * The button is clicked through the page, not at screen coordinates, which may still move while the page's
  * styles settle.
