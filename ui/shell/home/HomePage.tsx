@@ -164,14 +164,6 @@ export default function HomePage(props: HomePageProps) {
   useEffect(() => {
     if (yearEvents.error !== undefined) onLog([calendarLoadFailed(yearEvents.error)]);
   }, [yearEvents, onLog]);
-  // Without the web view's Chinese calendar the grid has no lunar names and the lunar festivals are missing.
-  useEffect(() => {
-    if (calendar.status !== 'ready' || calendar.module.lunarConversionAvailable()) return;
-    onLog([
-      normalizeLogEntry({ level: 'warning', category: 'app', event: 'home.lunar_conversion_unavailable', scope: '首页营销日历', message: '当前环境不支持农历换算，农历日期和农历节日不会显示', source: 'HomePage.loadMarketingCalendar', recoverable: true }),
-    ]);
-  }, [calendar, onLog]);
-
   const monthDays = daysInMonth(view.year, view.month);
   const lunarNames = useMemo(() => {
     if (calendar.status !== 'ready') return [];

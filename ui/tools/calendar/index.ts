@@ -1,3 +1,3 @@
 // What the home page loads on its first display: the events of a year and the lunar day names.
 export { createMarketingCalendarEvents, domesticMarketingPlatformIds } from './marketingCalendar';
-export { lunarDayNamesOfMonth, lunarConversionAvailable } from './lunar';
+export { lunarDayNamesOfMonth } from './lunar';

@@ -1,59 +1,36 @@
-// Eid al-Fitr (1 Shawwal) from the web view's Umm al-Qura calendar. The festival is fixed by moon sighting
-// in each region, so the calendar marks it as an estimate.
+// Eid al-Fitr (1 Shawwal) by the Umm al-Qura calendar. The festival is fixed by moon sighting in each region,
+// so the calendar marks it as an estimate.
+//
+// The dates come from a built-in table rather than the web view's Islamic calendar, so showing the home page's
+// calendar loads none of the web view's date-formatting data.
 import { civilDate, dayNumber, type CivilDate } from './dates';
 
-let formatter: Intl.DateTimeFormat | null | undefined;
+const FIRST_EID = dayNumber(2000, 1, 8);
+/**
+ * The Islamic years from each Eid to the next, in order, four to a hex digit, most significant bit first:
+ * 1 is a year of 355 days, 0 one of 354.
+ */
+const YEAR_LENGTHS = '1928a8a2c2a345161434346261';
+const EID_COUNT = 105;
 
-function islamicFormatter(): Intl.DateTimeFormat | null {
-  if (formatter !== undefined) return formatter;
-  formatter = null;
-  for (const calendar of ['islamic-umalqura', 'islamic-civil', 'islamic']) {
-    try {
-      const candidate = new Intl.DateTimeFormat(`en-u-ca-${calendar}-nu-latn`, { timeZone: 'UTC', month: 'numeric', day: 'numeric' });
-      if (candidate.resolvedOptions().calendar === calendar) {
-        formatter = candidate;
-        break;
-      }
-    } catch {
-      // try the next calendar
-    }
+let eids: number[] | undefined;
+
+function eidDays(): number[] {
+  if (eids) return eids;
+  const days = [FIRST_EID];
+  for (let index = 0; index + 1 < EID_COUNT; index += 1) {
+    const long = (parseInt(YEAR_LENGTHS[index >> 2], 16) >> (3 - (index & 3))) & 1;
+    days.push(days[index] + (long ? 355 : 354));
   }
-  return formatter;
+  eids = days;
+  return days;
 }
 
-function islamicMonthDay(dayNo: number): { month: number; day: number } | undefined {
-  const format = islamicFormatter();
-  if (!format) return undefined;
-  let month = NaN;
-  let day = NaN;
-  for (const part of format.formatToParts(new Date(dayNo * 86_400_000))) {
-    if (part.type === 'month') month = Number(part.value);
-    else if (part.type === 'day') day = Number(part.value);
-  }
-  return Number.isInteger(month) && Number.isInteger(day) ? { month, day } : undefined;
-}
-
-const SHAWWAL = 10;
-const MEAN_MONTH = 29.530589;
-
-/** The dates of 1 Shawwal in the Gregorian year (one, sometimes two; none when the web view lacks the calendar). */
+/** The dates of 1 Shawwal in the Gregorian year (one, sometimes two), for 2000–2100. */
 export function eidAlFitrDates(year: number): CivilDate[] {
   const first = dayNumber(year, 1, 1);
   const last = dayNumber(year, 12, 31);
-  const start = islamicMonthDay(first);
-  if (!start) return [];
-  const monthsAhead = (SHAWWAL - start.month + 12) % 12;
-  let estimate = first + Math.round(monthsAhead * MEAN_MONTH) - (start.day - 1);
-  const dates: CivilDate[] = [];
-  while (estimate <= last + 3) {
-    let found: number | undefined;
-    for (let offset = -3; offset <= 3 && found === undefined; offset += 1) {
-      const probe = islamicMonthDay(estimate + offset);
-      if (probe?.month === SHAWWAL && probe.day === 1) found = estimate + offset;
-    }
-    if (found === undefined) break;
-    if (found >= first && found <= last) dates.push(civilDate(found));
-    estimate = found + Math.round(12 * MEAN_MONTH);
-  }
-  return dates;
+  return eidDays()
+    .filter((day) => day >= first && day <= last)
+    .map(civilDate);
 }

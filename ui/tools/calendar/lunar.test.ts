@@ -1,9 +1,23 @@
 import { describe, expect, it } from 'vitest';
 import { civilDate, dayNumber, easterSunday, nthWeekday } from './dates';
 import { eidAlFitrDates } from './islamic';
-import { LUNAR_DAY_NAMES, convertWithIntl, datesOfLunarDay, lunarDate, lunarDayName, lunarDayNamesOfMonth, lunarMonthsOfYear, lunarNewYearsEve } from './lunar';
+import { LUNAR_DAY_NAMES, LUNAR_MONTH_NAMES, datesOfLunarDay, lunarDate, lunarDayName, lunarDayNamesOfMonth, lunarMonthsOfYear, lunarNewYearsEve } from './lunar';
 import { newMoonJde, newMoonNear } from './newMoon';
 import { qingming, solarTermDate } from './solarTerms';
+
+// The platform's own Chinese calendar, read one day at a time: the reference the built-in table is held to.
+const chineseCalendar = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { timeZone: 'UTC', month: 'long', day: 'numeric' });
+
+function convertWithIntl(dayNo: number): { monthName: string; day: number } | undefined {
+  let monthName = '';
+  let day = NaN;
+  for (const part of chineseCalendar.formatToParts(new Date(dayNo * 86_400_000))) {
+    if (part.type === 'month') monthName = part.value;
+    else if (part.type === 'day') day = Number(part.value);
+  }
+  const regular = monthName.startsWith('闰') ? monthName.slice(1) : monthName;
+  return LUNAR_MONTH_NAMES.includes(regular) && day >= 1 && day <= 30 ? { monthName, day } : undefined;
+}
 
 describe('lunar conversion', () => {
   it.each([
@@ -42,8 +56,8 @@ describe('lunar conversion', () => {
     expect([LUNAR_DAY_NAMES[0], LUNAR_DAY_NAMES[9], LUNAR_DAY_NAMES[10], LUNAR_DAY_NAMES[19], LUNAR_DAY_NAMES[20], LUNAR_DAY_NAMES[28], LUNAR_DAY_NAMES[29]]).toEqual(['初一', '初十', '十一', '二十', '廿一', '廿九', '三十']);
   });
 
-  // The month table is derived from a few probes a year; every day must read as the platform's own Chinese
-  // calendar reads it, except in the months whose first day the precise new moon moves by one day.
+  // Every day must read as the platform's own Chinese calendar reads it, except in the months whose first day
+  // the precise new moon moves by one day.
   it('agrees with Intl Chinese calendar on every day from 2000 to 2100 but for six near-midnight new moons', () => {
     const mismatches: number[] = [];
     for (let year = 2000; year <= 2100; year += 1) {
@@ -81,7 +95,7 @@ describe('lunar conversion', () => {
 
   it('covers each Gregorian year with contiguous months of 29 or 30 days', () => {
     for (let year = 2000; year <= 2100; year += 1) {
-      const months = lunarMonthsOfYear(year) ?? [];
+      const months = lunarMonthsOfYear(year);
       expect(months[0].start).toBeLessThanOrEqual(dayNumber(year, 1, 1));
       const last = months[months.length - 1];
       expect(last.start + last.length).toBeGreaterThan(dayNumber(year + 1, 1, 1));
@@ -154,4 +168,18 @@ describe('date rules', () => {
   ])('Eid al-Fitr %i', (year, expected) => {
     expect(eidAlFitrDates(year).map((date) => `${String(date.month).padStart(2, '0')}-${String(date.day).padStart(2, '0')}`)).toEqual(expected);
   });
+
+  it('finds every Eid al-Fitr of 2000–2100 where the platform’s Umm al-Qura calendar has 1 Shawwal', () => {
+    const umalqura = new Intl.DateTimeFormat('en-u-ca-islamic-umalqura-nu-latn', { timeZone: 'UTC', month: 'numeric', day: 'numeric' });
+    expect(umalqura.resolvedOptions().calendar).toBe('islamic-umalqura');
+    const firstOfShawwal = (dayNo: number) => {
+      const parts = umalqura.formatToParts(new Date(dayNo * 86_400_000));
+      return parts.find((part) => part.type === 'month')?.value === '10' && parts.find((part) => part.type === 'day')?.value === '1';
+    };
+    for (let year = 2000; year <= 2100; year += 1) {
+      const expected: number[] = [];
+      for (let day = dayNumber(year, 1, 1); day <= dayNumber(year, 12, 31); day += 1) if (firstOfShawwal(day)) expected.push(day);
+      expect(eidAlFitrDates(year).map((date) => dayNumber(date.year, date.month, date.day)), String(year)).toEqual(expected);
+    }
+  }, 60_000);
 });

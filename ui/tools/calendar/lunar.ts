@@ -1,17 +1,11 @@
 // Chinese lunisolar calendar for the Gregorian years the calendar supports.
 //
-// The conversion itself is the web view's Chinese calendar (CLDR data through Intl). Converting every day
-// through Intl is slow (about 0.15 ms a call), so a year is read as its lunar months instead: one probe
-// 30 days after a month's first day tells whether that month has 29 or 30 days and names the next month.
-// About fourteen calls describe a whole year; every day name and festival date is arithmetic afterwards.
-//
-// The web view's Chinese calendar computes new moons with a coarse lunar theory. When a new moon falls
-// within minutes of midnight in China it can put the month's first day on the wrong date (the lunar new
-// year 2027 comes out on 7 February instead of 6 February). Every month boundary is therefore checked
-// against a precise new-moon computation and moved by that one day when they disagree; the month names
-// and the leap months stay as the web view gives them.
+// The months come from a built-in table: the zh-CN Chinese calendar (CLDR data), with each month's first day
+// on the date of its new moon in China. The web view's own Chinese calendar computes new moons with a coarse
+// lunar theory and puts six month starts of 2000–2100 one day off (the lunar new year 2027 on 7 February
+// instead of 6 February); the table has the precise dates. Reading the table needs no Intl, so showing the
+// home page's calendar loads none of the web view's date-formatting data.
 import { assertSupportedYear, civilDate, dayNumber, type CivilDate } from './dates';
-import { newMoonNear } from './newMoon';
 
 export const LUNAR_DAY_NAMES: readonly string[] = [
   '初一', '初二', '初三', '初四', '初五', '初六', '初七', '初八', '初九', '初十',
@@ -19,9 +13,7 @@ export const LUNAR_DAY_NAMES: readonly string[] = [
   '廿一', '廿二', '廿三', '廿四', '廿五', '廿六', '廿七', '廿八', '廿九', '三十',
 ];
 
-const MONTH_NUMBERS: Readonly<Record<string, number>> = {
-  正月: 1, 二月: 2, 三月: 3, 四月: 4, 五月: 5, 六月: 6, 七月: 7, 八月: 8, 九月: 9, 十月: 10, 十一月: 11, 腊月: 12,
-};
+export const LUNAR_MONTH_NAMES: readonly string[] = ['正月', '二月', '三月', '四月', '五月', '六月', '七月', '八月', '九月', '十月', '十一月', '腊月'];
 
 export interface LunarMonth {
   /** Day number of the month's first day. */
@@ -41,104 +33,57 @@ export interface LunarDate {
   monthName: string;
 }
 
-interface Probe {
-  monthName: string;
-  month: number;
-  leap: boolean;
-  day: number;
-}
+// The table starts with the tenth month of the lunar year 1999 (1999-11-08), which holds 1 December 1999,
+// and ends with the twelfth month of the lunar year 2100, which holds 1 January 2101.
+const FIRST_MONTH = { lunarYear: 1999, month: 10, start: dayNumber(1999, 11, 8) };
+/** The leap month of each lunar year that has one: it follows the regular month of the same number. */
+const LEAP_MONTHS: Readonly<Record<number, number>> = {
+  2001: 4, 2004: 2, 2006: 7, 2009: 5, 2012: 4, 2014: 9, 2017: 6, 2020: 4, 2023: 2, 2025: 6,
+  2028: 5, 2031: 3, 2033: 11, 2036: 6, 2039: 5, 2042: 2, 2044: 7, 2047: 5, 2050: 3, 2052: 8,
+  2055: 6, 2058: 4, 2061: 3, 2063: 7, 2066: 5, 2069: 4, 2071: 8, 2074: 6, 2077: 4, 2080: 3,
+  2082: 7, 2085: 5, 2088: 4, 2090: 8, 2093: 6, 2096: 4, 2099: 2,
+};
+/** The lengths of the months in order, four to a hex digit, most significant bit first: 1 is 30 days, 0 is 29. */
+const MONTH_LENGTHS =
+  'd92da95d4ada55aaab5556c9764b725752b6956aaad555aa5d52da95d4aea4dd' +
+  '2ad555aa9b54b6a57527693749b54d6a9ad52da95d4ada4dd25e92ea96d52d69' +
+  '5b52b6937497a4baa5b52b6956d2ada4dd25e92ec96d4aea56aaab655749764b' +
+  'b25b52ba95b4ab5556aa6d52ea96d4aea56d2ad555aaab54baa5b52ba93b49b9' +
+  '4daaab5536a96d4aea4ed16e936a96d535a95b52ba93b45ba2bb25d52';
+const MONTH_COUNT = 1252;
 
-let formatter: Intl.DateTimeFormat | null | undefined;
+let table: LunarMonth[] | undefined;
 
-function chineseFormatter(): Intl.DateTimeFormat | null {
-  if (formatter !== undefined) return formatter;
-  try {
-    const candidate = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { timeZone: 'UTC', month: 'long', day: 'numeric' });
-    formatter = candidate.resolvedOptions().calendar === 'chinese' ? candidate : null;
-  } catch {
-    formatter = null;
-  }
-  return formatter;
-}
-
-export function lunarConversionAvailable(): boolean {
-  return chineseFormatter() !== null;
-}
-
-/** One direct conversion through Intl; undefined when it fails or lacks a month or a day. */
-export function convertWithIntl(dayNo: number): Probe | undefined {
-  const format = chineseFormatter();
-  if (!format) return undefined;
-  let monthName = '';
-  let dayText = '';
-  try {
-    for (const part of format.formatToParts(new Date(dayNo * 86_400_000))) {
-      if (part.type === 'month') monthName = part.value;
-      else if (part.type === 'day') dayText = part.value;
-    }
-  } catch {
-    return undefined;
-  }
-  const leap = monthName.startsWith('闰');
-  const month = MONTH_NUMBERS[leap ? monthName.slice(1) : monthName];
-  const day = Number(dayText);
-  if (month === undefined || !Number.isInteger(day) || day < 1 || day > 30) return undefined;
-  return { monthName, month, leap, day };
-}
-
-const yearCache = new Map<number, LunarMonth[] | null>();
-
-/**
- * The lunar months that cover the Gregorian year, from the month holding 1 January to the month holding
- * 1 January of the next year. Null when the web view cannot convert.
- */
-export function lunarMonthsOfYear(year: number): LunarMonth[] | null {
-  assertSupportedYear(year);
-  const cached = yearCache.get(year);
-  if (cached !== undefined) return cached;
-  // Starting a month early leaves a month before the year whose end can move with the first boundary.
-  const months = readMonths(dayNumber(year, 1, 1) - 31, dayNumber(year + 1, 1, 1));
-  if (months) correctBoundaries(months);
-  yearCache.set(year, months);
-  return months;
-}
-
-function readMonths(firstDay: number, lastDay: number): LunarMonth[] | null {
-  const first = convertWithIntl(firstDay);
-  if (!first) return null;
+function lunarTable(): LunarMonth[] {
+  if (table) return table;
   const months: LunarMonth[] = [];
-  let start = firstDay - (first.day - 1);
-  let current: Probe = first;
-  while (start <= lastDay) {
-    // Thirty days after a month's first day is the next month's first day (a 30-day month) or its second (29 days).
-    const probe = convertWithIntl(start + 30);
-    if (!probe || probe.monthName === current.monthName || (probe.day !== 1 && probe.day !== 2)) return null;
-    const length = probe.day === 1 ? 30 : 29;
-    months.push({ start, length, month: current.month, leap: current.leap, name: current.monthName });
+  let { lunarYear, month, start } = FIRST_MONTH;
+  let leap = false;
+  for (let index = 0; index < MONTH_COUNT; index += 1) {
+    const long = (parseInt(MONTH_LENGTHS[index >> 2], 16) >> (3 - (index & 3))) & 1;
+    const length = long ? 30 : 29;
+    const name = LUNAR_MONTH_NAMES[month - 1];
+    months.push({ start, length, month, leap, name: leap ? `闰${name}` : name });
     start += length;
-    current = probe;
+    if (!leap && LEAP_MONTHS[lunarYear] === month) {
+      leap = true;
+    } else {
+      leap = false;
+      month = month === 12 ? 1 : month + 1;
+      if (month === 1) lunarYear += 1;
+    }
   }
+  table = months;
   return months;
 }
 
-/** Moves a month's first day to the date of its precise new moon when the two differ by one day. */
-function correctBoundaries(months: LunarMonth[]): void {
-  for (let index = 1; index < months.length; index += 1) {
-    const previous = months[index - 1];
-    const month = months[index];
-    const shift = newMoonNear(month.start).day - month.start;
-    if (shift !== 1 && shift !== -1) continue;
-    const previousLength = previous.length + shift;
-    const length = month.length - shift;
-    const next = months[index + 1];
-    // The last month's end is not known here; its length must stay plausible on its own.
-    if (previousLength < 29 || previousLength > 30 || length < 29 || length > 30) {
-      if (next !== undefined || length < 28 || length > 31) continue;
-    }
-    previous.length = previousLength;
-    month.start += shift;
-    month.length = length;
-  }
+/** The lunar months that cover the Gregorian year, from the month holding 1 January to the month holding 1 January of the next year. */
+export function lunarMonthsOfYear(year: number): LunarMonth[] {
+  assertSupportedYear(year);
+  const months = lunarTable();
+  const first = dayNumber(year, 1, 1);
+  const last = dayNumber(year + 1, 1, 1);
+  return months.filter((month) => month.start + month.length > first && month.start <= last);
 }
 
 function findMonth(months: readonly LunarMonth[], dayNo: number): LunarMonth | undefined {
@@ -156,26 +101,25 @@ function findMonth(months: readonly LunarMonth[], dayNo: number): LunarMonth | u
 
 export function lunarDate(year: number, month: number, day: number): LunarDate | undefined {
   const months = lunarMonthsOfYear(year);
-  if (!months) return undefined;
   const dayNo = dayNumber(year, month, day);
   const found = findMonth(months, dayNo);
   if (!found) return undefined;
   return { month: found.month, leap: found.leap, day: dayNo - found.start + 1, monthName: found.name };
 }
 
-/** "正月初一"; empty when the conversion fails. */
+/** "正月初一". */
 export function lunarDayName(year: number, month: number, day: number): string {
   const date = lunarDate(year, month, day);
   return date ? date.monthName + LUNAR_DAY_NAMES[date.day - 1] : '';
 }
 
-/** Every lunar day name of a Gregorian month, index 0 for day 1; empty strings when the conversion fails. */
+/** Every lunar day name of a Gregorian month, index 0 for day 1. */
 export function lunarDayNamesOfMonth(year: number, month: number, days: number): string[] {
   const months = lunarMonthsOfYear(year);
   const names: string[] = [];
   const first = dayNumber(year, month, 1);
   for (let offset = 0; offset < days; offset += 1) {
-    const found = months ? findMonth(months, first + offset) : undefined;
+    const found = findMonth(months, first + offset);
     names.push(found ? found.name + LUNAR_DAY_NAMES[first + offset - found.start] : '');
   }
   return names;
@@ -184,7 +128,6 @@ export function lunarDayNamesOfMonth(year: number, month: number, days: number):
 /** The Gregorian dates in the year whose lunar date is the given day of a regular (not leap) month: zero, one or two. */
 export function datesOfLunarDay(year: number, lunarMonth: number, lunarDay: number): CivilDate[] {
   const months = lunarMonthsOfYear(year);
-  if (!months) return [];
   const dates: CivilDate[] = [];
   for (const month of months) {
     if (month.leap || month.month !== lunarMonth || lunarDay > month.length) continue;
@@ -197,7 +140,6 @@ export function datesOfLunarDay(year: number, lunarMonth: number, lunarDay: numb
 /** New Year's Eve: the last day of the lunar year, with its lunar day name ("腊月廿九" or "腊月三十"). */
 export function lunarNewYearsEve(year: number): { date: CivilDate; lunarName: string } | undefined {
   const months = lunarMonthsOfYear(year);
-  if (!months) return undefined;
   const newYear = months.find((month) => month.month === 1 && !month.leap && civilDate(month.start).year === year);
   if (!newYear) return undefined;
   const eve = newYear.start - 1;
@@ -206,6 +148,3 @@ export function lunarNewYearsEve(year: number): { date: CivilDate; lunarName: st
   return { date: civilDate(eve), lunarName: before.name + LUNAR_DAY_NAMES[eve - before.start] };
 }
 
-export function resetLunarCacheForTests(): void {
-  yearCache.clear();
-}
