@@ -150,13 +150,17 @@ export function sortTasks(tasks: readonly TaskRecord[], sort: string = 'newest')
   return sorted;
 }
 
-const chineseCollator = new Intl.Collator('zh-CN');
+// Made on the first title sort: a Chinese collator loads a large part of the web view's locale data.
+let chineseCollator: Intl.Collator | undefined;
 
 /** `sort` is an AssetSort; any other text sorts newest first. */
 export function sortAssets<T extends Partial<AssetRecord>>(assets: readonly T[], sort: string = 'newest'): T[] {
   const sorted = [...assets];
-  if (sort === 'title') sorted.sort((a, b) => chineseCollator.compare(a.title ?? '', b.title ?? ''));
-  else if (sort === 'oldest') sorted.sort((a, b) => timeOf(a).localeCompare(timeOf(b)));
+  if (sort === 'title') {
+    chineseCollator ??= new Intl.Collator('zh-CN');
+    const collator = chineseCollator;
+    sorted.sort((a, b) => collator.compare(a.title ?? '', b.title ?? ''));
+  } else if (sort === 'oldest') sorted.sort((a, b) => timeOf(a).localeCompare(timeOf(b)));
   else sorted.sort((a, b) => timeOf(b).localeCompare(timeOf(a)));
   return sorted;
 }

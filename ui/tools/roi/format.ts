@@ -4,13 +4,15 @@ export const INFINITY_TEXT = '∞';
 /** ROI text of a unit without any promotion cost. */
 export const NOT_ADVERTISED_TEXT = '未投放';
 
-const moneyFormat = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 });
+// Made on first use, not when the calculator's code is loaded ahead of its first visit.
+let moneyFormat: Intl.NumberFormat | undefined;
 
 /** Amount in the zh-CN number format with at most two decimals. */
 export function money(value: number): string {
   if (!Number.isFinite(value)) return INFINITY_TEXT;
   // Anything the format rounds to zero is shown as "0", never as "-0". The check is made on the
   // formatted text because the format rounds halves away from zero: -0.005 is "-0.01", not zero.
+  moneyFormat ??= new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 });
   const text = moneyFormat.format(value);
   return text === '-0' ? '0' : text;
 }
