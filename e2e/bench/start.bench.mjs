@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // On-demand benchmark, not a test: the main window's daily start, from spawning the program to the shell's
-// ready state (`data-runtime-ready="true"`), and the size of the script loaded at start. The first start in a
-// fresh home creates the database and is not counted; the counted starts reuse that home.
+// ready state (`data-runtime-ready="true"`), the size of the script loaded at start, and the memory the window
+// holds 10 s after ready. The first start in a fresh home creates the database and is not counted; the counted
+// starts reuse that home.
 // Run after a build:  node e2e/bench/start.bench.mjs [--runs N]
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -66,6 +67,71 @@ async function oneStart(home) {
   }
 }
 
+// Resident memory by mapping of one process, in KiB: '[heap]', '[anon]', or the mapped file's name.
+function residentByMapping(pid) {
+  const sizes = new Map();
+  let mapping = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const header = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (header) {
+      mapping = (header[1] || '[anon]').split('/').pop();
+      continue;
+    }
+    const rss = /^Rss:\s+(\d+) kB/.exec(line);
+    if (rss) sizes.set(mapping, (sizes.get(mapping) ?? 0) + Number(rss[1]));
+  }
+  return sizes;
+}
+
+function parentOf(pid) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+  } catch {
+    return 0;
+  }
+}
+
+// The program's process and its renderer, a web engine process below it.
+function programProcesses(mainPid) {
+  const all = readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map(Number);
+  const descends = (pid) => pid > 1 && (pid === mainPid || descends(parentOf(pid)));
+  const isRenderer = (pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+      return false;
+    }
+  };
+  return { main: mainPid, renderer: all.find((pid) => isRenderer(pid) && descends(pid)) };
+}
+
+// What the window holds once idle: each process's resident memory, and in the renderer the web engine's ICU
+// data (touched by Intl and locale comparison) and the Chinese font faces (touched by the first Chinese text).
+async function idleMemory(home) {
+  const app = await startApp({ home });
+  try {
+    await app.page.waitForSelector('[data-runtime-ready="true"]', { timeout: 60_000 });
+    await new Promise((done) => setTimeout(done, 10_000));
+    const { main, renderer } = programProcesses(app.pid);
+    const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+    const total = (sizes) => [...sizes.values()].reduce((sum, size) => sum + size, 0);
+    const mainSizes = residentByMapping(main);
+    console.log(`${'idle, main process resident'.padEnd(36)} ${mib(total(mainSizes))} (heap ${mib(mainSizes.get('[heap]') ?? 0)})`);
+    if (renderer === undefined) {
+      console.log(`${'idle, renderer'.padEnd(36)} not found`);
+      return;
+    }
+    const sizes = residentByMapping(renderer);
+    const matching = (pattern) => [...sizes].filter(([name]) => pattern.test(name)).reduce((sum, [, size]) => sum + size, 0);
+    console.log(`${'idle, renderer resident'.padEnd(36)} ${mib(total(sizes))} (anon ${mib(sizes.get('[anon]') ?? 0)}, heap ${mib(sizes.get('[heap]') ?? 0)})`);
+    console.log(`${'idle, renderer ICU data'.padEnd(36)} ${mib(matching(/^libicudata/))}`);
+    console.log(`${'idle, renderer Chinese fonts'.padEnd(36)} ${mib(matching(/CJK/))}`);
+    console.log(`${'idle, JS heap used'.padEnd(36)} ${mib(((await app.page.metrics()).JSHeapUsedSize ?? 0) / 1024)}`);
+  } finally {
+    await app.stop({ keepHome: true });
+  }
+}
+
 const home = mkdtempSync(join(tmpdir(), 'merx-start-bench-'));
 try {
   await oneStart(home);
@@ -87,6 +153,7 @@ try {
   const assets = entryAssets();
   for (const asset of assets.entry) console.log(`${`loaded at start: ${asset.name}`.padEnd(36)} ${asset.bytes} bytes (gzip ${asset.gzip})`);
   console.log(`${'lazy script chunks'.padEnd(36)} ${assets.lazyChunks}`);
+  await idleMemory(home);
 } finally {
   rmSync(home, { recursive: true, force: true });
 }
