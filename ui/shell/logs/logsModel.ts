@@ -121,7 +121,6 @@ export function detailItems(entry: LogEntry): Array<[string, string]> {
   return items.flatMap(([label, value]) => (value === undefined || value === '' ? [] : [[label, String(value)] as [string, string]]));
 }
 
-
 export const PRUNE_KEEP = { keepErrors: 1000, keepWarnings: 1000, keepInfo: 1000, keepDebug: 200 } as const;
 
 export function pruneOptions(retentionDays: number) {
