@@ -1,5 +1,5 @@
-// The home page in the real window: the marketing calendar with lunar day names from the web view's own
-// Chinese calendar, a reminder that survives a restart, and a screenshot of the month view.
+// The home page in the real window: the marketing calendar with its lunar day names, a reminder that survives
+// a restart, and a screenshot of the month view.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
