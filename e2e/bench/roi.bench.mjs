@@ -4,7 +4,7 @@
 //   - edit → figures: the "roi:edit-to-figures" measure, from the field's change handler to the committed DOM
 //     with every row, the aggregate and the summary strip recomputed;
 //   - key → frame: from the keydown event to the first animation frame after that commit (what the eye sees).
-// Goal: median under 16 ms. Compare with the engine alone: npx vitest bench --run ui/tools/roi
+// Goal: median under 16 ms. Compare with the engine alone: npx vitest bench --run ui/tools/roi-calculator
 //
 //   ./scripts/build.sh && node e2e/bench/roi.bench.mjs [--keys N] [--rows N] [--platforms N]
 import { startApp } from '../harness.mjs';

@@ -4,7 +4,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LogEntry } from '../core/logEntries';
 import { builtInProviders } from './catalog';
-import { defaultToolAgentBindings, presetAgentProfiles, type ToolAgentBinding } from './agents';
+import { defaultToolAgentBindings, presetAgentProfiles, type ToolAgentBinding } from '../runtime/agents';
 import { AgentCenterPanel } from './AgentCenterSection';
 import type { ProviderSectionContext, ProviderSectionPreferences } from './sectionContext';
 

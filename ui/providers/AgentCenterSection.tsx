@@ -3,9 +3,9 @@
 import { useEffect, useMemo, useState } from 'react';
 import { normalizeAppError } from '../core/errors';
 import { normalizeLogEntry, type LogEntry, type LogEntryInput } from '../core/logEntries';
-import { toolRegistry } from '../tools/registry';
-import { platformProfiles } from '../tools/roi/platformProfiles';
-import { AGENT_KIND_LABELS, buildAgentBindingIndex, readAgents, repairAgentBindingsDetailed, suitableAgentLabel, type AgentKind, type AgentProfile } from './agents';
+import { toolRegistry } from '../core/toolRegistry';
+import { platformProfiles } from '../core/platformProfiles';
+import { AGENT_KIND_LABELS, buildAgentBindingIndex, readAgents, repairAgentBindingsDetailed, suitableAgentLabel, type AgentKind, type AgentProfile } from '../runtime/agents';
 import { bindableTools, buildOptimizeRequest, deleteAgent, newAgentDraft, rebuildPresetBindings, saveAgentDraft } from './agentCenter';
 import { currentProvider } from './providerSettingsModel';
 import { optimizeAgentProfile } from './providerClient';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { defaultToolAgentBindings, presetAgentProfiles, type AgentProfile, type ToolAgentBinding } from './agents';
+import { defaultToolAgentBindings, presetAgentProfiles, type AgentProfile, type ToolAgentBinding } from '../runtime/agents';
 import { bindableTools, buildOptimizeRequest, deleteAgent, newAgentDraft, rebuildPresetBindings, saveAgentDraft } from './agentCenter';
-import { toolRegistry } from '../tools/registry';
+import { toolRegistry } from '../core/toolRegistry';
 
 const base = () => ({ agentProfiles: presetAgentProfiles() as unknown[], toolAgentBindings: defaultToolAgentBindings() as unknown[] });
 const bindingsOf = (preferences: { toolAgentBindings: ToolAgentBinding[] }, toolId: string) => preferences.toolAgentBindings.filter((b) => b.toolId === toolId);

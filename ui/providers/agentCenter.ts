@@ -1,6 +1,6 @@
 // What the agent center does to the preferences: new agents, saving an edited agent with its tool bindings,
 // deleting, rebuilding the preset bindings, and the request sent to the AI optimisation.
-import { toolRegistry } from '../tools/registry';
+import { toolRegistry } from '../core/toolRegistry';
 import {
   defaultToolAgentBindings,
   isAgentCompatibleWithTool,
@@ -13,7 +13,7 @@ import {
   type AgentProfile,
   type AgentTool,
   type RepairedPreferences,
-} from './agents';
+} from '../runtime/agents';
 
 export const DEFAULT_AGENT_DESCRIPTION = '负责指定电商场景的分析、生成或优化任务。';
 

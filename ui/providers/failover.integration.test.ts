@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { startFakeProvider, type FakeProvider } from '../../e2e/fakeProvider.mjs';
 import { builtInProviders, type ProviderConfig } from './catalog';
 import { ProviderHttpError } from '../core/errors';
-import { defaultToolAgentBindings, presetAgentProfiles, resolveToolAgent } from './agents';
+import { defaultToolAgentBindings, presetAgentProfiles, resolveToolAgent } from '../runtime/agents';
 import { saveAgentDraft, newAgentDraft } from './agentCenter';
 import { analyzeRoiWithAi, listProviderModels, readChatCompletion, requestProvider } from './providerClient';
 import { runWithProviderFailover, type RoutingContext } from './routing';

@@ -15,7 +15,7 @@ import {
   testProviderTextModel,
   textModelCandidates,
 } from './providerClient';
-import { AGENT_PROMPT_HEADINGS } from './agentPrompt';
+import { AGENT_PROMPT_HEADINGS } from '../runtime/agentPrompt';
 
 interface Answer {
   status: number;

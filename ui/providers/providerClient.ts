@@ -9,8 +9,8 @@ import {
 } from '../core/bridge/providerRelay';
 import type { ProviderConfig } from './catalog';
 import { createProviderHttpError, requestIdFromHeaders, type ProviderHttpError } from '../core/errors';
-import { ROI_ANALYST_PROMPT } from './roiAnalystPrompt';
-import { normalizeAgentSystemPrompt, type AgentKind } from './agentPrompt';
+import { ROI_ANALYST_PROMPT } from '../runtime/roiAnalystPrompt';
+import { normalizeAgentSystemPrompt, type AgentKind } from '../runtime/agentPrompt';
 
 export { requestProvider, uploadProviderImage, uploadProviderImageFromPath };
 export type { RelayResponse };

@@ -1,7 +1,7 @@
 // What the model and agent sections of the settings page receive from the main window. The shell's settings
 // context carries these members among others; the sections name only what they use.
 import type { LogEntry } from '../core/logEntries';
-import type { AgentPreferences } from './agents';
+import type { AgentPreferences } from '../runtime/agents';
 import type { ProviderConfig, ProviderPreferences } from './catalog';
 
 export type ProviderSectionPreferences = ProviderPreferences & AgentPreferences;

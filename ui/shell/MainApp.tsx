@@ -3,17 +3,17 @@ import iconUrl from '../assets/icon.svg';
 import { clearFallbackProviderSecretsForPublishedRuntime, hasProviderKey, loadRuntimeState, openExternalUrl, persistRuntimeState, queryRuntimeRecords, runStorageCleanup, setActiveWorkspaceDir, type AppStorageInfo, type RuntimeRecordFilters, type StorageCleanupOptions } from '../core/bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
 import { NAVIGATION_ITEMS, navigationItem, runtimeBadge, type PageId } from './navigation';
-import { defaultAppPreferences, type AppPreferences } from './preferences';
-import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from './records';
-import { createRuntimeStore } from './runtimeStore';
+import { defaultAppPreferences, type AppPreferences } from '../runtime/preferences';
+import { mergeById, normalizeAssetRecord, sortAssets, sortTasks, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../runtime/records';
+import { createRuntimeStore } from '../runtime/runtimeStore';
 import { useHeld, useHeldList, useLatest } from './useHeld';
-import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from './runtimeSync';
+import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../runtime/runtimeSync';
 import { createKeyPresenceRefresher } from '../providers/keyPresence';
 import { createProviderKeySaveAction } from '../providers/providerActions';
-import { createShellStatePersister } from './shellState';
+import { createShellStatePersister } from '../runtime/shellState';
 import { builtInProviders, mergeBuiltInProviders, normalizeProviders, type ProviderConfig } from '../providers/catalog';
 import { loadInitialRuntime, resolveStorageInfo, runStartupCleanup, runStartupDiagnostics, type HasMoreFlags, type InitialRuntimeRequests } from './startup';
-import { QUEUE_TICK_MS, queueShouldRun, runQueueTick } from './taskQueue';
+import { QUEUE_TICK_MS, queueShouldRun, runQueueTick } from '../runtime/taskQueue';
 import type { TaskLoadMoreFilters } from './TasksPage';
 import {
   APP_VERSION,
@@ -34,11 +34,11 @@ import { NoticeArea } from './NoticeArea';
 import { showNotice } from './notices';
 import { useAppliedTheme } from './theme';
 import { applyPreferencePatch } from './settings/preferencePatch';
-import { toolRegistry } from '../tools/registry';
+import { toolRegistry } from '../core/toolRegistry';
 import type { SettingsContext, SettingsSection } from './settings/types';
 import { ToolDock } from './tools/ToolDock';
 import { buildToolRuntimeContext } from './tools/runtimeContext';
-import { setToolAgentBinding as applyToolAgentBinding } from '../providers/agents';
+import { setToolAgentBinding as applyToolAgentBinding } from '../runtime/agents';
 import { useToolWindows } from './tools/useToolWindows';
 
 import { lazyPage } from './lazyPage';

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { countRuntimeRecords, localFileExists, queryRuntimeRecords, revealPath, selectLocalFile, type RuntimeRecordFilters } from '../core/bridge';
 import { fileTimestamp, exportJsonWithDialog } from './jsonExport';
 import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../core/logEntries';
-import { isRealPath, mergeById, sortTasks, type TaskRecord, type TaskSort } from './records';
+import { isRealPath, mergeById, sortTasks, type TaskRecord, type TaskSort } from '../runtime/records';
 import { Icon } from './Icon';
 import { showNotice } from './notices';
 import { Pagination } from './Pagination';

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultAppPreferences } from './preferences';
+import { defaultAppPreferences } from '../runtime/preferences';
 
 const bridge = vi.hoisted(() => ({
   initializeLocalRuntime: vi.fn(async () => undefined),

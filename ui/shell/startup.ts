@@ -24,7 +24,7 @@ import {
   normalizeStoredLogEntry,
   type LogEntry,
 } from '../core/logEntries';
-import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from './preferences';
+import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../runtime/preferences';
 import {
   normalizeAssetRecord,
   normalizeRoiHistoryRecord,
@@ -32,7 +32,7 @@ import {
   type RoiHistoryRecord,
   type TaskRecord,
   type ToolRunRecord,
-} from './records';
+} from '../runtime/records';
 
 export const INITIAL_PAGE_LIMITS = { task: 120, asset: 120, log: 250, roiHistory: 120, toolRun: 120 } as const;
 

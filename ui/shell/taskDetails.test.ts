@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TaskRecord } from './records';
+import type { TaskRecord } from '../runtime/records';
 import { classifyErrorSummary, filterTasks, formatDuration, pageCount, taskCost, taskFailure, taskProviderTaskId, taskRatio } from './taskDetails';
 
 const task = (overrides: Partial<TaskRecord> = {}): TaskRecord => ({

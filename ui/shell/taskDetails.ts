@@ -1,5 +1,5 @@
 // What the tasks page derives from a task record: labels, failure explanations, durations and search text.
-import type { TaskRecord, TaskStatus } from './records';
+import type { TaskRecord, TaskStatus } from '../runtime/records';
 
 export const TASK_STATUS_LABELS: Readonly<Record<TaskStatus, string>> = {
   queued: '排队',

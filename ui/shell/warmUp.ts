@@ -1,7 +1,7 @@
 // Code warmed after start-up: the pages not yet shown and every tool view are fetched and compiled one
 // after another while the window is idle, so a first visit finds them ready. A failed warm-up is left for
 // the real visit, which loads (and reports) again.
-import { toolRegistry } from '../tools/registry';
+import { toolRegistry } from '../core/toolRegistry';
 
 export type WarmUpLoader = () => Promise<unknown>;
 
@@ -25,7 +25,7 @@ export const browserIdleScheduler: IdleScheduler = {
 
 /** Every registered tool view, through the tool views' own loader so a later open reuses it. */
 export const warmToolViews: WarmUpLoader = async () => {
-  const views = await import('../tools/views');
+  const views = await import('./tools/views');
   for (const tool of toolRegistry) {
     if (views.toolViewKind(tool.id) === 'view') await views.loadToolView(tool.id).catch(() => undefined);
   }

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LogEntry } from '../../core/logEntries';
-import type { AssetRecord } from '../records';
+import type { AssetRecord } from '../../runtime/records';
 
 const bridge = vi.hoisted(() => ({
   countRuntimeRecords: vi.fn(async () => 0),

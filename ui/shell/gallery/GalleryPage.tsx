@@ -16,7 +16,7 @@ import {
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
 import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
-import { isRealPath, mergeById, normalizeAssetRecord, sortAssets, type AssetRecord, type AssetSort } from '../records';
+import { isRealPath, mergeById, normalizeAssetRecord, sortAssets, type AssetRecord, type AssetSort } from '../../runtime/records';
 import { pageCount } from '../taskDetails';
 import { useLatest } from '../useHeld';
 import {
@@ -38,8 +38,8 @@ import {
   relocatedAsset,
   replaceAssets,
   type GalleryCategory,
-} from './galleryModel';
-import './gallery.css';
+} from '../../runtime/gallery/galleryModel';
+import '../../runtime/gallery/gallery.css';
 import { localTime } from '../../core/localTime';
 
 export interface GalleryPageProps {

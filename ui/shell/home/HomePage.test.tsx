@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { LogEntry } from '../../core/logEntries';
 import type { VersionInfo } from '../updateCheck';
 import HomePage, { type HomePageProps } from './HomePage';
-import { REMINDERS_BACKUP_KEY, REMINDERS_STORAGE_KEY, type CalendarReminder } from '../../tools/calendar/reminders';
+import { REMINDERS_BACKUP_KEY, REMINDERS_STORAGE_KEY, type CalendarReminder } from './calendar/reminders';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -77,7 +77,7 @@ async function renderHome(options: { storage?: MemoryStorage; now?: string; prop
 
 // The first transform of the calendar module is slow under the test runner; the page loads it lazily.
 beforeAll(async () => {
-  await import('../../tools/calendar/index');
+  await import('./calendar/index');
 }, 60_000);
 
 /** Runs a user action inside act and lets the promises it starts settle before the test looks. */

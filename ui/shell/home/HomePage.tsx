@@ -4,7 +4,7 @@ import { createId, nowIso, openExternalUrl } from '../../core/bridge';
 import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import type { PageId } from '../navigation';
 import type { VersionInfo } from '../updateCheck';
-import { platformProfiles } from '../../tools/roi/platformProfiles';
+import { platformProfiles } from '../../core/platformProfiles';
 import {
   DAY_PANEL_LIMIT,
   WEEKDAY_HEADERS,
@@ -17,9 +17,9 @@ import {
   sameEvent,
   shiftMonth,
   type DayItem,
-} from '../../tools/calendar/calendarView';
-import { CALENDAR_MAX_YEAR, CALENDAR_MIN_YEAR, CALENDAR_RANGE_MESSAGE, daysInMonth, isSupportedYear, isoDay, weekday } from '../../tools/calendar/dates';
-import { confidenceLabel, dateTypeLabel, type MarketingCalendarEvent } from '../../tools/calendar/marketingCalendar';
+} from './calendar/calendarView';
+import { CALENDAR_MAX_YEAR, CALENDAR_MIN_YEAR, CALENDAR_RANGE_MESSAGE, daysInMonth, isSupportedYear, isoDay, weekday } from './calendar/dates';
+import { confidenceLabel, dateTypeLabel, type MarketingCalendarEvent } from './calendar/marketingCalendar';
 import {
   REMINDER_NOTE_MAX,
   REMINDER_TITLE_MAX,
@@ -33,10 +33,10 @@ import {
   updateReminder,
   writeReminders,
   type CalendarReminder,
-} from '../../tools/calendar/reminders';
+} from './calendar/reminders';
 import { AUTHOR_CONTACTS, authorChannels, buildAnnouncements, statusItems, suggestedToolTarget, type AuthorChannel, type HomeAnnouncement } from './homeContent';
 
-export type CalendarModule = typeof import('../../tools/calendar/index');
+export type CalendarModule = typeof import('./calendar/index');
 
 export interface HomePageProps {
   runningTaskCount: number;
@@ -66,7 +66,7 @@ interface DaySelection {
 type CalendarLoad = { status: 'loading' } | { status: 'ready'; module: CalendarModule } | { status: 'failed' };
 
 const ALL_PLATFORM_IDS = platformProfiles.map((profile) => profile.id);
-const defaultLoadCalendar = () => import('../../tools/calendar/index');
+const defaultLoadCalendar = () => import('./calendar/index');
 
 function windowStorage(): Storage | undefined {
   try {

@@ -4,7 +4,7 @@ import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
 import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, normalizeStoredLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { localTime } from '../../core/localTime';
 import { Pagination } from '../Pagination';
-import { normalizeLogRetentionDays } from '../preferences';
+import { normalizeLogRetentionDays } from '../../runtime/preferences';
 import { pageCount } from '../taskDetails';
 import { useLatest } from '../useHeld';
 import { sanitizeLogEntryForExport } from './exportSanitizer';

@@ -11,7 +11,7 @@ import {
   type StorageUsageInfo,
 } from '../../core/bridge';
 import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
-import { DEFAULT_WORKSPACE_DIR, normalizeGalleryRetentionDays, normalizeLogRetentionDays } from '../preferences';
+import { DEFAULT_WORKSPACE_DIR, normalizeGalleryRetentionDays, normalizeLogRetentionDays } from '../../runtime/preferences';
 import { cleanupNotice, formatBytes, rewriteWorkspaceRecordPaths } from './storageModel';
 import type { SettingsSectionProps } from './types';
 import './storage.css';

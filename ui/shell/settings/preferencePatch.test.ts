@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultAppPreferences } from '../preferences';
+import { defaultAppPreferences } from '../../runtime/preferences';
 import { applyPreferencePatch } from './preferencePatch';
 
 describe('applyPreferencePatch', () => {

@@ -1,6 +1,6 @@
 // One way to change preferences from the settings page: merge, find what changed, log it.
 import { normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
-import type { AppPreferences } from '../preferences';
+import type { AppPreferences } from '../../runtime/preferences';
 
 function describeValue(key: string, value: unknown): unknown {
   if (value === undefined || value === null) return '';

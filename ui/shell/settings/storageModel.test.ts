@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { StorageCleanupResult } from '../../core/bridge';
-import type { AssetRecord, TaskRecord } from '../records';
+import type { AssetRecord, TaskRecord } from '../../runtime/records';
 import { cleanupNotice, formatBytes, rewriteWorkspacePath, rewriteWorkspaceRecordPaths, runLocalStorageCleanup } from './storageModel';
 
 const emptyResult = (): StorageCleanupResult => ({

@@ -2,7 +2,7 @@
 // after a workspace migration, and the shell's cleanup run.
 import type { RuntimeStateSnapshot, StorageCleanupOptions, StorageCleanupResult } from '../../core/bridge';
 import { compareLogsNewestFirst, createErrorLogEntry, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../../core/logEntries';
-import { normalizeAssetRecord, normalizeRoiHistoryRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../records';
+import { normalizeAssetRecord, normalizeRoiHistoryRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../../runtime/records';
 
 const UNITS = ['B', 'KB', 'MB', 'GB'] as const;
 

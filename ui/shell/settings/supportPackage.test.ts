@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { builtInProviders } from '../../providers/catalog';
 import type { LogEntry } from '../../core/logEntries';
-import { defaultAppPreferences } from '../preferences';
-import type { AssetRecord, TaskRecord } from '../records';
+import { defaultAppPreferences } from '../../runtime/preferences';
+import type { AssetRecord, TaskRecord } from '../../runtime/records';
 import { addressHost, buildSupportPackage, type SupportPackageInput } from './supportPackage';
 
 const log = (index: number, extra: Partial<LogEntry> = {}): LogEntry => ({

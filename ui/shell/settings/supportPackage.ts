@@ -3,8 +3,8 @@ import type { ProviderConfig } from '../../providers/catalog';
 import { isDefaultWorkspaceDir, type AppStorageInfo, type RuntimeDiagnostics, type ToolWindowEvent } from '../../core/bridge';
 import { shortenPath, type LogEntry } from '../../core/logEntries';
 import { maskExportText, sanitizeExportMetadata, sanitizeLogEntryForExport } from '../logs/exportSanitizer';
-import type { AppPreferences } from '../preferences';
-import type { AssetRecord, TaskRecord, ToolRunRecord } from '../records';
+import type { AppPreferences } from '../../runtime/preferences';
+import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
 import type { VersionInfo } from '../updateCheck';
 
 export interface SupportPackageInput {

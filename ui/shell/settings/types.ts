@@ -2,8 +2,8 @@
 import type { ProviderSectionContext } from '../../providers/sectionContext';
 import type { AppStorageInfo, StorageCleanupOptions, StorageCleanupResult } from '../../core/bridge';
 import type { LogEntry } from '../../core/logEntries';
-import type { AppPreferences } from '../preferences';
-import type { AssetRecord, TaskRecord, ToolRunRecord } from '../records';
+import type { AppPreferences } from '../../runtime/preferences';
+import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
 import type { VersionInfo } from '../updateCheck';
 
 /** The records the main window holds, read at the moment of the call. */

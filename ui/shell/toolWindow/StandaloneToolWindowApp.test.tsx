@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setToolViewLoadersForTests } from '../../tools/views';
+import { setToolViewLoadersForTests } from '../tools/views';
 import { LOCAL_STATE_KEY } from '../../core/bridge/localDocument';
 import { StandaloneToolWindowRoute } from './StandaloneToolWindowRoute';
 import { RENDER_TRACE_LIMIT, sanitizeRenderTrace } from './renderTrace';

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../../assets/icon.svg';
 import { normalizeProviders, builtInProviders, type ProviderConfig } from '../../providers/catalog';
-import { findTool } from '../../tools/registry';
+import { findTool } from '../../core/toolRegistry';
 import {
   appendRuntimeLogs,
   closeCurrentWindow,
@@ -19,15 +19,15 @@ import {
   type RuntimeRecordPayload,
 } from '../../core/bridge';
 import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
-import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../preferences';
+import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../../runtime/preferences';
 import { NoticeArea } from '../NoticeArea';
 import { useAppliedTheme } from '../theme';
-import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../records';
-import { createRuntimeStore } from '../runtimeStore';
-import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../runtimeSync';
-import { shellStateDocument } from '../shellState';
+import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../../runtime/records';
+import { createRuntimeStore } from '../../runtime/runtimeStore';
+import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../../runtime/runtimeSync';
+import { shellStateDocument } from '../../runtime/shellState';
 import { buildToolRuntimeContext } from '../tools/runtimeContext';
-import { setToolAgentBinding as applyToolAgentBinding } from '../../providers/agents';
+import { setToolAgentBinding as applyToolAgentBinding } from '../../runtime/agents';
 import { ToolView } from '../tools/ToolView';
 import { useHeld, useHeldList } from '../useHeld';
 import { APP_VERSION } from '../updateCheck';

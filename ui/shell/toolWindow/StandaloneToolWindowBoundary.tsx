@@ -2,7 +2,7 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { appendRuntimeLogs, closeCurrentWindow, type RuntimeRecordPayload } from '../../core/bridge';
 import { createErrorLogEntry } from '../../core/logEntries';
-import { emitRuntimeSync } from '../runtimeSync';
+import { emitRuntimeSync } from '../../runtime/runtimeSync';
 import { sanitizeRenderTrace } from './renderTrace';
 
 interface Props {

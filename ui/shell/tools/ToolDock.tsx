@@ -1,5 +1,5 @@
 // The sidebar's list of open tool windows.
-import { findTool } from '../../tools/registry';
+import { findTool } from '../../core/toolRegistry';
 import type { ToolWindowState } from './toolWindowTracker';
 
 export function ToolDock({ state, collapsed, onFocus }: { state: ToolWindowState; collapsed: boolean; onFocus: (windowId: string) => void }) {

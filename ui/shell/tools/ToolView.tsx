@@ -1,9 +1,9 @@
 // One tool, rendered with the runtime context it is handed: its own lazily loaded view, the reserved
 // placeholder, or an honest "coming" panel for an enabled tool whose view has not been built yet.
 import { useEffect, useState } from 'react';
-import { findTool, type ToolDefinition } from '../../tools/registry';
-import type { ToolRuntimeContext } from '../../tools/toolRuntimeContext';
-import { loadToolView, loadedToolView, toolViewKind, type ToolViewComponent } from '../../tools/views';
+import { findTool, type ToolDefinition } from '../../core/toolRegistry';
+import type { ToolRuntimeContext } from '../../tools/shared/toolRuntimeContext';
+import { loadToolView, loadedToolView, toolViewKind, type ToolViewComponent } from './views';
 import { ToolSandboxBoundary } from './ToolSandboxBoundary';
 import './tools.css';
 

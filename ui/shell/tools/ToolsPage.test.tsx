@@ -3,7 +3,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LOCAL_STATE_KEY } from '../../core/bridge/localDocument';
-import { setToolViewLoadersForTests } from '../../tools/views';
+import { setToolViewLoadersForTests } from './views';
 import { MainApp } from '../MainApp';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,9 +1,9 @@
 // The tools page: one card per registered tool, the running strip, and a tool opened inside the main window.
 import { useEffect, useState } from 'react';
-import { toolRegistry, type ToolDefinition } from '../../tools/registry';
-import type { ToolRuntimeContext } from '../../tools/toolRuntimeContext';
+import { toolRegistry, type ToolDefinition } from '../../core/toolRegistry';
+import type { ToolRuntimeContext } from '../../tools/shared/toolRuntimeContext';
 import type { LogEntry } from '../../core/logEntries';
-import type { AppPreferences } from '../preferences';
+import type { AppPreferences } from '../../runtime/preferences';
 import { runningStrip, toolCardButton, toolTags } from './toolCards';
 import { ToolView } from './ToolView';
 import { preloadToolView, startWarmUp } from './warmUp';

@@ -1,12 +1,12 @@
 // Builds the ToolRuntimeContext from a window's state: the main window and every tool window use this.
 import { selectedProvider, type ProviderConfig } from '../../providers/catalog';
-import { getPlatformProfile } from '../../tools/roi/platformProfiles';
-import { pageHeldRecords, type ToolRuntimeContext, type ToolSandbox } from '../../tools/toolRuntimeContext';
+import { getPlatformProfile } from '../../core/platformProfiles';
+import { pageHeldRecords, type ToolRuntimeContext, type ToolSandbox } from '../../tools/shared/toolRuntimeContext';
 import type { AppStorageInfo } from '../../core/bridge';
 import type { LogEntry } from '../../core/logEntries';
-import type { AppPreferences } from '../preferences';
-import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../records';
-import type { RuntimeStore } from '../runtimeStore';
+import type { AppPreferences } from '../../runtime/preferences';
+import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../../runtime/records';
+import type { RuntimeStore } from '../../runtime/runtimeStore';
 
 export interface ToolContextInput {
   platformId: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { findTool, type ToolDefinition } from '../../tools/registry';
+import { findTool, type ToolDefinition } from '../../core/toolRegistry';
 import { runningStrip, shortAgentName, toolCardButton, toolTags } from './toolCards';
 
 const tool = (id: string): ToolDefinition => {

@@ -1,6 +1,6 @@
 // What a tool card shows: its tags (with the agent badge) and its button.
-import type { ToolDefinition } from '../../tools/registry';
-import type { AppPreferences } from '../preferences';
+import type { ToolDefinition } from '../../core/toolRegistry';
+import type { AppPreferences } from '../../runtime/preferences';
 
 export type TagTone = 'blue' | 'green' | 'gray' | 'yellow';
 

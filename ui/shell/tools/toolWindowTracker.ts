@@ -1,6 +1,6 @@
 // The main window's bookkeeping of open tool windows: one entry per tool, raised and made active on open,
 // removed on close, and reconciled with the host's list of open windows.
-import { findTool } from '../../tools/registry';
+import { findTool } from '../../core/toolRegistry';
 import { normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 
 export const RECONCILE_INTERVAL_MS = 2500;

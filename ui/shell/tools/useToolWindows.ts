@@ -1,7 +1,7 @@
 // The main window's side of tool windows: opening a tool in its own window, the tracker fed by the host's
 // events and reconciled with the host's list, the dock's focus action and the page-load watchdogs.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { findTool } from '../../tools/registry';
+import { findTool } from '../../core/toolRegistry';
 import { hasHostBridge, listOpenToolWindows, listenRuntimeEvent, openNativeToolWindow, type ToolWindowEvent, type ToolWindowPageLoadEvent } from '../../core/bridge';
 import { createErrorLogEntry, createSlowOperationLogEntry, maskSecretsAndPaths, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import {

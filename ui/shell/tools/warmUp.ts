@@ -1,6 +1,6 @@
 // Loading tool views before they are needed, so that opening a tool does not wait for its code.
-import type { ToolId } from '../../tools/registry';
-import { loadToolView, toolViewKind } from '../../tools/views';
+import type { ToolId } from '../../core/toolRegistry';
+import { loadToolView, toolViewKind } from './views';
 import { createErrorLogEntry, type LogEntry } from '../../core/logEntries';
 
 export const WARM_UP_TOOLS: readonly ToolId[] = ['roi-calculator', 'main-image', 'text-to-image'];

@@ -1,0 +1,423 @@
+// The short per-picture prompt sent to the image model, built in seven parts from the recipe, the
+// picture's blueprint role, the product and the platform; the prompt record kept with each picture; and
+// the editable execution text of a recipe.
+import { DEFAULT_STORYBOARD, findVisualTemplate, type RoleObjective, type VisualTemplate } from './catalogue';
+import { OUTPUT_KIND_INFO, type OutputKind } from '../shared/outputKinds';
+import type { ImagePlatform } from '../shared/pipeline';
+import { blueprintRoleFor, removeStoryboardWording, shorten, type ImageRecipe, type StoryboardSlot } from './planning';
+
+export const OBJECTIVE_LABELS: Readonly<Record<RoleObjective, string>> = {
+  click: '提升点击率和首屏识别',
+  conversion: '加强信任、解释功能并提升转化',
+  selection: '降低 SKU 选择成本',
+  compliance: '平台合规基础素材',
+};
+
+export const DEFAULT_OBJECTIVE: Readonly<Record<OutputKind, RoleObjective>> = {
+  main: 'click',
+  detail: 'conversion',
+  sku: 'selection',
+  whiteBackground: 'compliance',
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Product text
+
+/** The brief cut into short distinct points: the first five, joined by "、". */
+export function briefSummary(brief: string): string {
+  const pieces = brief
+    .split(/[\n，。；、,.;|]/)
+    .map((piece) => piece.trim())
+    .filter((piece) => [...piece].length >= 2);
+  return shorten([...new Set(pieces)].slice(0, 5).join('、'), 110);
+}
+
+const LANGUAGES: ReadonlyArray<[RegExp, string]> = [
+  [/俄语|рус|russian/i, '俄语 / Русский'],
+  [/英语|english/i, '英语 / English'],
+  [/日语|日本|日本語|japanese/i, '日语 / 日本語'],
+  [/韩语|한국|korean/i, '韩语 / 한국어'],
+  [/德语|deutsch|german/i, '德语 / Deutsch'],
+  [/法语|français|french/i, '法语 / Français'],
+  [/西班牙|español|spanish/i, '西班牙语 / Español'],
+  [/葡萄牙|português|portuguese/i, '葡萄牙语 / Português'],
+  [/印尼|bahasa indonesia|indonesian/i, '印尼语 / Bahasa Indonesia'],
+  [/泰语|ไทย|thai/i, '泰语 / ไทย'],
+  [/越南|tiếng việt|vietnamese/i, '越南语 / Tiếng Việt'],
+  [/马来|bahasa melayu|malay/i, '马来语 / Bahasa Melayu'],
+  [/土耳其|türkçe|turkish/i, '土耳其语 / Türkçe'],
+  [/阿拉伯|العربية|arabic/i, '阿拉伯语 / العربية'],
+  [/印地|हिन्दी|hindi/i, '印地语 / हिन्दी'],
+  [/意大利|italiano|italian/i, '意大利语 / Italiano'],
+  [/荷兰|nederlands|dutch/i, '荷兰语 / Nederlands'],
+  [/波兰|polski|polish/i, '波兰语 / Polski'],
+];
+
+/** The script pictures may use: a language label, or nothing for simplified Chinese. */
+export function languageScript(language: string): string | undefined {
+  return LANGUAGES.find(([pattern]) => pattern.test(language))?.[1];
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Text on the picture
+
+const WHOLE_SET = '(?:所有图片|全部图片|全图|整套图|套图)';
+const NO_TEXT = '(?:无文字|不要文字|不加文字|不添加文字|禁止文字|纯图|clean image without text|no text|text-free|without text)';
+const KIND_WORDS: Readonly<Record<OutputKind, string>> = {
+  main: '(?:主图|封面图|首图)',
+  detail: '(?:详情图|详情页|A\\+图)',
+  sku: '(?:SKU|规格图|颜色图|版本图)',
+  whiteBackground: '(?:白底图)',
+};
+const near = (a: string, b: string, gap: number) => new RegExp(`${a}[\\s\\S]{0,${gap}}${b}|${b}[\\s\\S]{0,${gap}}${a}`, 'i');
+
+/** Whether the platform, the recipe's text policy or the brief forbids text on this kind of picture. */
+export function forbidsText(kind: OutputKind, source: string): boolean {
+  return near(WHOLE_SET, NO_TEXT, 12).test(source) || near(KIND_WORDS[kind], NO_TEXT, 16).test(source);
+}
+
+interface DensityRule {
+  pattern: RegExp;
+  tags: number;
+  text: string;
+}
+
+const DENSITY_RULES: readonly DensityRule[] = [
+  { pattern: /amazon|whitebackground|亚马逊/, tags: 1, text: '文字密度低，只允许1个短标题和1个短标签，偏 A+ 详情图风格，避免促销口号和夸张承诺。' },
+  { pattern: /小红书|red|xiaohongshu/, tags: 2, text: '文字密度中低，允许1个种草式短标题和最多2个轻标签，排版要克制、有生活方式感。' },
+  { pattern: /抖音|快手|tiktok/, tags: 3, text: '移动端强阅读，允许1个醒目短标题、2-3个短标签或局部注释，字号清晰但不要遮挡商品。' },
+  { pattern: /拼多多|shopee|lazada/, tags: 3, text: '转化导向，允许1个利益点短标题、2-3个短标签或规格注释，信息直接但不要密集小字。' },
+  { pattern: /淘宝|天猫|京东|rakuten|乐天|shopify|ebay|ozon|wildberries/, tags: 2, text: '标准详情页模块，允许1个清晰小标题、最多2个卖点/规格短标签和少量局部注释。' },
+];
+const DEFAULT_DENSITY: DensityRule = { pattern: /$^/, tags: 2, text: '通用电商详情页模块，允许1个短标题、最多2个短标签和少量局部说明。' };
+
+export function textDensityRule(platform: Pick<ImagePlatform, 'id' | 'name' | 'region' | 'promptSnippets'>): { tags: number; text: string } {
+  const haystack = [platform.id, platform.name, platform.region, ...platform.promptSnippets].join(' ').toLowerCase();
+  const rule = DENSITY_RULES.find((candidate) => candidate.pattern.test(haystack)) ?? DEFAULT_DENSITY;
+  return { tags: rule.tags, text: rule.text };
+}
+
+const GENERIC_WORDS = new Set(['主图', '详情图', '商品', '产品', '平台', '目标', ...DEFAULT_STORYBOARD.main.map((entry) => entry.title), ...DEFAULT_STORYBOARD.detail.map((entry) => entry.title)]);
+const META_WORDS = /prompt|json|http|链接|网址|url|负面/i;
+
+/** Short words for the picture's text: from the brief and the text policy, at most six. */
+export function textKeywords(brief: string, textPolicy: string): string[] {
+  const words = `${brief}\n${textPolicy}`
+    .split(/[\s，。；、,.;|！!？?：:（）()/“”"'【】[\]]+/)
+    .map((word) => word.trim())
+    .filter((word) => {
+      const length = [...word].length;
+      return length >= 2 && length <= 12 && !GENERIC_WORDS.has(word) && !META_WORDS.test(word);
+    });
+  return [...new Set(words)].slice(0, 6);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The seven parts
+
+export interface PromptParts {
+  subject: string;
+  objective: string;
+  contentFocus: string;
+  visualDirection: string;
+  imageText: string;
+  referenceStyle: string;
+  constraints: string;
+}
+
+export interface PictureInput {
+  outputType: OutputKind;
+  index: number;
+  recipe: ImageRecipe;
+  productName: string;
+  productBrief: string;
+  language: string;
+  platform: ImagePlatform;
+}
+
+function recipeText(recipe: ImageRecipe): string {
+  return [
+    recipe.scene ? `场景：${recipe.scene}` : '',
+    removeStoryboardWording(recipe.visualTask).trim(),
+    recipe.keyElements.length > 0 ? `可见元素：${recipe.keyElements.join('、')}` : '',
+    recipe.visualFocus ? `画面焦点：${recipe.visualFocus}` : '',
+  ]
+    .filter((part) => part !== '')
+    .join('。');
+}
+
+function mainOpening(index: number, recipeId: string, title: string): string {
+  if (index === 0 || /shelf|hero/.test(recipeId)) return '首屏货架视觉，完整展示商品和品类，画面干净清晰';
+  if (recipeId.includes('click')) return '点击封面视觉，使用更近景别或更强食欲/质感焦点';
+  if (/benefit|difference/.test(recipeId)) return '核心卖点视觉，聚焦一个购买理由';
+  if (/lifestyle|scene/.test(recipeId)) return '生活化使用场景，商品处在真实消费或使用状态中';
+  if (recipeId.includes('material')) return '材质细节视觉，镜头靠近商品局部证据';
+  if (/size|bundle|sku/.test(recipeId)) return '规格组合视觉，清楚展示版本、组合或选择信息';
+  return `${title}视觉，使用不同景别、机位或画面重点`;
+}
+
+const DETAIL_LAYOUT_EXTENSIONS: ReadonlyArray<[RegExp, string]> = [
+  [/material/, '；使用局部放大、短箭头或短标签指向材质证据'],
+  [/sku|spec/, '；规格信息分区清楚，标签简短'],
+  [/scenario/, '；用分区标题区分不同使用场所'],
+  [/audience/, '；用短标签区分目标人群和购买理由'],
+  [/trust/, '；用包装、质检感或服务保障短标签增强信任'],
+];
+
+export function buildPromptParts(input: PictureInput): { parts: PromptParts; objective: RoleObjective; blueprint: ReturnType<typeof blueprintRoleFor> } {
+  const { outputType: kind, recipe } = input;
+  const blueprint = blueprintRoleFor(kind, input.index, input.platform);
+  const objective = blueprint.role.objective ?? DEFAULT_OBJECTIVE[kind];
+  const kindLabel = OUTPUT_KIND_INFO[kind].label;
+  const summary = briefSummary(input.productBrief);
+  const name = input.productName.trim();
+  const script = languageScript(input.language);
+  const goal = recipe.businessGoal || OBJECTIVE_LABELS[objective];
+  const elements = recipe.keyElements.length > 0 ? `可见元素：${recipe.keyElements.join('、')}` : '';
+  const summaryTail = summary ? ` 商品要点：${summary}` : '';
+
+  if (kind === 'main') {
+    let label = name;
+    if (name && !input.productBrief.includes(name) && summary) label = `${name}（${summary.split('、').slice(0, 2).join('、')}）`;
+    if (!name) label = summary || '参考图中的商品';
+    return {
+      objective,
+      blueprint,
+      parts: {
+        subject: shorten(`${label}。参考图只用于识别商品设计特征、颜色材质和大致比例，不作为目标画面构图。${summaryTail}`, 120),
+        objective: shorten(`${kindLabel}，${goal}`, 110),
+        contentFocus: shorten(`${mainOpening(input.index, recipe.recipeId, recipe.title)}。${recipeText(recipe)}`, 240),
+        visualDirection: shorten(
+          [recipe.composition ? `构图：${recipe.composition}` : '', '同组主图保持一致的光影和色调，但机位和画面重点要有区别', elements].filter((part) => part !== '').join('；'),
+          220,
+        ),
+        imageText: '不添加画面文字。',
+        referenceStyle: '按商品主体图和商品要点重新设计商业拍摄场景。',
+        constraints: [
+          '保留商品可识别的颜色、材质、结构特征和大致比例',
+          '重新设计场景、背景、道具、光影和拍摄角度',
+          '不要把参考图当作目标构图或原样复刻',
+          '文案合规，不做夸大承诺或水印',
+          script ? `如出现画面文字，只能使用${script}` : '如出现画面文字，只能使用简体中文',
+        ].join('；'),
+      },
+    };
+  }
+
+  const languageRule = script ? `如出现文字只用${script}` : '如出现文字只用简体中文';
+  let layout = '';
+  if (kind === 'detail') {
+    const extension = DETAIL_LAYOUT_EXTENSIONS.find(([pattern]) => pattern.test(recipe.recipeId))?.[1] ?? '';
+    layout = `${input.platform.name}详情页版式：标题区、商品或场景主体区、短标签或局部注释区${extension}`;
+  }
+  const mustInclude = blueprint.role.mustInclude.length > 0 ? `重点元素：${blueprint.role.mustInclude.join('、')}` : '';
+  const white = kind === 'whiteBackground';
+  return {
+    objective,
+    blueprint,
+    parts: {
+      subject: shorten(`${name || '参考图中的商品'}。参考图用于识别商品主体、包装、颜色材质和大致比例，不要求沿用原构图。${summaryTail}`, 130),
+      objective: shorten(`${kindLabel}，${goal}`, 120),
+      contentFocus: shorten(white ? '平台合规白底素材，突出商品完整主体。' : recipeText(recipe), 220),
+      visualDirection: shorten([recipe.composition ? `构图：${recipe.composition}` : '', layout, elements, mustInclude].filter((part) => part !== '').join('；'), 180),
+      imageText: pictureText(kind, input, recipe, languageRule),
+      referenceStyle: shorten('按商品主体图、商品信息、平台规范和当前分镜角色生成。', 90),
+      constraints: shorten(
+        (white
+          ? ['纯白背景', '商品主体完整清晰', languageRule]
+          : ['保持商品主体和包装一致', '画面内只出现面向消费者的商品文案', languageRule, '文案合规，不做夸大承诺或水印']
+        ).join('；'),
+        150,
+      ),
+    },
+  };
+}
+
+function pictureText(kind: OutputKind, input: PictureInput, recipe: ImageRecipe, languageRule: string): string {
+  if (kind === 'whiteBackground') return '不添加任何画面文字，保持纯白背景合规素材。';
+  const platformText = [...input.platform.mainImageGuidelines, ...input.platform.promptSnippets].join(' ');
+  if (forbidsText(kind, platformText) || forbidsText(kind, `${recipe.textPolicy} ${input.productBrief}`)) return '不添加画面文字，按平台或分镜中的无文字约束执行。';
+  const found = textKeywords(input.productBrief, recipe.textPolicy);
+  const keywords = found.length > 0 ? found : input.productName.trim() ? [input.productName.trim()] : [];
+  if (kind === 'sku') return shorten(`只添加规格、颜色、版本或组合短标签${keywords.length > 0 ? `，语义：${keywords.slice(0, 3).join('、')}` : ''}。`, 120);
+  const density = textDensityRule(input.platform);
+  return shorten(
+    [
+      '采用电商详情页版式，画面包含短标题、短标签或局部注释。',
+      density.text,
+      keywords.length > 0 ? `文字语义围绕：${keywords.slice(0, density.tags + 1).join('、')}。` : '',
+      languageRule,
+      '文字短、清晰、面向消费者，只表达商品卖点、规格、场景或使用理由。',
+    ]
+      .filter((part) => part !== '')
+      .join('；'),
+    260,
+  );
+}
+
+export function joinPromptParts(parts: PromptParts): string {
+  return [
+    `商品：${parts.subject}`,
+    `出图目标：${parts.objective}`,
+    `拍摄画面：${parts.contentFocus}`,
+    parts.visualDirection ? `构图与镜头：${parts.visualDirection}` : '',
+    `画面文字：${parts.imageText}`,
+    `风格：${parts.referenceStyle}`,
+    `避免：${parts.constraints}`,
+  ]
+    .filter((line) => line !== '')
+    .join('\n');
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Prompt units and records
+
+export interface PromptUnit {
+  id: string;
+  outputType: OutputKind;
+  index: number;
+  size: string;
+  objective: RoleObjective;
+  blueprintId: string;
+  blueprintName: string;
+  role: string;
+  contentModules: string[];
+  storyboard: StoryboardSlot | undefined;
+  recipe: ImageRecipe;
+  compactPrompt: PromptParts;
+  prompt: string;
+  negativePrompt: string;
+  productImageUrls: string[];
+  styleReferenceUrls: string[];
+  referenceUsage: 'none';
+}
+
+export function buildPromptUnit(input: PictureInput & { size: string; storyboard?: StoryboardSlot; productImageUrls: readonly string[] }): PromptUnit {
+  const { parts, objective, blueprint } = buildPromptParts(input);
+  return {
+    id: `${input.outputType}-${input.index + 1}-${input.recipe.recipeId || blueprint.role.role}`,
+    outputType: input.outputType,
+    index: input.index,
+    size: input.size,
+    objective,
+    blueprintId: blueprint.blueprintId,
+    blueprintName: blueprint.blueprintName,
+    role: blueprint.role.role,
+    contentModules: [],
+    storyboard: input.storyboard,
+    recipe: input.recipe,
+    compactPrompt: parts,
+    prompt: joinPromptParts(parts),
+    negativePrompt: parts.constraints,
+    productImageUrls: [...input.productImageUrls],
+    styleReferenceUrls: [],
+    referenceUsage: 'none',
+  };
+}
+
+export interface PromptRecordInput {
+  productName: string;
+  brandName: string;
+  productBrief: string;
+  language: string;
+  platform: ImagePlatform;
+  template: VisualTemplate | string;
+  outputType: OutputKind;
+  count: number;
+  size: string;
+  productImageUrls: readonly string[];
+  legacyPlanAvailable: boolean;
+  unit?: PromptUnit;
+}
+
+export function subjectIdentificationRule(productName: string, productBrief: string): string {
+  const name = productName.trim() || '用户填写的产品名称';
+  const many = productBrief.trim()
+    ? '若画面中有多个物体，只选择与产品名称和说明匹配度最高的商品作为主体。'
+    : '若画面中有多个物体，只选择与产品名称匹配度最高的商品作为主体。';
+  return `以“${name}”和产品说明匹配商品主体图中的真实商品。${many}模特、手部、背景、道具、配件和包装盒不得替代主体。`;
+}
+
+/** What is kept with a task and its pictures to explain how they were asked for; never sent to the model. */
+export function buildPromptRecord(input: PromptRecordInput): Record<string, unknown> {
+  const template = typeof input.template === 'string' ? findVisualTemplate(input.template) : input.template;
+  const unit = input.unit;
+  const output: Record<string, unknown> = {
+    type: input.outputType,
+    label: OUTPUT_KIND_INFO[input.outputType].label,
+    count: input.count,
+    size: input.size,
+    objective: unit?.objective ?? DEFAULT_OBJECTIVE[input.outputType],
+    blueprintId: unit?.blueprintId,
+    blueprintName: unit?.blueprintName,
+    role: unit?.role,
+    instruction: unit?.prompt ?? OUTPUT_KIND_INFO[input.outputType].instruction,
+  };
+  if (unit && input.count === 1) output.index = unit.index + 1;
+  return {
+    product: { name: input.productName, brand: input.brandName, sellingPoints: input.productBrief, language: input.language },
+    platform: { id: input.platform.id, name: input.platform.name, region: input.platform.region, guidelines: [...input.platform.mainImageGuidelines], riskTerms: [...input.platform.riskTerms] },
+    template: { id: template.id, name: template.label, style: template.style, composition: template.composition, background: template.background },
+    output,
+    reference: {
+      productImageCount: input.productImageUrls.length,
+      subjectIdentificationRule: subjectIdentificationRule(input.productName, input.productBrief),
+      keepProductIdentity: true,
+      keepColorMaterialStructure: true,
+      doNotChangeLogoTextPackage: true,
+      productIdentitySource: '商品主体图',
+      productImageUrls: [...input.productImageUrls],
+      styleReferenceUrls: [],
+      referenceUsage: 'none',
+    },
+    compliance: { avoidAbsoluteClaims: true, avoidInfringingBrands: true, avoidMedicalOrIllegalClaims: true },
+    extra: {
+      generationControl: 'recipe',
+      legacyPlanAvailable: input.legacyPlanAvailable,
+      promptUnitId: unit?.id,
+      recipeId: unit?.recipe.recipeId,
+      recipeTitle: unit?.recipe.title,
+      storyboardId: unit?.storyboard?.id,
+      storyboardTitle: unit?.storyboard?.title,
+      negativePrompt: unit?.negativePrompt,
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Recipe execution text (edited in the strategy dialog)
+
+export function recipeExecutionText(recipe: Pick<ImageRecipe, 'scene' | 'composition' | 'keyElements' | 'visualFocus' | 'visualTask'>): string {
+  return [
+    recipe.scene ? `场景：${recipe.scene}` : '',
+    recipe.composition ? `构图：${recipe.composition}` : '',
+    recipe.keyElements.length > 0 ? `元素：${recipe.keyElements.join('、')}` : '',
+    recipe.visualFocus ? `焦点：${recipe.visualFocus}` : '',
+    recipe.visualTask ? `任务：${recipe.visualTask}` : '',
+  ]
+    .filter((line) => line !== '')
+    .join('\n');
+}
+
+/** The recipe after the user edited its execution text: labelled lines set their fields, the rest is the task. */
+export function applyExecutionText(recipe: ImageRecipe, edited: string): ImageRecipe {
+  const next: ImageRecipe = { ...recipe, scene: '', composition: '', keyElements: [], visualFocus: '' };
+  const task: string[] = [];
+  for (const raw of edited.split(/\r?\n/)) {
+    const line = raw.replace(/^\s*(?:[-*+•]\s+|\d+[.、)]\s*)/, '').trim();
+    if (line === '') continue;
+    const labelled = /^(场景|构图|元素|焦点|任务)\s*[:：]\s*(.*)$/.exec(line);
+    if (!labelled) {
+      task.push(line);
+      continue;
+    }
+    const [, label, value] = labelled;
+    if (label === '场景') next.scene = value.trim();
+    else if (label === '构图') next.composition = value.trim();
+    else if (label === '焦点') next.visualFocus = value.trim();
+    else if (label === '元素') next.keyElements = value.split(/[、,，/|]/).map((item) => item.trim()).filter((item) => item !== '').slice(0, 6);
+    else if (value.trim() !== '') task.push(value.trim());
+  }
+  next.visualTask = task.length > 0 ? task.join('；') : edited.trim();
+  return next;
+}

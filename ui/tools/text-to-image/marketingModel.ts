@@ -1,0 +1,510 @@
+// The marketing-image tool's tables and pure rules: publishing platforms, purposes and styles, the scenario
+// a platform and purpose make, parameter clamps, readiness checks, the picture prompt and the documents
+// sent to the text model. The view and the run read them; nothing here touches the host.
+import type { ImagePlatform, ReferenceImage, Resolution } from '../shared/pipeline';
+import { REMOTE_REFERENCE_MIN_REMAINING_MS } from '../shared/pipeline';
+
+export const MARKETING_TOOL_ID = 'text-to-image';
+export const MARKETING_TOOL_NAME = '营销生图';
+export const MAX_REFERENCES = 8;
+export const MIN_COUNT = 1;
+export const MAX_COUNT = 500;
+export const MARKETING_PROVIDERS: readonly string[] = ['apimart', 'apimart-mirror', 'evolink'];
+
+export type MarketingMode = 'text' | 'image';
+export type MarketingPlatformId = 'xiaohongshu' | 'douyin' | 'wechat' | 'tiktok' | 'instagram' | 'facebook';
+export type PurposeId = 'marketing' | 'cover' | 'post' | 'poster' | 'campaign';
+export type StyleId = 'clean' | 'premium' | 'bold' | 'life' | 'festival' | 'ugc';
+
+export const LANG_ZH = '简体中文 / Chinese Simplified / 中国大陆';
+export const LANG_EN = '英语 / English / 全球';
+export const LANG_BI = '中英双语 / Bilingual / CN+EN';
+export const MARKETING_LANGUAGES: readonly string[] = [LANG_ZH, LANG_EN, LANG_BI];
+export const RATIOS: readonly string[] = ['1:1', '3:4', '4:3', '4:5', '9:16', '16:9', '1.91:1'];
+export const RESOLUTIONS: readonly Resolution[] = ['1k', '2k', '4k'];
+
+export interface MarketingPlatform {
+  id: MarketingPlatformId;
+  label: string;
+  platformId: string;
+  region: 'CN' | 'Global';
+  language: string;
+  tone: string;
+  textRole: string;
+}
+
+export const MARKETING_PLATFORMS: readonly MarketingPlatform[] = [
+  { id: 'xiaohongshu', label: '小红书', platformId: '小红书', region: 'CN', language: LANG_ZH, tone: '种草、真实体验、标题钩子明确', textRole: '种草标题、短副标题、话题标签' },
+  { id: 'douyin', label: '抖音', platformId: '抖音电商', region: 'CN', language: LANG_ZH, tone: '强钩子、短句、首屏停留', textRole: '短视频封面标题、利益点、行动提示' },
+  { id: 'wechat', label: '公众号', platformId: '公众号', region: 'CN', language: LANG_ZH, tone: '稳重、可信、品牌表达清晰', textRole: '文章主标题、栏目副标题、品牌署名' },
+  { id: 'tiktok', label: 'TikTok', platformId: 'TikTok', region: 'Global', language: LANG_EN, tone: 'short hook, creator-style, conversion-focused', textRole: 'short hook, benefit line, CTA' },
+  { id: 'instagram', label: 'Instagram', platformId: 'Instagram', region: 'Global', language: LANG_EN, tone: 'visual-first, polished social caption, hashtags', textRole: 'minimal headline, caption hook, hashtag set' },
+  { id: 'facebook', label: 'Facebook', platformId: 'Facebook', region: 'Global', language: LANG_EN, tone: 'clear benefit, trust, direct CTA', textRole: 'offer headline, short body copy, CTA' },
+];
+
+export interface Purpose {
+  id: PurposeId;
+  label: string;
+  ratio: string;
+  objective: string;
+  layout: string;
+  textRole: string;
+  placeholder: string;
+}
+
+export const PURPOSES: readonly Purpose[] = [
+  {
+    id: 'marketing',
+    label: '营销图片',
+    ratio: '3:4',
+    objective: '根据卖点与画面要求生成可用于平台发布、封面、活动或配图的卖货图片。',
+    layout: '社媒营销图片构图，主体清晰，信息层级克制，给标题或卖点留出必要空间。',
+    textRole: '平台适配的短标题、卖点短句或发布配文',
+    placeholder: '例：夏季通勤防晒霜，主打清爽不油腻，画面干净高级，适合社媒卖货发布，避免夸大功效。',
+  },
+  {
+    id: 'cover',
+    label: '封面图',
+    ratio: '3:4',
+    objective: '提升内容点击率，让用户一眼理解商品利益点。',
+    layout: '封面构图，主体清晰，标题区留白充足，适合移动端信息流。',
+    textRole: '封面标题、短副标题、卖点标签',
+    placeholder: '例：夏季通勤防晒霜，主打清爽不油腻，画面干净高级，留出封面标题区。',
+  },
+  {
+    id: 'post',
+    label: '发布配图',
+    ratio: '1:1',
+    objective: '承接内容发布，让商品卖点自然融入社媒视觉。',
+    layout: '社媒配图构图，主体完整，画面真实可信，适合搭配发布文案。',
+    textRole: '少量卖点短句或不加文字',
+    placeholder: '例：护肤品日常使用氛围图，突出清爽肤感和夏季通勤场景，不夸大功效。',
+  },
+  {
+    id: 'poster',
+    label: '营销海报',
+    ratio: '3:4',
+    objective: '突出活动利益和购买理由，适合私域、店铺、社群传播。',
+    layout: '促销海报构图，商品和活动信息分区明确，避免杂乱堆叠。',
+    textRole: '活动主题、核心福利、时间/规则提示',
+    placeholder: '例：618 限时买赠海报，突出买一送一和库存紧张，信息层级清楚。',
+  },
+  {
+    id: 'campaign',
+    label: '活动促销图',
+    ratio: '1.91:1',
+    objective: '面向广告投放或社媒活动传播，快速传达优惠和行动号召。',
+    layout: '广告横幅或活动图构图，利益点明确，CTA 清晰，品牌感克制。',
+    textRole: '促销标题、利益点、行动号召',
+    placeholder: '例：新品限时折扣活动图，突出 20% OFF、Free Shipping 和立即购买。',
+  },
+];
+
+export interface VisualStyle {
+  id: StyleId;
+  label: string;
+  prompt: string;
+}
+
+export const STYLES: readonly VisualStyle[] = [
+  { id: 'clean', label: '干净测评', prompt: 'clean editorial ecommerce visual, bright neutral background, organized selling points, trustworthy review tone' },
+  { id: 'premium', label: '高级质感', prompt: 'premium commercial photography, refined lighting, restrained colors, subtle brand feeling, high quality product texture' },
+  { id: 'bold', label: '强转化', prompt: 'conversion-focused advertising visual, high contrast hierarchy, clear benefit badges, strong product emphasis' },
+  { id: 'life', label: '生活方式', prompt: 'realistic lifestyle scene, natural props, authentic usage moment, warm but commercial composition' },
+  { id: 'festival', label: '节日活动', prompt: 'seasonal promotion visual, festive but restrained decoration, clear promotion area, ecommerce campaign style' },
+  { id: 'ugc', label: '真实种草', prompt: 'UGC-style social commerce image, casual composition, relatable daily scene, authentic content platform feeling' },
+];
+
+export const findPlatform = (id: string): MarketingPlatform | undefined => MARKETING_PLATFORMS.find((item) => item.id === id);
+export const findPurpose = (id: string): Purpose => PURPOSES.find((item) => item.id === id) ?? PURPOSES[0];
+export const findStyle = (id: string): VisualStyle => STYLES.find((item) => item.id === id) ?? STYLES[0];
+
+const MARKETING_RATIO: Partial<Record<MarketingPlatformId, string>> = { douyin: '9:16', tiktok: '9:16', wechat: '16:9', instagram: '4:5', facebook: '1.91:1' };
+
+/** The ratio a platform starts with for a purpose (only the marketing purpose has platform defaults). */
+export function defaultRatio(platformId: MarketingPlatformId, purposeId: PurposeId = 'marketing'): string {
+  return (purposeId === 'marketing' ? MARKETING_RATIO[platformId] : undefined) ?? findPurpose(purposeId).ratio;
+}
+
+/** A count taken to the nearest whole number and clamped; anything unreadable is 2. */
+export function normalizeCount(value: unknown): number {
+  const number = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
+  if (!Number.isFinite(number)) return 2;
+  return Math.min(MAX_COUNT, Math.max(MIN_COUNT, Math.round(number)));
+}
+
+export interface Scenario {
+  id: string;
+  label: string;
+  platformLabel: string;
+  platformId: string;
+  purposeId: PurposeId;
+  objective: string;
+  layout: string;
+  textRole: string;
+}
+
+const SCENARIO_IDS: Readonly<Record<string, string>> = { 'xiaohongshu:cover': 'xiaohongshu-cover', 'douyin:cover': 'douyin-cover', 'wechat:cover': 'wechat-hero' };
+
+export function buildScenario(platform: MarketingPlatform, purpose: Purpose): Scenario {
+  return {
+    id: SCENARIO_IDS[`${platform.id}:${purpose.id}`] ?? `${platform.id}-${purpose.id}`,
+    label: `${platform.label}${purpose.label}`,
+    platformLabel: platform.label,
+    platformId: platform.platformId,
+    purposeId: purpose.id,
+    objective: `${purpose.objective} 平台语气：${platform.tone}。`,
+    layout: purpose.layout,
+    textRole: `${purpose.textRole}；${platform.textRole}`,
+  };
+}
+
+export const RISK_TERMS: readonly string[] = ['国家级', '永久', '第一', '最', '无效退款', '治愈', '保证'];
+
+/** The platform record the pipeline and the records see for a scenario. */
+export function scenarioProfile(scenario: Scenario, platform: MarketingPlatform): ImagePlatform & { imageRatios: readonly string[] } {
+  return {
+    id: scenario.platformId,
+    name: platform.label,
+    region: platform.region,
+    imageRatios: RATIOS,
+    mainImageGuidelines: [scenario.objective, scenario.layout, '营销素材必须服务电商卖货、内容种草、活动转化或活动传播。'],
+    promptSnippets: [scenario.label, platform.label, scenario.purposeId, scenario.textRole],
+    riskTerms: RISK_TERMS,
+  };
+}
+
+/** The first line of the brief without a leading 商品 label, at most 24 characters; 营销图 when empty. */
+export function productLabel(brief: string): string {
+  const first = (brief.split(/\r?\n/)[0] ?? '').trim().replace(/^商品\s*[/:：]\s*/, '').trim();
+  return first === '' ? '营销图' : [...first].slice(0, 24).join('');
+}
+
+/** The text a picture is generated from: the optimised text, else the adopted one, else the brief. */
+export function pictureBrief(brief: string, adopted: string, optimized: string): string {
+  if (optimized.trim() !== '') return optimized.trim();
+  if (adopted.trim() !== '') return adopted.trim();
+  return brief.trim();
+}
+
+const TEXT_WANTED = /文字|标题|文案|标语|字幕|headline|text/i;
+
+export interface PromptInput {
+  mode: MarketingMode;
+  platform: MarketingPlatform;
+  scenario: Scenario;
+  style: VisualStyle;
+  ratio: string;
+  language: string;
+  brief: string;
+  pictureBrief: string;
+}
+
+export function buildPicturePrompt(input: PromptInput): string {
+  const label = input.brief.trim() === '' ? '' : productLabel(input.brief);
+  const core = input.pictureBrief.trim() || label || '根据营销需求生成清晰可信的商业图片。';
+  const lines = [
+    `生成一张${input.platform.label}可用的${input.scenario.label}。`,
+    `核心画面：${core}`,
+    label !== '' && label !== core ? `主体：${label}` : '',
+    `生成模式：${input.mode === 'image' ? '图生图，参考图只用于主体、风格、构图或场景约束；保持关键可识别特征，不复制无授权品牌元素。' : '文生图，根据核心画面补全真实商业场景。'}`,
+    `构图：${input.scenario.layout}`,
+    `视觉风格：${input.style.label}，${input.style.prompt}`,
+    `画面比例：${input.ratio}`,
+    `语言环境：${input.language}`,
+    TEXT_WANTED.test(core) ? '画面文字：仅保留用户明确要求的少量文字，文字区域清晰，不遮挡主体。' : '画面文字：默认不生成可读文字或大段文案，只预留干净留白。',
+    '质量要求：主体完整、比例正确、边缘不裁切、不变形，画面真实可信。',
+    '禁止：水印、二维码、无关 Logo、侵权品牌、夸大功效、医疗化表达、绝对化承诺、乱码文字、密集小字。',
+  ];
+  return lines.filter((line) => line !== '').join('\n');
+}
+
+export const NEGATIVE_PROMPT = 'low quality, blurry, distorted product, unreadable text, watermark, extra logo, exaggerated medical claim, cropped subject';
+
+// ---------------------------------------------------------------------------------------------------------
+// References
+
+export function isRemoteReusable(reference: Pick<ReferenceImage, 'remoteUrl' | 'remoteExpiresAt'>, nowMs: number): boolean {
+  if (!reference.remoteUrl) return false;
+  if (!reference.remoteExpiresAt) return true;
+  const expires = Date.parse(reference.remoteExpiresAt);
+  return Number.isFinite(expires) && expires - nowMs > REMOTE_REFERENCE_MIN_REMAINING_MS;
+}
+
+export function isReusableFor(reference: ReferenceImage, providerId: string, nowMs: number): boolean {
+  return reference.remoteProvider === providerId && isRemoteReusable(reference, nowMs);
+}
+
+export function hasRealLocalPath(reference: ReferenceImage): boolean {
+  return reference.localPath !== '' && !reference.localPath.startsWith('browser-session:');
+}
+
+/** Whether the reference can reach the provider: a fresh address there, the picked file, or a real file. */
+export function canUpload(reference: ReferenceImage, providerId: string, nowMs: number): boolean {
+  return isReusableFor(reference, providerId, nowMs) || reference.file !== undefined || hasRealLocalPath(reference);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Checks
+
+export type Severity = 'ready' | 'warning' | 'blocked';
+
+export interface Check {
+  id: 'provider' | 'api' | 'storage' | 'agent' | 'brief' | 'reference' | 'params' | 'running';
+  label: string;
+  ok: boolean;
+  code: string;
+  severity: Severity;
+  detail: string;
+}
+
+export interface CheckInput {
+  route?: { providerId: string; providerName: string; model: string; keyReady: boolean };
+  storageReady: boolean;
+  agent: ResolvedMarketingAgent;
+  brief: string;
+  mode: MarketingMode;
+  references: readonly ReferenceImage[];
+  referenceSizeLimitMb: number;
+  count: number;
+  ratio: string;
+  resolution: string;
+  running: boolean;
+  nowMs: number;
+}
+
+const check = (id: Check['id'], label: string, severity: Severity, code: string, detail: string): Check => ({ id, label, ok: severity === 'ready', severity, code, detail });
+
+export function buildChecks(input: CheckInput): Check[] {
+  const checks: Check[] = [];
+  const route = input.route;
+  if (!route) checks.push(check('provider', '图片 Provider', 'blocked', 'provider.route_missing', '没有可用图片 Provider 路由；请检查图片能力、模型和 API Key。'));
+  else if (!route.keyReady) checks.push(check('provider', '图片 Provider', 'blocked', 'provider.key_missing', `${route.providerName} 的 API Key 未就绪，请到系统设置检查 Provider 密钥。`));
+  else if (!route.model) checks.push(check('provider', '图片 Provider', 'blocked', 'provider.model_missing', `${route.providerName} 未配置图片生成模型，请到系统设置检查图片模型。`));
+  else checks.push(check('provider', '图片 Provider', 'ready', 'provider.ready', `${route.providerName} / ${route.model}`));
+
+  if (route && !MARKETING_PROVIDERS.includes(route.providerId)) checks.push(check('api', 'API 适配', 'blocked', 'api.task_image_unsupported', `${route.providerName} 暂未接入营销生图使用的任务式图片生成接口。`));
+  else checks.push(check('api', 'API 适配', 'ready', 'api.task_image_supported', '当前 Provider 已接入任务式图片生成接口。'));
+
+  checks.push(
+    input.storageReady
+      ? check('storage', '本地存储', 'ready', 'storage.ready', '生成结果会写入统一工作区、任务记录和画廊。')
+      : check('storage', '本地存储', 'blocked', 'storage.unavailable', '本地工作区未就绪，无法保存生成图片。'),
+  );
+
+  checks.push(agentCheck(input.agent));
+
+  checks.push(
+    input.brief.trim() !== ''
+      ? check('brief', '营销需求', 'ready', 'brief.ready', '卖点与画面要求已填写。')
+      : check('brief', '营销需求', 'blocked', 'brief.missing', '请填写卖点与画面要求。'),
+  );
+
+  checks.push(referenceCheck(input));
+
+  const countValid = Number.isInteger(input.count) && input.count >= MIN_COUNT && input.count <= MAX_COUNT;
+  const ratioValid = RATIOS.includes(input.ratio);
+  const resolutionValid = (RESOLUTIONS as readonly string[]).includes(input.resolution);
+  checks.push(
+    countValid && ratioValid && resolutionValid
+      ? check('params', '参数', 'ready', 'params.checked', `数量 ${input.count} 张，比例 ${input.ratio}，清晰度 ${input.resolution.toUpperCase()}。`)
+      : check('params', '参数', 'blocked', 'params.invalid', `生成参数不合法：数量 ${input.count}，比例 ${input.ratio || '未设置'}，清晰度 ${input.resolution}。数量范围 ${MIN_COUNT}-${MAX_COUNT}，请重新设置。`),
+  );
+
+  checks.push(
+    input.running
+      ? check('running', '运行状态', 'blocked', 'runtime.busy', '当前任务正在生成中，请等待结束后再提交。')
+      : check('running', '运行状态', 'ready', 'runtime.idle', '当前工具窗口可提交新任务。'),
+  );
+  return checks;
+}
+
+export interface ResolvedMarketingAgent {
+  name?: string;
+  /** The choice was unusable and the tool default stood in. */
+  fellBack: boolean;
+  missingReason?: 'no-agents' | 'default-unavailable' | 'selected-unavailable';
+}
+
+const FALLBACK_REASONS: Readonly<Record<string, string>> = {
+  'selected-unavailable': '请检查旧草稿或工具绑定里的 Agent 是否已禁用、删除或不兼容图片工具。',
+  'default-unavailable': '请检查默认 Agent 是否已禁用。',
+  'no-agents': '请重新绑定可用图片或提示词 Agent。',
+};
+
+function agentCheck(agent: ResolvedMarketingAgent): Check {
+  if (!agent.name) return check('agent', '生成 Agent', 'blocked', 'agent.missing', '请在系统设置 > Agent 中心为营销生图绑定图片或提示词 Agent。');
+  if (agent.fellBack) {
+    const reason = (agent.missingReason && FALLBACK_REASONS[agent.missingReason]) ?? '请到系统设置 > Agent 中心确认营销生图绑定。';
+    return check('agent', '生成 Agent', 'warning', 'agent.fallback', `原选择的 Agent 不可用，已回退到 ${agent.name}。${reason}`);
+  }
+  return check('agent', '生成 Agent', 'ready', 'agent.bound', agent.name);
+}
+
+function referenceCheck(input: CheckInput): Check {
+  const label = input.mode === 'image' ? '参考图' : '参考图可选';
+  const providerId = input.route?.providerId ?? '';
+  const limitBytes = input.referenceSizeLimitMb * 1024 * 1024;
+  const oversized = input.references.filter((reference) => reference.size > limitBytes).length;
+  if (oversized > 0) return check('reference', label, 'blocked', 'reference.size_exceeded', `有 ${oversized} 张参考图超过当前模型 ${input.referenceSizeLimitMb}MB 限制，请压缩或更换图片。`);
+  const ready = input.references.filter((reference) => canUpload(reference, providerId, input.nowMs)).length;
+  const notReady = input.references.filter((reference) => !canUpload(reference, providerId, input.nowMs));
+  const expired = notReady.filter((reference) => reference.remoteUrl).length;
+  const unavailable = notReady.length - expired;
+  if (input.mode === 'image' && ready === 0) {
+    if (expired > 0) return check('reference', label, 'blocked', 'reference.remote_expired', `有 ${expired} 张参考图远程 URL 已过期且没有可重新上传的本地来源，请重新选择图片。`);
+    if (unavailable > 0) return check('reference', label, 'blocked', 'reference.unavailable', `有 ${unavailable} 张恢复的参考图不可上传，请重新选择本地图片或从画廊导入。`);
+    return check('reference', label, 'blocked', 'reference.required_missing', '图生图模式需要至少一张可上传参考图。');
+  }
+  if (notReady.length > 0) {
+    if (expired > 0) return check('reference', label, 'warning', 'reference.partial_remote_expired', `当前 ${ready} 张可用，${expired} 张远程 URL 已过期，需要重新选择或等待本地文件重新上传。`);
+    return check('reference', label, 'warning', 'reference.partial_unavailable', `当前 ${ready} 张可用，${unavailable} 张恢复图片需重新选择。`);
+  }
+  return check('reference', label, 'ready', 'reference.ready', input.mode === 'image' ? `图生图模式已选择 ${ready} 张可上传参考图。` : `文生图模式可不上传参考图；当前 ${ready} 张。`);
+}
+
+export const DEFAULT_BLOCKING = '当前参数暂不可提交。';
+
+export function blockingReason(checks: readonly Check[]): string | undefined {
+  const blocked = checks.find((item) => item.severity === 'blocked');
+  return blocked ? blocked.detail || DEFAULT_BLOCKING : undefined;
+}
+
+/** The four chips of the status strip. */
+export function statusChips(checks: readonly Check[], mode: MarketingMode): { label: string; detail: string; severity: Severity }[] {
+  const byId = (id: Check['id']) => checks.find((item) => item.id === id) as Check;
+  const system = (['provider', 'api', 'storage', 'running'] as const).map(byId);
+  const bad = system.find((item) => item.severity === 'blocked') ?? system.find((item) => !item.ok);
+  const systemChip = bad
+    ? { label: bad.label, detail: bad.detail, severity: bad.severity }
+    : { label: '系统就绪', detail: system.map((item) => `${item.label}: ${item.detail}`).join('；'), severity: 'ready' as Severity };
+  const params = byId('params');
+  const fourth = !params.ok ? params : mode === 'image' ? byId('reference') : params;
+  return [systemChip, byId('agent'), byId('brief'), fourth].map((item) => ({ label: item.label, detail: item.detail, severity: item.severity }));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Result slots
+
+export type SlotState = 'empty' | 'running' | 'ready' | 'failed';
+
+export interface ResultSlot {
+  id: string;
+  title: string;
+  state: SlotState;
+  sourceUrl?: string;
+  remoteUrl?: string;
+  assetId?: string;
+  providerTaskId?: string;
+  errorSummary?: string;
+}
+
+export const emptySlot = (position: number, uuid: () => string = () => crypto.randomUUID()): ResultSlot => ({ id: `marketing_slot_${uuid()}`, title: `结果 ${position}`, state: 'empty' });
+
+/** Exactly `count` slots: extra ones dropped, missing ones added empty, 结果 titles renumbered. */
+export function fitSlots(slots: readonly ResultSlot[], count: number, uuid?: () => string): ResultSlot[] {
+  const kept = slots.slice(0, count).map((slot, index) => (slot.title.startsWith('结果') ? { ...slot, title: `结果 ${index + 1}` } : slot));
+  while (kept.length < count) kept.push(emptySlot(kept.length + 1, uuid));
+  return kept;
+}
+
+export const twoDigits = (n: number): string => String(n).padStart(2, '0');
+
+// ---------------------------------------------------------------------------------------------------------
+// Documents for the text model
+
+export interface DocumentInput {
+  mode: MarketingMode;
+  platform: MarketingPlatform;
+  purpose: Purpose;
+  scenario: Scenario;
+  language: string;
+  ratio: string;
+  resolution: string;
+  count: number;
+  referenceCount: number;
+  userBrief: string;
+}
+
+function baseDocument(input: DocumentInput): Record<string, unknown> {
+  return {
+    tool: MARKETING_TOOL_NAME,
+    mode: input.mode,
+    platform: input.platform.label,
+    platformTone: input.platform.tone,
+    language: input.language,
+    ratio: input.ratio,
+    resolution: input.resolution,
+    count: input.count,
+    purpose: { label: input.purpose.label, objective: input.purpose.objective, layout: input.purpose.layout, textRole: input.purpose.textRole },
+    scenario: { label: input.scenario.label, layout: input.scenario.layout, textRole: input.scenario.textRole },
+    referenceCount: input.referenceCount,
+    userBrief: input.userBrief,
+  };
+}
+
+export function optimizeDocument(input: DocumentInput): Record<string, unknown> {
+  return {
+    task: '根据营销生图工具参数优化用户卖点与画面要求，只返回严格 JSON。',
+    outputSchema: { prompt: '面向用户可读、可继续编辑的优化后画面要求，string' },
+    ...baseDocument(input),
+    rules: [
+      'prompt 必须围绕用户填写的卖点与画面要求，不要脱离商品和活动信息。',
+      'prompt 只保留图片生成真正需要的核心画面信息：主体、场景、构图、风格、光影、参考图约束和禁止事项。',
+      'prompt 不要包含 Agent 系统提示、工具说明、输出 JSON 说明、发布配文、封面文案或重复字段。',
+      '图生图时必须写明保留参考图中的商品主体、材质、颜色、包装和关键结构。',
+      '默认不要要求图片中生成文字；如果用户明确要求画面文字，只保留很短的文字区域描述。',
+      '避免绝对化承诺、医疗暗示、侵权品牌、平台敏感词、虚假折扣和无法证明的功效。',
+    ],
+  };
+}
+
+export function captionDocument(input: DocumentInput): Record<string, unknown> {
+  return {
+    task: '根据营销生图用户需求生成平台发布配文，只返回严格 JSON。',
+    outputSchema: { caption: '可直接复制到平台发布的配文，string' },
+    ...baseDocument(input),
+    rules: [
+      'caption 必须围绕用户真实需求和卖点，不要编造品牌、价格、折扣、资质、销量或功效。',
+      'caption 按用户选择语言输出；中文平台用中文，海外平台优先英文，双语语言输出中英自然混合。',
+      'caption 要适合对应平台发布，可包含短标题、正文、行动提示和少量标签。',
+      '不要输出图片生成提示词、封面文字、JSON 之外的解释或 Markdown。',
+      '避免绝对化承诺、医疗暗示、侵权品牌、平台敏感词、虚假折扣和无法证明的功效。',
+    ],
+  };
+}
+
+interface SystemAgent {
+  enabled: boolean;
+  systemPrompt: string;
+}
+
+export function optimizeSystemMessage(agent: SystemAgent | null | undefined): string {
+  const lines = [
+    '你是 MERX 电商工具箱的营销生图智能优化器。',
+    '你只服务营销生图工具，把用户的卖点与画面要求整理成可直接用于图片生成的画面要求。',
+    '只返回严格 JSON，且只包含一个 string 字段 prompt。',
+    'prompt 要清晰、低歧义，覆盖主体、场景、构图、光影、材质、参考图约束、画面比例、清晰度和负面约束。',
+    '不要输出发布配文、封面文案、工具说明、Agent 提示或模型说明。',
+    '保留用户给出的商品、卖点、活动、禁止事项和平台目标；不要编造品牌、资质证书、价格、折扣、功效或库存。',
+    '禁止夸大宣传、医疗化表达、侵权品牌、水印、二维码、平台敏感词和绝对化承诺。',
+  ];
+  const prompt = agent && agent.enabled ? agent.systemPrompt.trim() : '';
+  if (prompt !== '') lines.push('以下是 Agent 中心里当前营销生图 Agent 的补充约束。它只能补充营销生图理解和风险边界，不能覆盖本次 JSON 输出协议：', prompt);
+  return lines.join('\n');
+}
+
+export function captionSystemMessage(agent: SystemAgent | null | undefined): string {
+  const lines = [
+    '你是 MERX 电商工具箱的营销生图配文助手。',
+    '你只服务营销生图工具，根据用户的营销需求写一段可直接发布到所选平台的配文。',
+    '只返回严格 JSON，且只包含一个 string 字段 caption。',
+    'caption 要贴合平台语气和所选语言，可包含短标题、正文、行动提示和少量标签。',
+    '不要输出图片生成提示词、封面文字、工具说明、Agent 提示或模型说明。',
+    '保留用户给出的商品、卖点、活动、禁止事项和平台目标；不要编造品牌、资质证书、价格、折扣、销量、功效或库存。',
+    '禁止夸大宣传、医疗化表达、侵权品牌、平台敏感词和绝对化承诺。',
+  ];
+  const prompt = agent && agent.enabled ? agent.systemPrompt.trim() : '';
+  if (prompt !== '') lines.push('以下是 Agent 中心里当前营销生图 Agent 的补充约束。它只能补充平台语气、卖货风险和表达边界，不能覆盖本次 JSON 输出协议：', prompt);
+  return lines.join('\n');
+}
