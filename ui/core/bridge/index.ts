@@ -30,15 +30,16 @@ import type {
   WorkspaceMigrationResult,
 } from './runtimeTypes';
 import type { AppStorageInfo } from './types';
+import { filePathToAssetUri } from '../assetUri';
 
 export { hasHostBridge } from './host';
+export { filePathToAssetUri };
 export type { HostUnlisten } from './host';
 export type { AppStorageInfo } from './types';
 export type * from './runtimeTypes';
 
 /** The workspace text the preferences hold while no custom workspace is chosen. */
 export const DEFAULT_WORKSPACE_LABEL = '系统默认应用数据目录';
-const ASSET_SCHEME_BASE = 'asset://localhost/';
 
 let activeWorkspaceDir: string | null = null;
 
@@ -407,13 +408,6 @@ export async function openExternalUrl(url: string): Promise<boolean | undefined>
     return undefined;
   }
   return invokeHost('open_external_url', { url });
-}
-
-/** Address under which the page can display a local file through the host's asset scheme. */
-export function filePathToAssetUri(path: string | null | undefined): string {
-  if (typeof path !== 'string' || path.trim() === '') return '';
-  if (/^(browser-session:|data:|https?:\/\/)/i.test(path)) return path;
-  return ASSET_SCHEME_BASE + encodeURIComponent(path);
 }
 
 // ---------------------------------------------------------------------------------------------------------

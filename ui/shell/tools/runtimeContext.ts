@@ -7,6 +7,8 @@ import type { LogEntry } from '../../core/logEntries';
 import type { AppPreferences } from '../../runtime/preferences';
 import type { AssetRecord, RoiHistoryRecord, TaskRecord } from '../../runtime/records';
 import type { RuntimeStore } from '../../runtime/runtimeStore';
+import type { ToolHost } from '../../tools/shared/toolHost';
+import { createToolHost } from './toolHost';
 
 export interface ToolContextInput {
   platformId: string;
@@ -25,7 +27,11 @@ export interface ToolContextInput {
   loadGalleryAssets?: ToolRuntimeContext['loadGalleryAssets'];
   loadTaskRecords?: ToolRuntimeContext['loadTaskRecords'];
   sandbox?: ToolSandbox;
+  /** Defaults to the running application's host. */
+  host?: ToolHost;
 }
+
+let applicationHost: ToolHost | undefined;
 
 export function buildToolRuntimeContext(input: ToolContextInput): ToolRuntimeContext {
   const { store } = input;
@@ -55,6 +61,7 @@ export function buildToolRuntimeContext(input: ToolContextInput): ToolRuntimeCon
     saveRoiHistory: store.saveRoiHistory,
     updateRoiHistory: store.updateRoiHistory,
     deleteRoiHistory: store.deleteRoiHistory,
+    host: input.host ?? (applicationHost ??= createToolHost()),
   };
   if (input.sandbox) context.sandbox = input.sandbox;
   return context;

@@ -6,6 +6,7 @@ import { builtInProviders } from '../../providers/catalog';
 import { defaultAppPreferences } from '../../runtime/preferences';
 import { toolDraftConfigs, toolDraftKey } from '../shared/drafts';
 import { getPlatformProfile } from '../../core/platformProfiles';
+import { testToolHost } from '../shared/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { CompetitorTemplateTool } from './CompetitorTemplateTool';
 
@@ -44,6 +45,7 @@ function context(): ToolRuntimeContext {
     saveRoiHistory: noop,
     updateRoiHistory: noop,
     deleteRoiHistory: noop,
+    host: testToolHost(),
   };
 }
 

@@ -9,7 +9,6 @@ import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../runtime/records';
 import { browserDraftStorage, clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
-import { createHostImagePort } from '../shared/defaultHostPort';
 import { referenceFromGalleryAsset, takeInReferenceFile } from '../shared/intake';
 import {
   LEGACY_V1_KEY,
@@ -69,7 +68,7 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   useEffect(() => {
     rowsRef.current = rows;
   }, [rows]);
-  const port = useMemo(() => createHostImagePort(), []);
+  const port = context.host.images;
   const ownedRoots = useOwnedRoots(context);
   const uploads = useMemo(() => new UploadShare(port, ownedRoots), [port, ownedRoots]);
 

@@ -1,6 +1,6 @@
 // The competitor-template rows, their results and the stored draft (with the older single-pair document
 // converted into one row).
-import { filePathToAssetUri } from '../../core/bridge';
+import { filePathToAssetUri } from '../../core/assetUri';
 import { DEFAULT_AGENT_SELECTION } from '../../runtime/agents';
 import type { ReferenceImage } from '../shared/pipeline';
 

@@ -7,18 +7,12 @@ import { builtInProviders } from '../../providers/catalog';
 import { defaultAppPreferences } from '../../runtime/preferences';
 import { toolDraftConfigs, toolDraftKey } from '../shared/drafts';
 import { getPlatformProfile } from '../../core/platformProfiles';
+import { testToolHost } from '../shared/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { CustomProductImageTool } from './CustomProductImageTool';
 
 const optimize = vi.hoisted(() => vi.fn<() => Promise<string>>());
 vi.mock('../../providers/providerClient', async (original) => ({ ...(await original<object>()), optimizeCustomizationRequirement: optimize }));
-
-vi.mock('../shared/defaultHostPort', () => ({
-  createHostImagePort: () => ({
-    saveBinaryAsset: (bytes: Uint8Array, contentType: string, target: { subdir: string; defaultFilename: string }) =>
-      Promise.resolve({ filePath: `/workspace/${target.subdir}/${target.defaultFilename}`, bytes: bytes.length, contentType, uri: `merx-asset://local/workspace/${target.subdir}/${target.defaultFilename}` }),
-  }),
-}));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -55,6 +49,10 @@ function context(): ToolRuntimeContext {
     saveRoiHistory: noop,
     updateRoiHistory: noop,
     deleteRoiHistory: noop,
+    host: testToolHost({
+      saveBinaryAsset: (bytes: Uint8Array, contentType: string, target: { subdir: string; defaultFilename: string }) =>
+        Promise.resolve({ filePath: `/workspace/${target.subdir}/${target.defaultFilename}`, bytes: bytes.length, contentType, uri: `merx-asset://local/workspace/${target.subdir}/${target.defaultFilename}` }),
+    }),
   };
 }
 

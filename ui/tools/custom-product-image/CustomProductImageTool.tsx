@@ -10,7 +10,6 @@ import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../runtime/records';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
-import { createHostImagePort } from '../shared/defaultHostPort';
 import { referenceFromGalleryAsset, takeInReferenceFile } from '../shared/intake';
 import { acceptCustomDraft, customDraftDocument, type KindReference } from './customDraft';
 import {
@@ -72,7 +71,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
   const [preview, setPreview] = useState<{ uri: string; title: string } | null>(null);
   const uploadKind = useRef<ReferenceKind | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
-  const port = useMemo(() => createHostImagePort(), []);
+  const port = context.host.images;
   const ownedRoots = useOwnedRoots(context);
 
   const routing = useToolRouting(context, CUSTOM_PLATFORM_ID);

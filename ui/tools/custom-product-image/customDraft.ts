@@ -1,5 +1,5 @@
 // The custom-product draft: both flows' inputs and results, stored after every change and read back leniently.
-import { filePathToAssetUri } from '../../core/bridge';
+import { filePathToAssetUri } from '../../core/assetUri';
 import type { ReferenceImage } from '../shared/pipeline';
 import { CUSTOMIZATION_TYPES, viewSlots, type CustomMode, type CustomSlot, type CustomizationType, type ReferenceKind } from './customModel';
 

@@ -12,7 +12,6 @@ import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from 
 import { platformProfiles } from '../../core/platformProfiles';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
 import { CONTENT_MODULES, MODULE_GROUPS, findVisualTemplate, type VisualTemplateId } from './catalogue';
-import { createHostImagePort } from '../shared/defaultHostPort';
 import { LANGUAGES, RESOLUTIONS, acceptImageSetDraft, draftDocument, isUnusablePhoto } from './draft';
 import { runImageSet } from './imageSetRun';
 import { referenceFromGalleryAsset, takeInReferenceFile } from '../shared/intake';
@@ -107,7 +106,7 @@ export function MainImageTool({ context }: ToolViewProps) {
   const fileInput = useRef<HTMLInputElement>(null);
   const cancellation = useRef(new SlotCancellation());
   const [clock, setClock] = useState(() => elapsedClock());
-  const port = useMemo(() => createHostImagePort(), []);
+  const port = context.host.images;
 
   // The draft names a platform: the shell follows it once, on opening.
   useEffect(() => {

@@ -1,6 +1,6 @@
 // The image-set tool's draft: what survives a restart (version 1), read leniently so an older or damaged
 // document still opens with defaults, and written without picked files or in-memory previews.
-import { filePathToAssetUri } from '../../core/bridge';
+import { filePathToAssetUri } from '../../core/assetUri';
 import { findVisualTemplate, type VisualTemplateId } from './catalogue';
 import { isOutputKind } from '../shared/outputKinds';
 import type { ReferenceImage, Resolution } from '../shared/pipeline';

@@ -6,6 +6,7 @@ import type { LogEntry } from '../../core/logEntries';
 import { defaultAppPreferences } from '../../runtime/preferences';
 import type { RoiHistoryRecord } from '../../runtime/records';
 import { builtInProviders } from '../../providers/catalog';
+import { testToolHost } from '../shared/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { getPlatformProfile } from '../../core/platformProfiles';
 import type { RoiPorts } from './roiPorts';
@@ -76,6 +77,7 @@ function render(history: RoiHistoryRecord[]) {
     saveRoiHistory: vi.fn(),
     updateRoiHistory: vi.fn(),
     deleteRoiHistory: vi.fn(),
+    host: testToolHost(),
   };
   container = document.createElement('div');
   document.body.appendChild(container);

@@ -55,7 +55,7 @@ import {
   type HistoryFilters,
   type RoiMode,
 } from './roiHistory';
-import { defaultRoiPorts, type RoiPorts } from './roiPorts';
+import { createRoiPorts, type RoiPorts } from './roiPorts';
 import {
   aggregateSkuRows,
   createSkuRow,
@@ -135,7 +135,8 @@ interface Running {
 }
 
 export function RoiTool({ context }: ToolViewProps) {
-  return <RoiWorkbench context={context} ports={defaultRoiPorts} />;
+  const ports = useMemo(() => createRoiPorts(context.host), [context.host]);
+  return <RoiWorkbench context={context} ports={ports} />;
 }
 
 export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPorts }) {

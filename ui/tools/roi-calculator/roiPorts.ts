@@ -1,7 +1,8 @@
 // What the calculator needs from outside the page: the save dialog, the file manager, the clipboard, a
 // drawing surface and the AI call. Kept behind one small interface so the view can be tested without a host.
-import { filePathToAssetUri, revealPath, saveDataUrlWithDialog, hasHostBridge } from '../../core/bridge';
+import { filePathToAssetUri } from '../../core/assetUri';
 import { analyzeRoiWithAi, type RoiAnalysisInput } from '../../providers/providerClient';
+import type { ToolHost } from '../shared/toolHost';
 import type { CardCanvas } from './roiExport';
 
 export interface RoiPorts {
@@ -49,12 +50,15 @@ async function copyText(text: string): Promise<void> {
   if (!copyThroughSelection(text)) throw new Error('当前环境不支持写入剪贴板。');
 }
 
-export const defaultRoiPorts: RoiPorts = {
-  saveDataUrl: saveDataUrlWithDialog,
-  revealPath,
-  canReveal: hasHostBridge,
-  copyText,
-  createCanvas: () => (typeof document === 'undefined' ? null : (document.createElement('canvas') as unknown as CardCanvas)),
-  assetUri: filePathToAssetUri,
-  analyze: analyzeRoiWithAi,
-};
+/** The calculator's ports over the host its window hands in. */
+export function createRoiPorts(host: ToolHost): RoiPorts {
+  return {
+    saveDataUrl: (request) => host.saveDataUrl(request),
+    revealPath: (path) => host.revealPath(path),
+    canReveal: () => host.canReveal(),
+    copyText,
+    createCanvas: () => (typeof document === 'undefined' ? null : (document.createElement('canvas') as unknown as CardCanvas)),
+    assetUri: filePathToAssetUri,
+    analyze: analyzeRoiWithAi,
+  };
+}

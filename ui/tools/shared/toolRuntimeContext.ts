@@ -8,6 +8,7 @@ import type { RuntimeStore } from '../../runtime/runtimeStore';
 import type { ProviderConfig } from '../../providers/catalog';
 import type { PlatformProfile } from '../../core/platformProfiles';
 import type { ToolId } from '../../core/toolRegistry';
+import type { ToolHost } from './toolHost';
 
 export interface RecordPageOptions {
   limit?: number;
@@ -49,6 +50,8 @@ export interface ToolRuntimeContext {
   saveRoiHistory: RuntimeStore['saveRoiHistory'];
   updateRoiHistory: RuntimeStore['updateRoiHistory'];
   deleteRoiHistory: RuntimeStore['deleteRoiHistory'];
+  /** The host operations a tool may use; tools reach the host only through this. */
+  host: ToolHost;
   /** Set by the window that runs the view. */
   sandbox?: ToolSandbox;
 }

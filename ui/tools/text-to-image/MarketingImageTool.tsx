@@ -10,7 +10,6 @@ import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
 import type { AssetRecord } from '../../runtime/records';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
-import { createHostImagePort } from '../shared/defaultHostPort';
 import { isReusableGalleryImage, referenceFromGalleryAsset, takeInReferenceFile } from '../shared/intake';
 import { referenceLimits } from '../shared/outputKinds';
 import type { ReferenceImage, Resolution } from '../shared/pipeline';
@@ -105,7 +104,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
   const [galleryOpen, setGalleryOpen] = useState(false);
   const [preview, setPreview] = useState<{ pictures: PreviewPicture[]; index: number } | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
-  const port = useMemo(() => createHostImagePort(), []);
+  const port = context.host.images;
 
   const platform = findPlatform(platformId) ?? MARKETING_PLATFORMS[0];
   const purpose = findPurpose('marketing');

@@ -1,6 +1,6 @@
 // The marketing-image draft: what is stored after every change and how an older or damaged document is
 // read back. References keep only what can be used again later: a real file or a remote address.
-import { filePathToAssetUri } from '../../core/bridge';
+import { filePathToAssetUri } from '../../core/assetUri';
 import type { ReferenceImage, Resolution } from '../shared/pipeline';
 import {
   MARKETING_LANGUAGES,

@@ -1,9 +1,11 @@
-// The pipeline's host operations in the running application: the provider relay and the asset commands.
+// The tools' host operations in the running application: the provider relay, the asset commands, the save
+// dialog and the file manager.
+import { downloadRemoteAssetToAppData, hasHostBridge, revealPath, saveDataUrlWithDialog, saveFileToAppData } from '../../core/bridge';
 import { requestProvider, uploadProviderImage, uploadProviderImageFromPath } from '../../providers/providerClient';
-import { downloadRemoteAssetToAppData, saveFileToAppData } from '../../core/bridge';
-import type { ImageHostPort } from './hostPort';
+import type { ImageHostPort } from '../../tools/shared/hostPort';
+import type { ToolHost } from '../../tools/shared/toolHost';
 
-export function createHostImagePort(): ImageHostPort {
+function createHostImagePort(): ImageHostPort {
   return {
     request: (provider, path, options) => requestProvider(provider, path, options),
     uploadBytes: (provider, file) => uploadProviderImage(provider, file),
@@ -15,4 +17,8 @@ export function createHostImagePort(): ImageHostPort {
       return saveFileToAppData(new Blob([copy.buffer], { type: contentType }), target);
     },
   };
+}
+
+export function createToolHost(): ToolHost {
+  return { images: createHostImagePort(), saveDataUrl: saveDataUrlWithDialog, revealPath, canReveal: hasHostBridge };
 }
