@@ -7,7 +7,8 @@ import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/recor
 import { createLoopbackPort } from '../shared/loopbackPort';
 import { emptyRow, type TemplateReference, type TemplateResult, type TemplateRow } from './competitorModel';
 import { GENERIC_POLICY, buildRowPrompt } from './referencePolicy';
-import { UploadShare, runTemplateRow, type RowRunInput, type TemplateStore } from './templateRun';
+import { UploadShare, runTemplateRow, type RowRunInput } from './templateRun';
+import type { ToolRunStore } from '../shared/runStore';
 
 let fake: FakeProvider;
 beforeAll(async () => {
@@ -27,7 +28,7 @@ function setup(rows: TemplateRow[]) {
   const runs = new Map<string, ToolRunRecord>();
   const assets: AssetRecord[] = [];
   const logs: LogEntry[] = [];
-  const store: TemplateStore = {
+  const store: ToolRunStore = {
     enqueueTask: (input) => {
       const task: TaskRecord = { id: `task_${tasks.size + 1}`, status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
       tasks.set(task.id, task);

@@ -7,26 +7,17 @@ import { normalizeAppError } from '../../core/errors';
 import type { LogEntry } from '../../core/logEntries';
 import { normalizeLogEntry } from '../../core/logEntries';
 import { createProviderErrorLogEntry, runWithProviderFailover, type RoutingContext } from '../../providers/routing';
-import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
-import type { EnqueueTaskInput } from '../../runtime/runtimeStore';
+import type { AssetRecord } from '../../runtime/records';
 import { ProviderTaskFailure, runImageBatches, type BatchSlot } from '../shared/batchRunner';
 import type { ImageHostPort } from '../shared/hostPort';
 import { isRemoteReferenceFresh, uploadReferenceImage, type GenerationRequest, type ImagePlatform, type PollOptions } from '../shared/pipeline';
 import { TEMPLATE_LANGUAGE, TEMPLATE_PLATFORM_ID, TEMPLATE_TOOL_ID, TEMPLATE_TOOL_NAME, shortId, type TemplateReference, type TemplateResult, type TemplateRow } from './competitorModel';
 import { ROW_NEGATIVE_PROMPT, type ReferencePolicy } from './referencePolicy';
+import type { ToolRunStore } from '../shared/runStore';
 
 export const TEMPLATE_PROVIDERS: readonly string[] = ['apimart', 'apimart-mirror', 'evolink'];
 export const INCOMPLETE_UPLOAD = '参考图上传未返回完整远程 URL。';
 export const ROW_FAILED_FALLBACK = '竞品图套版生成失败。';
-
-export interface TemplateStore {
-  enqueueTask(input: EnqueueTaskInput): TaskRecord;
-  updateTask(id: string, patch: Partial<TaskRecord>): void;
-  saveToolRun(record: ToolRunRecord): void;
-  updateToolRun(id: string, patch: Partial<ToolRunRecord>): void;
-  recordAsset(input: { asset: AssetRecord }): AssetRecord;
-  log(entries: readonly LogEntry[]): void;
-}
 
 /** One upload per provider and file while it is in flight; a failed upload is forgotten so it can be retried. */
 export class UploadShare {
@@ -106,7 +97,7 @@ export function buildRowRequest(model: string, prompt: string, ratio: string, po
 }
 
 export interface RowRunInput {
-  store: TemplateStore;
+  store: ToolRunStore;
   port: ImageHostPort;
   routing: RoutingContext;
   uploads: UploadShare;

@@ -6,7 +6,8 @@ import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
 import { createLoopbackPort } from '../shared/loopbackPort';
 import { taskPrompt, viewSlots, type CustomSlot } from './customModel';
-import { runCustomStep, type CustomStepInput, type CustomStore } from './customRun';
+import { runCustomStep, type CustomStepInput } from './customRun';
+import type { ToolRunStore } from '../shared/runStore';
 
 let fake: FakeProvider;
 beforeAll(async () => {
@@ -24,7 +25,7 @@ function setup(over: Partial<CustomStepInput>) {
   const assets: AssetRecord[] = [];
   const logs: LogEntry[] = [];
   const runs = new Map<string, ToolRunRecord>();
-  const store: CustomStore = {
+  const store: ToolRunStore = {
     enqueueTask: (input) => {
       const task: TaskRecord = { id: `task_${tasks.size + 1}`, status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
       tasks.set(task.id, task);

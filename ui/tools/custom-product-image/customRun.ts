@@ -6,24 +6,14 @@ import type { ProviderConfig } from '../../providers/catalog';
 import type { LogEntry } from '../../core/logEntries';
 import { normalizeLogEntry } from '../../core/logEntries';
 import { createProviderErrorLogEntry, runWithProviderFailover, type RoutingContext } from '../../providers/routing';
-import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
-import type { EnqueueTaskInput } from '../../runtime/runtimeStore';
 import { ProviderTaskFailure, runImageBatches, type BatchSlotResult } from '../shared/batchRunner';
 import type { ImageHostPort } from '../shared/hostPort';
 import { isRemoteReferenceFresh, uploadReferenceImage, type PollOptions, type ReferenceImage } from '../shared/pipeline';
 import { CUSTOM_PLATFORM_ID, CUSTOM_PROVIDERS, CUSTOM_TOOL_ID, CUSTOM_TOOL_NAME, TASK_TYPES, buildCustomRequest, remoteAddressOf, type CustomSlot, type TaskType } from './customModel';
+import type { ToolRunStore } from '../shared/runStore';
 
 export const NO_IMAGE_URL = '没有可用于生成的图片 URL。';
 export const STEP_FAILED_FALLBACK = '定制品生图失败。';
-
-export interface CustomStore {
-  enqueueTask(input: EnqueueTaskInput): TaskRecord;
-  updateTask(id: string, patch: Partial<TaskRecord>): void;
-  saveToolRun(record: ToolRunRecord): void;
-  updateToolRun(id: string, patch: Partial<ToolRunRecord>): void;
-  recordAsset(input: { asset: AssetRecord }): AssetRecord;
-  log(entries: readonly LogEntry[]): void;
-}
 
 /** An earlier result used as the source of a step. */
 export interface SourceResult {
@@ -34,7 +24,7 @@ export interface SourceResult {
 }
 
 export interface CustomStepInput {
-  store: CustomStore;
+  store: ToolRunStore;
   port: ImageHostPort;
   routing: RoutingContext;
   provider: ProviderConfig;

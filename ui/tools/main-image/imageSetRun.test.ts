@@ -7,10 +7,11 @@ import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
 import { getPlatformProfile } from '../../core/platformProfiles';
 import { findVisualTemplate } from './catalogue';
-import { runImageSet, runnableSlots, type ImageSetRunInput, type ImageSetStore, type RunSlot } from './imageSetRun';
+import { runImageSet, runnableSlots, type ImageSetRunInput, type RunSlot } from './imageSetRun';
 import { createLoopbackPort } from '../shared/loopbackPort';
 import { defaultRecipes, defaultSelection, defaultStoryboard, rowsFromSelection } from './planning';
 import type { ReferenceImage } from '../shared/pipeline';
+import type { ToolRunStore } from '../shared/runStore';
 
 let fake: FakeProvider;
 beforeAll(async () => {
@@ -30,7 +31,7 @@ function memoryStore() {
   const runs = new Map<string, ToolRunRecord>();
   const assets: AssetRecord[] = [];
   const logs: LogEntry[] = [];
-  const store: ImageSetStore = {
+  const store: ToolRunStore = {
     enqueueTask: (input) => {
       const task: TaskRecord = { id: 'task_1', status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
       tasks.set(task.id, task);

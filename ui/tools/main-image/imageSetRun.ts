@@ -4,9 +4,6 @@
 import type { ProviderConfig } from '../../providers/catalog';
 import { normalizeAppError } from '../../core/errors';
 import { createProviderErrorLogEntry, createToolLogEntry, type RoutingContext } from '../../providers/routing';
-import type { LogEntry } from '../../core/logEntries';
-import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
-import type { EnqueueTaskInput } from '../../runtime/runtimeStore';
 import type { VisualTemplate } from './catalogue';
 import type { ImageHostPort } from '../shared/hostPort';
 import { OUTPUT_KIND_INFO, type OutputKind } from '../shared/outputKinds';
@@ -25,26 +22,18 @@ import {
   type SuiteSummary,
   type SuiteUnit,
 } from './suiteRun';
+import type { ToolRunStore } from '../shared/runStore';
 
 export const NO_RUNNABLE_SLOTS = '当前没有可生成的图片占位。';
 export const RUN_FAILED_FALLBACK = '套图生成失败。';
 
 /** The runtime-store operations a run writes through (a subset of the tool's runtime context). */
-export interface ImageSetStore {
-  enqueueTask(input: EnqueueTaskInput): TaskRecord;
-  updateTask(id: string, patch: Partial<TaskRecord>): void;
-  saveToolRun(record: ToolRunRecord): void;
-  updateToolRun(id: string, patch: Partial<ToolRunRecord>): void;
-  recordAsset(input: { asset: AssetRecord }): AssetRecord;
-  log(entries: readonly LogEntry[]): void;
-}
-
 export interface RunSlot extends SuiteSlot {
   status: SlotStatus;
 }
 
 export interface ImageSetRunInput {
-  store: ImageSetStore;
+  store: ToolRunStore;
   port: ImageHostPort;
   routing: RoutingContext;
   provider: ProviderConfig;

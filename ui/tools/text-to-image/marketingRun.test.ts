@@ -9,7 +9,8 @@ import { RelayResponse } from '../../core/bridge/providerRelay';
 import { createLoopbackPort } from '../shared/loopbackPort';
 import type { ReferenceImage } from '../shared/pipeline';
 import { LANG_ZH, buildScenario, findPlatform, findPurpose, fitSlots, scenarioProfile, type ResultSlot } from './marketingModel';
-import { runMarketingGeneration, type MarketingRunInput, type MarketingStore } from './marketingRun';
+import { runMarketingGeneration, type MarketingRunInput } from './marketingRun';
+import type { ToolRunStore } from '../shared/runStore';
 
 let fake: FakeProvider;
 beforeAll(async () => {
@@ -30,7 +31,7 @@ function memoryStore() {
   const runs = new Map<string, ToolRunRecord>();
   const assets: AssetRecord[] = [];
   const logs: LogEntry[] = [];
-  const store: MarketingStore = {
+  const store: ToolRunStore = {
     enqueueTask: (input) => {
       const task: TaskRecord = { id: `task_${tasks.size + 1}`, status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
       tasks.set(task.id, task);

@@ -6,8 +6,7 @@ import { normalizeAppError } from '../../core/errors';
 import type { LogEntry } from '../../core/logEntries';
 import { normalizeLogEntry } from '../../core/logEntries';
 import { createProviderErrorLogEntry, runWithProviderFailover, type RoutingContext } from '../../providers/routing';
-import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
-import type { EnqueueTaskInput } from '../../runtime/runtimeStore';
+import type { AssetRecord, TaskRecord } from '../../runtime/records';
 import { ProviderTaskFailure, runImageBatches, type BatchSlot, type BatchSlotResult } from '../shared/batchRunner';
 import type { ImageHostPort } from '../shared/hostPort';
 import { uploadReferenceImage, type GenerationRequest, type ImagePlatform, type PollOptions, type ReferenceImage, type Resolution } from '../shared/pipeline';
@@ -23,6 +22,7 @@ import {
   type ResultSlot,
   type Scenario,
 } from './marketingModel';
+import type { ToolRunStore } from '../shared/runStore';
 
 export const NO_SAVED_RESULT = '图片生成未返回可保存结果。';
 export const REFERENCE_NOT_UPLOADABLE = '参考图没有可上传的本地文件或远程 URL，请重新选择图片。';
@@ -30,17 +30,8 @@ export const RUN_FAILED_FALLBACK = '营销生图生成失败。';
 export const SLOT_FAILED_FALLBACK = '图片生成失败。';
 export const FAILURE_RECORD_FALLBACK = '营销生图失败记录写入失败。';
 
-export interface MarketingStore {
-  enqueueTask(input: EnqueueTaskInput): TaskRecord;
-  updateTask(id: string, patch: Partial<TaskRecord>): void;
-  saveToolRun(record: ToolRunRecord): void;
-  updateToolRun(id: string, patch: Partial<ToolRunRecord>): void;
-  recordAsset(input: { asset: AssetRecord }): AssetRecord;
-  log(entries: readonly LogEntry[]): void;
-}
-
 export interface MarketingRunInput {
-  store: MarketingStore;
+  store: ToolRunStore;
   port: ImageHostPort;
   routing: RoutingContext;
   /** The first usable route, named in the notice and the first task record. */
