@@ -3,6 +3,7 @@ import js from '@eslint/js';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
+import layers from './scripts/lint/eslint-layers.mjs';
 
 export default tseslint.config(
   { ignores: ['build/**', 'build-*/**', 'dist/**', 'node_modules/**', 'e2e/artifacts/**', 'ui/core/bridge/commands.gen.ts'] },
@@ -12,9 +13,12 @@ export default tseslint.config(
     languageOptions: {
       parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
     },
-    plugins: { 'react-hooks': reactHooks },
+    plugins: { 'react-hooks': reactHooks, layers },
     rules: {
       ...reactHooks.configs.recommended.rules,
+      'react-hooks/exhaustive-deps': 'error',
+      // core → runtime → providers → tools/shared → tools/<tool> → shell: see scripts/lint/layers.mjs.
+      'layers/one-way': 'error',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
@@ -22,20 +26,6 @@ export default tseslint.config(
     // Test stubs implement async interfaces (async () => value) and drive React through async act(); neither needs an await.
     files: ['ui/**/*.test.{ts,tsx}'],
     rules: { '@typescript-eslint/require-await': 'off' },
-  },
-  {
-    // The shared lower layer: log entries, errors and the bridge serve the shell, the providers and the tools alike.
-    files: ['ui/core/**/*.{ts,tsx}'],
-    rules: {
-      'no-restricted-imports': ['error', { patterns: [{ regex: '^(\\.\\./)+(shell|providers|tools)(/|$)', message: 'ui/core must not depend on ui/shell, ui/providers or ui/tools' }] }],
-    },
-  },
-  {
-    // The provider layer sits below the shell: it may use the shared lower modules, never the shell itself.
-    files: ['ui/providers/**/*.{ts,tsx}'],
-    rules: {
-      'no-restricted-imports': ['error', { patterns: [{ regex: '^(\\.\\./)+shell(/|$)', message: 'ui/providers must not depend on ui/shell' }] }],
-    },
   },
   {
     // The end-to-end tests and build scripts run in Node; their page callbacks run in the browser.

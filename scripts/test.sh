@@ -13,11 +13,18 @@ node scripts/gen-bridge.mjs --check
 echo "== host: format"
 ./scripts/check-format.sh
 
+echo "== interface: format"
+npx prettier --check --log-level warn "ui/**/*.{ts,tsx}" vite.config.ts
+
+echo "== interface: layers and import cycles"
+node scripts/check-imports.mjs
+node --test scripts/lint/
+
 echo "== interface: type check"
 npx tsc --noEmit -p tsconfig.json
 
-echo "== interface: lint"
-npx eslint .
+echo "== interface: lint (a warning fails too)"
+npx eslint --max-warnings 0 .
 
 echo "== build"
 ./scripts/build.sh
