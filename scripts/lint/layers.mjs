@@ -5,7 +5,8 @@
 //
 // A file may import its own layer and the layers below it; a tool imports its own folder and tools/shared,
 // never another tool; tools reach the host through ToolRuntimeContext, so they import the bridge for its
-// types only. ui/assets serves every layer; e2e/ (the fake provider) serves tests and benchmarks only.
+// types only. ui/assets serves every layer; e2e/ (the fake provider) serves tests, benchmarks and their
+// fixtures only.
 import path from 'node:path';
 
 export const LAYERS = ['core', 'runtime', 'providers', 'tools/shared', 'tools/<tool>', 'shell', 'entry'];
@@ -26,7 +27,8 @@ export function layerOf(file, root) {
   return null;
 }
 
-const isTestOrBench = (file) => /\.(test|bench)\.[cm]?[jt]sx?$/.test(file);
+// Tests, benchmarks and their fixtures (a testing/ folder) may reach the fake provider and the bridge directly.
+const isTestOrBench = (file) => /\.(test|bench)\.[cm]?[jt]sx?$/.test(file) || /[\\/]testing[\\/]/.test(file);
 
 /**
  * Why `from` may not import `to` (both absolute paths), or null when it may. `typeOnly` marks an import that

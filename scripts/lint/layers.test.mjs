@@ -29,6 +29,7 @@ test('imports follow the layers', () => {
     ['ui/tools/roi-calculator/RoiTool.tsx', 'ui/shell/tools/toolHost.ts', false, false],
     ['ui/tools/roi-calculator/roiPorts.ts', 'ui/core/bridge/index.ts', false, false],
     ['ui/tools/main-image/imageSetRun.ts', 'e2e/fakeProvider.mjs', false, false],
+    ['ui/tools/shared/testing/loopbackPort.ts', 'ui/core/bridge/providerRelay.ts', false, true],
   ];
   for (const [from, to, typeOnly, allowed] of cases) {
     const why = importViolation(at(from), at(to), root, typeOnly);
