@@ -53,6 +53,8 @@ export interface ReferenceIntakeOptions<Target> {
   importAssets: (assets: AssetRecord[], target: Target) => void;
 }
 
+/** Keep `fileInput` apart from the rest (`const { fileInput, ...intake } = useReferenceIntake(…)`): the rest is
+ * state and handlers a view may read while rendering, the ref is only handed to the input. */
 export interface ReferenceIntake<Target> {
   fileInput: RefObject<HTMLInputElement | null>;
   /** Opens the file chooser for a target. */
