@@ -24,8 +24,6 @@ import {
   buildChecks,
   buildPicturePrompt,
   buildScenario,
-  captionDocument,
-  captionSystemMessage,
   defaultRatio,
   emptySlot,
   findPlatform,
@@ -34,8 +32,6 @@ import {
   fitSlots,
   isRemoteReusable,
   normalizeCount,
-  optimizeDocument,
-  optimizeSystemMessage,
   pictureBrief,
   productLabel,
   scenarioProfile,
@@ -45,6 +41,7 @@ import {
   type ResultSlot,
   type StyleId,
 } from './marketingModel';
+import { captionDocument, captionSystemMessage, optimizeDocument, optimizeSystemMessage } from './marketingDocuments';
 import { resultPreview, type PreviewPicture } from './MarketingPreviewDialog';
 import { runMarketingGeneration } from './marketingRun';
 
