@@ -1,15 +1,14 @@
 // The competitor-template tool: rows of picture one (the own product) and picture two (the competitor
 // picture), each re-shot into one picture by the image model under the bound agent's reference-role
 // policy. Rows run independently and in parallel. Model and provider text is always rendered as text.
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../runtime/agents';
-import { normalizeAppError } from '../../core/errors';
 import { createToolLogEntry, listProviderRoutes } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
-import type { AssetRecord } from '../../runtime/records';
 import { browserDraftStorage, clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
-import { referenceFromGalleryAsset, takeInReferenceFile } from '../shared/intake';
+import { referenceFromGalleryAsset } from '../shared/intake';
+import { useReferenceIntake } from '../shared/useReferenceIntake';
 import {
   LEGACY_V1_KEY,
   TEMPLATE_PLATFORM_ID,
@@ -20,10 +19,8 @@ import {
   convertV1Draft,
   emptyRow,
   isRowComplete,
-  shortId,
   slotName,
   templateDraftDocument,
-  type RowSlot,
   type TemplateDraft,
   type TemplateReference,
   type TemplateResult,
@@ -31,6 +28,7 @@ import {
 } from './competitorModel';
 import { agentSummary, buildRowPrompt, resolveReferencePolicy, uploadHints } from './referencePolicy';
 import { TEMPLATE_PROVIDERS, UploadShare, runTemplateRow } from './templateRun';
+import { TemplateTable, type UploadTarget } from './TemplateTable';
 import './competitorTemplateTool.css';
 import { useOwnedRoots, useToolRouting } from '../shared/toolRouting';
 
@@ -49,8 +47,6 @@ function restoreDraft(): TemplateDraft | null {
   }
 }
 
-type UploadTarget = { rowId: string; slot: RowSlot } | { rowId: 'default-source'; slot: 'source' };
-
 export function CompetitorTemplateTool({ context }: ToolViewProps) {
   const restored = useMemo(() => restoreDraft(), []);
   const [ratio, setRatio] = useState(restored?.outputRatio ?? '1:1');
@@ -59,10 +55,7 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   const [defaultSource, setDefaultSource] = useState<TemplateReference | undefined>(restored?.defaultSource);
   const [rows, setRows] = useState<TemplateRow[]>(restored?.rows ?? [emptyRow(1)]);
   const [notice, setNotice] = useState('');
-  const [picker, setPicker] = useState<UploadTarget | null>(null);
   const [preview, setPreview] = useState<{ uri: string; title: string } | null>(null);
-  const uploadTarget = useRef<UploadTarget | null>(null);
-  const fileInput = useRef<HTMLInputElement>(null);
   // The latest rows for work that outlives a render (address sharing between parallel rows).
   const rowsRef = useRef(rows);
   useEffect(() => {
@@ -138,29 +131,21 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   // ---------------------------------------------------------------------------------------------------
   // Pictures
 
-  const chooseFile = (target: UploadTarget) => {
-    uploadTarget.current = target;
-    fileInput.current?.click();
-  };
-  const onPick = (event: ChangeEvent<HTMLInputElement>) => {
-    const files = Array.from(event.target.files ?? []);
-    event.target.value = '';
-    if (uploadTarget.current) void takeFiles(files, uploadTarget.current);
-  };
-  const takeFiles = async (files: File[], target: UploadTarget) => {
-    const file = files.find((item) => item.type === '' || item.type.startsWith('image/'));
-    if (!file) {
-      setNotice('仅支持上传图片文件。');
-      log('competitor_template.reference_upload_skipped', '上传文件中没有可用图片', 'warning');
-      return;
-    }
-    try {
-      const result = await takeInReferenceFile(port, file);
-      if (!result.ok) {
-        setNotice(result.message);
-        return;
-      }
-      place(target, { ...result.reference, id: `template_ref_${crypto.randomUUID()}`, previewUrl: URL.createObjectURL(file), rowId: target.rowId, slot: target.slot });
+  const { fileInput, ...intake } = useReferenceIntake<UploadTarget>({
+    context,
+    toolId: TEMPLATE_TOOL_ID,
+    toolName: TEMPLATE_TOOL_NAME,
+    eventPrefix: 'competitor_template',
+    source: 'CompetitorTemplateTool',
+    readFailure: '图片读取失败。',
+    noPictureMessage: '上传文件中没有可用图片',
+    notify: setNotice,
+    log,
+    // Every cell holds one picture: a new one replaces it.
+    room: () => 1,
+    accept: ([reference], { target }) => {
+      const id = `template_ref_${crypto.randomUUID()}`;
+      place(target, { ...reference, id, rowId: target.rowId, slot: target.slot });
       if (target.rowId === 'default-source') {
         setNotice('默认图一素材已更新。');
         log('competitor_template.default_source_uploaded', '默认图一素材已上传');
@@ -168,22 +153,23 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
         setNotice(`${slotName(target.slot)}已更新。`);
         log('competitor_template.reference_uploaded', '竞品图套版参考图已上传', 'info', { rowId: target.rowId, slot: target.slot });
       }
-    } catch (error) {
-      const message = normalizeAppError(error, { category: 'storage', fallbackMessage: '图片读取失败。' }).userMessage;
-      setNotice(message);
-      context.log([createToolLogEntry({ toolId: TEMPLATE_TOOL_ID, toolName: TEMPLATE_TOOL_NAME, level: 'error', category: 'storage', event: 'competitor_template.reference_failed', message, source: 'CompetitorTemplateTool.handleFiles' })]);
-    }
-  };
-  const importGallery = (assets: AssetRecord[]) => {
-    const target = picker;
-    setPicker(null);
-    const asset = assets[0];
-    if (!target || !asset) return;
-    place(target, { ...referenceFromGalleryAsset(asset), rowId: target.rowId, slot: target.slot });
-    const isDefault = target.rowId === 'default-source';
-    setNotice(isDefault ? '已从画廊导入默认图一素材。' : `已从画廊导入${slotName(target.slot)}。`);
-    log('gallery.asset.imported_to_tool', isDefault ? '已从画廊导入默认图一素材到竞品图套版' : '已从画廊导入素材到竞品图套版', 'info', { assetIds: [asset.id], rowId: target.rowId, slot: target.slot }, 'CompetitorTemplateTool.importGalleryAssets');
-  };
+    },
+    importAssets: (assets, target) => {
+      const asset = assets[0];
+      if (!asset) return;
+      place(target, { ...referenceFromGalleryAsset(asset), rowId: target.rowId, slot: target.slot });
+      const isDefault = target.rowId === 'default-source';
+      setNotice(isDefault ? '已从画廊导入默认图一素材。' : `已从画廊导入${slotName(target.slot)}。`);
+      log(
+        'gallery.asset.imported_to_tool',
+        isDefault ? '已从画廊导入默认图一素材到竞品图套版' : '已从画廊导入素材到竞品图套版',
+        'info',
+        { assetIds: [asset.id], rowId: target.rowId, slot: target.slot },
+        'CompetitorTemplateTool.importGalleryAssets',
+      );
+    },
+  });
+  const { chooseFile, galleryTarget: picker } = intake;
   const removeReference = (target: UploadTarget) => {
     if (target.rowId === 'default-source') {
       releasePreview(defaultSource);
@@ -325,48 +311,6 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
           ...resolved.agents.filter((item) => item.id !== resolved.defaultAgent?.id).map((item) => ({ value: item.id, label: item.name })),
         ];
 
-  const cell = (row: TemplateRow, position: number, slot: RowSlot) => {
-    const reference = row[slot];
-    const name = slotName(slot);
-    return (
-      <td
-        className="upload-cell"
-        data-slot={slot}
-        onDragOver={(event) => event.preventDefault()}
-        onDrop={(event) => {
-          event.preventDefault();
-          void takeFiles(Array.from(event.dataTransfer.files), { rowId: row.id, slot });
-        }}
-      >
-        {reference ? (
-          <div className="ref-thumb">
-            {reference.previewUrl ? (
-              <img src={reference.previewUrl} alt={reference.name} onClick={() => openReferencePreview(reference, `第 ${position} 行 · ${name} · ${reference.name}`)} />
-            ) : (
-              <span>{reference.name}</span>
-            )}
-            <button type="button" title={`移除${name}`} onClick={() => removeReference({ rowId: row.id, slot })}>
-              ×
-            </button>
-          </div>
-        ) : (
-          <button type="button" className="upload-empty" title={`上传${name}`} onClick={() => chooseFile({ rowId: row.id, slot })}>
-            <span>{slot === 'source' ? hints.sourceHint : hints.templateHint}</span>
-            <span className="muted">点击上传或拖拽到这里</span>
-          </button>
-        )}
-        <div className="cell-actions">
-          <button type="button" onClick={() => chooseFile({ rowId: row.id, slot })}>
-            {reference ? `从本地替换${name}` : `从本地上传${name}`}
-          </button>
-          <button type="button" onClick={() => setPicker({ rowId: row.id, slot })}>
-            从画廊选择{name}
-          </button>
-        </div>
-      </td>
-    );
-  };
-
   return (
     <div className="competitor-template-tool" data-testid="competitor-template-tool">
       <div className="status-strip">
@@ -447,7 +391,11 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
               上传默认图一
             </button>
           )}
-          <button type="button" title="从画廊选择默认图一素材" onClick={() => setPicker({ rowId: 'default-source', slot: 'source' })}>
+          <button
+            type="button"
+            title="从画廊选择默认图一素材"
+            onClick={() => intake.openGallery({ rowId: 'default-source', slot: 'source' })}
+          >
             从画廊
           </button>
           <button
@@ -458,62 +406,26 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
             填充图一
           </button>
         </div>
-        <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} hidden onChange={onPick} data-testid="template-file-input" />
-        <table className="template-table">
-          <thead>
-            <tr>
-              <th>图一素材</th>
-              <th>图二竞品图</th>
-              <th>补充要求</th>
-              <th>生成结果</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((row, index) => {
-              const position = index + 1;
-              const result = row.result;
-              const canRun = isRowComplete(row) && rowReady && result.state !== 'running';
-              return (
-                <tr key={row.id} data-testid="template-row" data-state={result.state}>
-                  {cell(row, position, 'source')}
-                  {cell(row, position, 'template')}
-                  <td>
-                    <textarea
-                      placeholder="例如：将图一素材中的衣服穿到图二竞品图人物身上；保留图二姿态、光影和背景，不复制 Logo。"
-                      value={row.requirement}
-                      onChange={(event) => patchRow(row.id, (current) => ({ ...current, requirement: event.target.value }))}
-                    />
-                    <span className="muted">第 {position} 行</span>
-                  </td>
-                  <td className="result-cell" title={result.errorSummary || (result.taskId ? `${result.title} · 任务 ${result.taskId}` : result.title)}>
-                    {result.state === 'ready' && result.sourceUrl ? (
-                      <img src={result.sourceUrl} alt={result.title} onClick={() => openResultPreview(result)} />
-                    ) : (
-                      <span>{result.state === 'running' ? ' 生成中' : result.state === 'failed' ? ' 生成失败' : ` 待生成 ${position}`}</span>
-                    )}
-                    {result.state === 'failed' && result.errorSummary && <small className="row-error">{result.errorSummary}</small>}
-                    {result.taskId && <small className="muted">任务 {shortId(result.taskId)}</small>}
-                  </td>
-                  <td className="row-actions">
-                    <button
-                      type="button"
-                      data-testid="template-generate-row"
-                      title={canRun ? (result.state === 'ready' ? '重新生成这一行' : '生成这一行') : '请上传图一素材和图二竞品图，并确认图片 Provider、本地存储已就绪'}
-                      disabled={result.state === 'running'}
-                      onClick={() => void generateRow(row, position)}
-                    >
-                      {result.state === 'ready' ? '重新生成' : '生成'}
-                    </button>
-                    <button type="button" title={rows.length > 1 ? '删除这一行' : '至少保留 1 行任务'} disabled={rows.length <= 1} onClick={() => deleteRow(row.id)}>
-                      删除
-                    </button>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+        <input
+          ref={fileInput}
+          type="file"
+          accept={ACCEPTED_TYPES}
+          hidden
+          onChange={intake.onPick}
+          data-testid="template-file-input"
+        />
+        <TemplateTable
+          rows={rows}
+          hints={hints}
+          rowReady={rowReady}
+          intake={intake}
+          onPreviewReference={openReferencePreview}
+          onPreviewResult={openResultPreview}
+          onRemove={removeReference}
+          onRequirement={(rowId, requirement) => patchRow(rowId, (current) => ({ ...current, requirement }))}
+          onGenerate={(row, position) => void generateRow(row, position)}
+          onDelete={deleteRow}
+        />
       </section>
 
       {picker && (
@@ -521,8 +433,8 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
           title={`从画廊选择${picker.rowId === 'default-source' ? '默认图一素材' : slotName(picker.slot)}`}
           max={1}
           loader={() => context.loadGalleryAssets({ limit: 200 })}
-          onImport={importGallery}
-          onCancel={() => setPicker(null)}
+          onImport={intake.importGallery}
+          onCancel={intake.closeGallery}
         />
       )}
 

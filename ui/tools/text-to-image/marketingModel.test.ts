@@ -8,20 +8,18 @@ import {
   buildChecks,
   buildPicturePrompt,
   buildScenario,
-  captionSystemMessage,
   defaultRatio,
   findPlatform,
   findPurpose,
   findStyle,
   fitSlots,
   normalizeCount,
-  optimizeDocument,
-  optimizeSystemMessage,
   productLabel,
   scenarioProfile,
   statusChips,
   type CheckInput,
 } from './marketingModel';
+import { captionSystemMessage, optimizeDocument, optimizeSystemMessage } from './marketingDocuments';
 
 describe('platform choices', () => {
   it.each([
