@@ -3,6 +3,8 @@
 import { compareLogsNewestFirst, type LogEntry, type LogLevel } from '../../core/logEntries';
 import { localTime } from '../../core/localTime';
 
+/** The scope of the entries the logs page writes itself. */
+export const LOGS_SCOPE = '系统日志';
 export const LOGS_PAGE_SIZE = 30;
 export const DETAIL_PREVIEW_LIMIT = 8000;
 export const DETAIL_TRUNCATED_NOTE = '... 内容较长，已截断预览。复制详情可获取完整日志。';
