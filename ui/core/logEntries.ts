@@ -1,6 +1,7 @@
 // The one family of builders for the interface's structured log entries. Every text is scrubbed of
 // secrets, addresses and local paths and capped before it can reach the host's log store.
-import { errorText, normalizeAppError } from './errors';
+import { normalizeAppError } from './errors';
+import { errorText } from './providerFailures';
 
 export type LogLevel = 'error' | 'warning' | 'info' | 'debug';
 

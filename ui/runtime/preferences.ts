@@ -1,7 +1,7 @@
 // The user's preferences inside the shell-state document, with their defaults and the clamps applied on load.
 import { mergeAndRepairAgents } from './agents';
 import { DEFAULT_WORKSPACE_LABEL } from '../core/bridge';
-import { numberValue } from '../core/errors';
+import { numberValue } from '../core/providerAnswers';
 
 export const DEFAULT_WORKSPACE_DIR = DEFAULT_WORKSPACE_LABEL;
 

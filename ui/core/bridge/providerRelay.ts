@@ -1,6 +1,6 @@
 // Provider calls relayed by the host, which adds the stored key: the interface names the key reference,
 // the address and the payload, and gets the provider's answer back whatever its status.
-import { ProviderTransportError } from '../errors';
+import { ProviderTransportError } from '../providerFailures';
 import type { HostCommandArgs } from './commands.gen';
 import { hasHostBridge, invoke } from './host';
 import type { ProviderHttpResponse } from './types';

@@ -2,7 +2,7 @@
 // file on disk, searchable, at most `max` chosen, handed over in the order they were chosen.
 import { useEffect, useEffectEvent, useMemo, useState } from 'react';
 import { queryRuntimeRecords } from '../../core/bridge';
-import { errorText } from '../../core/errors';
+import { errorText } from '../../core/providerFailures';
 import { normalizeAssetRecord, type AssetRecord } from '../records';
 import { isReusableReference } from './galleryModel';
 import './gallery.css';
