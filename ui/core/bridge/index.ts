@@ -19,6 +19,7 @@ import type {
   PersistedStateDocument,
   RuntimeDiagnostics,
   RuntimeRecordFilters,
+  RuntimeRecordInput,
   RuntimeRecordKind,
   RuntimeRecordPayload,
   SavedAppFile,
@@ -74,6 +75,7 @@ export async function initializeLocalRuntime(): Promise<void> {
 export type RuntimeStateSnapshot = PersistedStateDocument;
 
 const arrayOr = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+const asPayload = (record: RuntimeRecordInput): RuntimeRecordPayload => record;
 
 function normalizeRoiHistoryPayload(record: RuntimeRecordPayload): RuntimeRecordPayload {
   const skuRows = Array.isArray(record.skuRows) ? record.skuRows : [];
@@ -131,7 +133,8 @@ export async function loadRuntimeState(): Promise<RuntimeStateSnapshot> {
   return normalizeStateDocument(readLocalDocument());
 }
 
-export async function persistRuntimeState(state: PersistedStateDocument): Promise<void> {
+/** Writes the shell fields; the record lists are sent as given (the shell sends them empty). */
+export async function persistRuntimeState(state: PersistedState): Promise<void> {
   if (hostDeclares('save_state')) {
     const saved: unknown = await invoke('save_state', { state });
     if (saved !== true) throw new Error('save_state returned false');
@@ -158,7 +161,8 @@ export async function countRuntimeRecords(kind: RuntimeRecordKind, filters: Runt
 }
 
 /** Tolerant: a failed write answers false. */
-export async function upsertRuntimeRecord(kind: RuntimeRecordKind, payload: RuntimeRecordPayload): Promise<boolean> {
+export async function upsertRuntimeRecord(kind: RuntimeRecordKind, record: RuntimeRecordInput): Promise<boolean> {
+  const payload: RuntimeRecordPayload = record;
   if (hostDeclares('upsert_runtime_record')) {
     try {
       return (await invoke('upsert_runtime_record', { kind, payload })) === true;
@@ -192,16 +196,16 @@ export async function clearRuntimeRecords(kind: RuntimeRecordKind): Promise<bool
 }
 
 /** Tolerant: a failed append answers false. */
-export async function appendRuntimeLogs(entries: readonly RuntimeRecordPayload[]): Promise<boolean> {
+export async function appendRuntimeLogs(entries: readonly RuntimeRecordInput[]): Promise<boolean> {
   if (entries.length === 0) return true;
   if (hostDeclares('append_runtime_logs')) {
     try {
-      return (await invoke('append_runtime_logs', { entries: [...entries] })) === true;
+      return (await invoke('append_runtime_logs', { entries: entries.map(asPayload) })) === true;
     } catch {
       return false;
     }
   }
-  appendLocalLogs(entries);
+  appendLocalLogs(entries.map(asPayload));
   return true;
 }
 

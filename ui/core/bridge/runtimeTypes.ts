@@ -6,6 +6,7 @@ export type {
   LogPruneOptions,
   LogPruneResult,
   LogFtsDiagnostics as LogFtsDiagnosticsInfo,
+  PersistedState,
   RecordKind as RuntimeRecordKind,
   RuntimeRecordPayload,
   ToolWindowBootstrapSnapshot,
@@ -19,6 +20,12 @@ export type {
   WebViewRuntimeInfo,
   WorkspaceMigrationResult,
 } from './types';
+
+/**
+ * What a record write takes: any object with a string `id`, whatever its declared type; the other fields belong
+ * to its writer. Read back, it is a RuntimeRecordPayload.
+ */
+export type RuntimeRecordInput = { readonly id: string };
 
 /** Filters of a runtime-record query; `kind` is added by the bridge operation. */
 export interface RuntimeRecordFilters {
