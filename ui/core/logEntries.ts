@@ -1,6 +1,7 @@
 // The one family of builders for the interface's structured log entries. Every text is scrubbed of
 // secrets, addresses and local paths and capped before it can reach the host's log store.
-import { errorText, normalizeAppError } from './errors';
+import { normalizeAppError } from './errors';
+import { errorText } from './providerFailures';
 
 export type LogLevel = 'error' | 'warning' | 'info' | 'debug';
 
@@ -175,7 +176,7 @@ export function normalizeLogEntry(entry: LogEntryInput): LogEntry {
   const base = { id: newLogId(), createdAt: new Date().toISOString() };
   const merged = { ...base } as LogEntry;
   for (const [key, value] of Object.entries(entry)) {
-    if (value !== undefined) (merged as unknown as Record<string, unknown>)[key] = value;
+    if (value !== undefined) Reflect.set(merged, key, value);
   }
   return scrub(merged);
 }
@@ -193,7 +194,7 @@ const blank = (value: unknown): boolean => typeof value !== 'string' || value.tr
 /** For entries read back, received from another window or added to a held list: defaults, scrubbing, known members only. */
 export function normalizeStoredLogEntry(entry: unknown): LogEntry {
   const source = entry !== null && typeof entry === 'object' ? (entry as Record<string, unknown>) : {};
-  const kept: Record<string, unknown> = {};
+  const kept: Partial<Record<keyof LogEntry, unknown>> = {};
   for (const key of LOG_ENTRY_KEYS) if (source[key] !== undefined) kept[key] = source[key];
   if (blank(kept.id)) kept.id = newLogId();
   if (blank(kept.level)) kept.level = 'info';
@@ -202,7 +203,8 @@ export function normalizeStoredLogEntry(entry: unknown): LogEntry {
   if (blank(kept.createdAt)) kept.createdAt = new Date().toISOString();
   if (typeof kept.scope !== 'string') kept.scope = '';
   if (typeof kept.message !== 'string') kept.message = errorText(kept.message);
-  return scrub(kept as unknown as LogEntry);
+  // Every required member now holds text; the optional ones are as they were stored.
+  return scrub(kept as LogEntry);
 }
 
 interface EntryContext {

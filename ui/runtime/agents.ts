@@ -202,20 +202,25 @@ export function mergeAgentProfiles(presets: readonly AgentProfile[], stored: rea
       merged.push(fillUserAgent(value));
       continue;
     }
-    const overlay = { ...base, ...value } as Record<string, unknown>;
-    overlay.source = value.source === 'preset' || value.source === 'user' ? value.source : base.source ?? 'preset';
-    overlay.version = typeof value.version === 'number' ? value.version : base.version ?? 1;
-    overlay.toolScope = stringList(value.toolScope) ?? [...base.toolScope];
-    overlay.platformScope = stringList(value.platformScope) ?? [...base.platformScope];
-    overlay.scenarioTags = stringList(value.scenarioTags) ?? [...base.scenarioTags];
-    overlay.createdAt = typeof value.createdAt === 'string' ? value.createdAt : base.createdAt;
-    overlay.updatedAt = typeof value.updatedAt === 'string' ? value.updatedAt : base.updatedAt;
-    if (typeof overlay.systemPrompt !== 'string') overlay.systemPrompt = base.systemPrompt;
+    let systemPrompt = typeof value.systemPrompt === 'string' ? value.systemPrompt : base.systemPrompt;
     if (id === 'roi-diagnosis-agent') {
-      const prompt = (overlay.systemPrompt as string).trim();
-      if (prompt === '' || prompt === LEGACY_ROI_PROMPT) overlay.systemPrompt = base.systemPrompt;
+      const prompt = systemPrompt.trim();
+      if (prompt === '' || prompt === LEGACY_ROI_PROMPT) systemPrompt = base.systemPrompt;
     }
-    merged.push(overlay as unknown as AgentProfile);
+    const overlay: AgentProfile = {
+      ...base,
+      ...value,
+      id,
+      source: value.source === 'preset' || value.source === 'user' ? value.source : base.source ?? 'preset',
+      version: typeof value.version === 'number' ? value.version : base.version ?? 1,
+      toolScope: stringList(value.toolScope) ?? [...base.toolScope],
+      platformScope: stringList(value.platformScope) ?? [...base.platformScope],
+      scenarioTags: stringList(value.scenarioTags) ?? [...base.scenarioTags],
+      createdAt: typeof value.createdAt === 'string' ? value.createdAt : base.createdAt,
+      updatedAt: typeof value.updatedAt === 'string' ? value.updatedAt : base.updatedAt,
+      systemPrompt,
+    };
+    merged.push(overlay);
   }
   for (const agent of presets) if (!seen.has(agent.id)) merged.push({ ...agent });
   return merged;

@@ -1,7 +1,7 @@
 // The user's preferences inside the shell-state document, with their defaults and the clamps applied on load.
 import { mergeAndRepairAgents } from './agents';
 import { DEFAULT_WORKSPACE_LABEL } from '../core/bridge';
-import { numberValue } from '../core/errors';
+import { numberValue } from '../core/providerAnswers';
 
 export const DEFAULT_WORKSPACE_DIR = DEFAULT_WORKSPACE_LABEL;
 
@@ -73,16 +73,13 @@ export function normalizeAppPreferences(stored: unknown): AppPreferences {
   const preferences = defaultAppPreferences();
   if (stored === null || typeof stored !== 'object' || Array.isArray(stored)) return preferences;
   const source = stored as Record<string, unknown>;
-  const target = preferences as unknown as Record<string, unknown>;
   for (const key of Object.keys(preferences) as Array<keyof AppPreferences>) {
     const value = source[key];
-    const fallback = target[key];
+    const fallback: unknown = preferences[key];
     if (value === undefined || value === null) continue;
-    if (Array.isArray(fallback)) {
-      if (Array.isArray(value)) target[key] = value;
-    } else if (typeof value === typeof fallback) {
-      target[key] = value;
-    }
+    // The stored value has the default's type (checked here), so the member keeps its declared type.
+    const sameType = Array.isArray(fallback) ? Array.isArray(value) : typeof value === typeof fallback;
+    if (sameType) Reflect.set(preferences, key, value);
   }
   preferences.logRetentionDays = normalizeLogRetentionDays(source.logRetentionDays);
   preferences.galleryRetentionDays = normalizeGalleryRetentionDays(source.galleryRetentionDays);

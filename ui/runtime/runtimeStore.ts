@@ -8,7 +8,6 @@ import {
   nowIso,
   upsertRuntimeRecord,
   type RuntimeRecordKind,
-  type RuntimeRecordPayload,
 } from '../core/bridge';
 import { createStorageErrorLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
 import {
@@ -73,8 +72,6 @@ export interface RuntimeStore {
   deleteRoiHistory: (id: string) => void;
 }
 
-const asPayload = (record: object): RuntimeRecordPayload => record as unknown as RuntimeRecordPayload;
-
 export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
   const origin = config.syncOrigin ?? 'main';
   const changed = () => config.onChange?.();
@@ -87,7 +84,7 @@ export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
     if (entries.length === 0) return;
     const normalized = entries.map(normalizeStoredLogEntry);
     config.logs.set(mergeLogEntries(config.logs.get(), normalized, LOG_LIMIT));
-    void appendRuntimeLogs(normalized.map(asPayload));
+    void appendRuntimeLogs(normalized);
     if (config.sync || config.broadcastLogs) void emitRuntimeSync('runtime-logs-created', { record: normalized, origin });
     changed();
   }
@@ -106,7 +103,7 @@ export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
         }),
       ]);
     };
-    upsertRuntimeRecord(kind, asPayload(record))
+    upsertRuntimeRecord(kind, record)
       .then((saved) => {
         if (!saved) fail(new Error(`upsertRuntimeRecord(${kind}) returned false`));
       })

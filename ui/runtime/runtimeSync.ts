@@ -1,6 +1,6 @@
 // Cross-window sync: windows tell each other about changed preferences, providers, keys and records.
 // The host's event bridge carries the events; a broadcast channel stands in when it cannot.
-import { appendRuntimeLogs, emitRuntimeEvent, hasHostBridge, listenRuntimeEvent, type RuntimeRecordPayload } from '../core/bridge';
+import { appendRuntimeLogs, emitRuntimeEvent, hasHostBridge, listenRuntimeEvent } from '../core/bridge';
 import { normalizeLogEntry, normalizeStoredLogEntry, mergeLogEntries, type LogEntry } from '../core/logEntries';
 import { sanitizeShellPreferences, type AppPreferences } from './preferences';
 import {
@@ -88,7 +88,7 @@ export async function emitRuntimeSync(event: RuntimeSyncEventName, payload: unkn
       recoverable: true,
       metadata: { syncEvent: event },
     });
-    void appendRuntimeLogs([entry as unknown as RuntimeRecordPayload]);
+    void appendRuntimeLogs([entry]);
     if (event !== 'runtime-logs-created') postToChannel('runtime-logs-created', { record: [entry], origin: 'main' });
   }
 }

@@ -1,6 +1,6 @@
 // Persistence of the shell state (providers, key presence, preferences): bursts of changes are coalesced
 // into one write after 180 ms of quiet, and nothing is written when the content did not change.
-import type { PersistedStateDocument, RuntimeRecordPayload } from '../core/bridge';
+import type { PersistedState } from '../core/bridge';
 import type { AppPreferences } from './preferences';
 
 export const SHELL_STATE_PERSIST_DELAY_MS = 180;
@@ -28,12 +28,12 @@ export function shellStateSignature(content: ShellStateContent): string {
 }
 
 /** The document sent to the host: the shell fields, every record list empty. */
-export function shellStateDocument(content: ShellStateContent): PersistedStateDocument {
+export function shellStateDocument(content: ShellStateContent): PersistedState {
   return {
     tasks: [],
     assets: [],
     logs: [],
-    providers: content.providers as unknown as RuntimeRecordPayload[],
+    providers: [...content.providers],
     keyPresence: content.keyPresence,
     roiHistory: [],
     toolRuns: [],
@@ -42,7 +42,7 @@ export function shellStateDocument(content: ShellStateContent): PersistedStateDo
 }
 
 export interface ShellStatePersisterOptions {
-  persist: (document: PersistedStateDocument) => Promise<void>;
+  persist: (document: PersistedState) => Promise<void>;
   onError: (error: unknown) => void;
   delayMs?: number;
 }

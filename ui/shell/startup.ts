@@ -16,23 +16,10 @@ import {
   type StorageCleanupResult,
   type ToolWindowBootstrapState,
 } from '../core/bridge';
-import {
-  compareLogsNewestFirst,
-  createErrorLogEntry,
-  createSlowOperationLogEntry,
-  normalizeLogEntry,
-  normalizeStoredLogEntry,
-  type LogEntry,
-} from '../core/logEntries';
+import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, type LogEntry } from '../core/logEntries';
 import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../runtime/preferences';
-import {
-  normalizeAssetRecord,
-  normalizeRoiHistoryRecord,
-  type AssetRecord,
-  type RoiHistoryRecord,
-  type TaskRecord,
-  type ToolRunRecord,
-} from '../runtime/records';
+import type { AssetRecord, RoiHistoryRecord, TaskRecord, ToolRunRecord } from '../runtime/records';
+import { heldRecordsOf } from '../runtime/recordsByKind';
 
 export const INITIAL_PAGE_LIMITS = { task: 120, asset: 120, log: 250, roiHistory: 120, toolRun: 120 } as const;
 
@@ -162,11 +149,12 @@ export async function loadInitialRuntime(
     }
 
     result.preferences = sanitizeShellPreferences(shell.preferences);
-    result.tasks = records.tasks as unknown as TaskRecord[];
-    result.assets = (records.assets as unknown as AssetRecord[]).map(normalizeAssetRecord);
-    result.logs = records.logs.map(normalizeStoredLogEntry).sort(compareLogsNewestFirst);
-    result.roiHistory = (records.roiHistory as unknown as RoiHistoryRecord[]).map(normalizeRoiHistoryRecord);
-    result.toolRuns = records.toolRuns as unknown as ToolRunRecord[];
+    const held = heldRecordsOf(records);
+    result.tasks = held.tasks;
+    result.assets = held.assets;
+    result.logs = held.logs;
+    result.roiHistory = held.roiHistory;
+    result.toolRuns = held.toolRuns;
     result.providers = dependencies.mergeProviders(shell.providers);
     result.keyPresence = shell.keyPresence;
     result.hasMore = hasMore;
@@ -263,7 +251,7 @@ export function diagnosticsLogEntry(diagnostics: RuntimeDiagnostics | undefined)
       metadata: { runtime: 'browser-fallback' },
     });
   }
-  const metadata = { ...diagnostics } as unknown as Record<string, unknown>;
+  const metadata: Record<string, unknown> = Object.fromEntries(Object.entries(diagnostics));
   if (diagnosticsNeedAttention(diagnostics)) {
     return normalizeLogEntry({
       level: 'warning',

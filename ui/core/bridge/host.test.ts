@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { emitHost, hasHostBridge, invokeHost, listenHost } from './host';
+import type { HostCommandName } from './commands.gen';
+import { emitHost, hasHostBridge, invoke as invokeHost, listenHost } from './host';
 import {
   filePathToAssetUri,
   getAppStorageInfo,
@@ -75,6 +76,13 @@ describe('with the host', () => {
       ['get_app_storage_info', { workspaceDir: null }],
       ['get_app_storage_info', { workspaceDir: '/explicit' }],
     ]);
+  });
+
+  it('treats a command the contract does not declare as without a host', async () => {
+    const host = installHost(async () => true);
+    const name: string = 'format_workspace';
+    await expect(invokeHost(name as HostCommandName, {})).rejects.toThrow('host bridge unavailable: format_workspace');
+    expect(host.invoke).not.toHaveBeenCalled();
   });
 
   it('answers false for a blank path without calling the host', async () => {

@@ -29,29 +29,23 @@ export function hasHostBridge(): boolean {
   return hostObject() !== null;
 }
 
-/** Calls a host command. Rejects with the host's error string. */
-export async function invokeHost<K extends HostCommandName>(
-  command: K,
-  args: HostCommandArgs<K>,
-): Promise<HostCommandResult<K>> {
-  const host = hostObject();
-  if (!host) throw new Error(`host bridge unavailable: ${command}`);
-  return (await host.invoke(command, args)) as HostCommandResult<K>;
-}
-
 /** True when a host is present and the command is part of the declared bridge contract. */
-export function hostDeclares(command: string): boolean {
+export function hostDeclares(command: HostCommandName): boolean {
   return hasHostBridge() && (HOST_COMMAND_NAMES as readonly string[]).includes(command);
 }
 
 /**
- * Calls a command by name after checking that the contract declares it, so an operation whose command the
- * host does not offer yet falls back instead of reaching an unknown command. Rejects with the host's error string.
+ * Calls a command of the contract; its arguments and answer are typed by the generated command map. A command
+ * the contract does not declare is treated as without a host: it rejects before reaching the host object.
+ * Otherwise rejects with the host's error string.
  */
-export async function invokeDeclaredHost<T>(command: string, args: Record<string, unknown>): Promise<T> {
+export async function invoke<N extends HostCommandName>(
+  command: N,
+  args: HostCommandArgs<N>,
+): Promise<HostCommandResult<N>> {
   const host = hostObject();
-  if (!host || !hostDeclares(command)) throw new Error(`host command unavailable: ${command}`);
-  return (await host.invoke(command, args)) as T;
+  if (!host || !hostDeclares(command)) throw new Error(`host bridge unavailable: ${command}`);
+  return (await host.invoke(command, args)) as HostCommandResult<N>;
 }
 
 export async function listenHost(event: string, handler: (payload: unknown) => void): Promise<HostUnlisten | null> {

@@ -1,6 +1,7 @@
 // The bridge module: one operation per host command, each with its behaviour when no host is present.
 // Operations whose command the host does not declare behave as without a host.
-import { emitHost, hasHostBridge, hostDeclares, invokeDeclaredHost, invokeHost, listenHost, type HostUnlisten } from './host';
+import type { HostCommandArgs } from './commands.gen';
+import { emitHost, hasHostBridge, hostDeclares, invoke, listenHost, type HostUnlisten } from './host';
 import {
   appendLocalLogs,
   clearLocalRecords,
@@ -18,6 +19,7 @@ import type {
   PersistedStateDocument,
   RuntimeDiagnostics,
   RuntimeRecordFilters,
+  RuntimeRecordInput,
   RuntimeRecordKind,
   RuntimeRecordPayload,
   SavedAppFile,
@@ -29,7 +31,7 @@ import type {
   ToolWindowEvent,
   WorkspaceMigrationResult,
 } from './runtimeTypes';
-import type { AppStorageInfo } from './types';
+import type { AppStorageInfo, PersistedState } from './types';
 import { filePathToAssetUri } from '../assetUri';
 
 export { hasHostBridge } from './host';
@@ -67,20 +69,21 @@ function customWorkspace(dir: string | null | undefined): string | null {
 
 export async function initializeLocalRuntime(): Promise<void> {
   if (!hasHostBridge()) return;
-  await invokeHost('init_app_storage', {});
+  await invoke('init_app_storage', {});
 }
 
 /** The shell-state document with the record lists made safe to read; preferences as stored (the shell normalises them). */
 export type RuntimeStateSnapshot = PersistedStateDocument;
 
 const arrayOr = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+const asPayload = (record: RuntimeRecordInput): RuntimeRecordPayload => record;
 
 function normalizeRoiHistoryPayload(record: RuntimeRecordPayload): RuntimeRecordPayload {
   const skuRows = Array.isArray(record.skuRows) ? record.skuRows : [];
   return { ...record, mode: skuRows.length > 0 ? 'multi' : 'single', skuRows };
 }
 
-function normalizeStateDocument(document: Partial<PersistedStateDocument> | null | undefined): RuntimeStateSnapshot {
+function normalizeStateDocument(document: Partial<PersistedState> | null | undefined): RuntimeStateSnapshot {
   const source = document ?? {};
   const keyPresence = source.keyPresence && typeof source.keyPresence === 'object' && !Array.isArray(source.keyPresence) ? source.keyPresence : {};
   return {
@@ -106,10 +109,10 @@ export interface ToolWindowBootstrapState {
 export async function loadToolWindowBootstrapState(): Promise<ToolWindowBootstrapState> {
   let snapshot: Partial<ToolWindowBootstrapSnapshot>;
   if (hostDeclares('load_tool_window_bootstrap_state')) {
-    snapshot = (await invokeDeclaredHost<Partial<ToolWindowBootstrapSnapshot> | null>('load_tool_window_bootstrap_state', {})) ?? {};
+    snapshot = (await invoke('load_tool_window_bootstrap_state', {})) ?? {};
   } else if (hostDeclares('load_state')) {
     // Same stored document, read through the shell-state command.
-    const document = await invokeDeclaredHost<Partial<PersistedStateDocument> | null>('load_state', {});
+    const document: Partial<PersistedState> | null = await invoke('load_state', {});
     snapshot = { providers: document?.providers, keyPresence: document?.keyPresence, preferences: document?.preferences };
   } else {
     const document = readLocalDocument();
@@ -126,14 +129,15 @@ export async function loadToolWindowBootstrapState(): Promise<ToolWindowBootstra
 
 export async function loadRuntimeState(): Promise<RuntimeStateSnapshot> {
   if (hostDeclares('load_state')) {
-    return normalizeStateDocument(await invokeDeclaredHost<Partial<PersistedStateDocument> | null>('load_state', {}));
+    return normalizeStateDocument(await invoke('load_state', {}));
   }
   return normalizeStateDocument(readLocalDocument());
 }
 
-export async function persistRuntimeState(state: PersistedStateDocument): Promise<void> {
+/** Writes the shell fields; the record lists are sent as given (the shell sends them empty). */
+export async function persistRuntimeState(state: PersistedState): Promise<void> {
   if (hostDeclares('save_state')) {
-    const saved = await invokeDeclaredHost<unknown>('save_state', { state });
+    const saved: unknown = await invoke('save_state', { state });
     if (saved !== true) throw new Error('save_state returned false');
     return;
   }
@@ -145,23 +149,24 @@ export async function persistRuntimeState(state: PersistedStateDocument): Promis
 
 export async function queryRuntimeRecords(kind: RuntimeRecordKind, filters: RuntimeRecordFilters = {}): Promise<RuntimeRecordPayload[]> {
   if (hostDeclares('query_runtime_records')) {
-    return arrayOr(await invokeDeclaredHost<unknown>('query_runtime_records', { options: { kind, ...filters } }));
+    return arrayOr(await invoke('query_runtime_records', { options: { kind, ...filters } }));
   }
   return queryLocalRecords(kind, filters);
 }
 
 export async function countRuntimeRecords(kind: RuntimeRecordKind, filters: RuntimeRecordFilters = {}): Promise<number> {
   if (hostDeclares('count_runtime_records')) {
-    return Number(await invokeDeclaredHost<unknown>('count_runtime_records', { options: { kind, ...filters } }));
+    return Number(await invoke('count_runtime_records', { options: { kind, ...filters } }));
   }
   return countLocalRecords(kind, filters);
 }
 
 /** Tolerant: a failed write answers false. */
-export async function upsertRuntimeRecord(kind: RuntimeRecordKind, payload: RuntimeRecordPayload): Promise<boolean> {
+export async function upsertRuntimeRecord(kind: RuntimeRecordKind, record: RuntimeRecordInput): Promise<boolean> {
+  const payload: RuntimeRecordPayload = record;
   if (hostDeclares('upsert_runtime_record')) {
     try {
-      return (await invokeDeclaredHost<unknown>('upsert_runtime_record', { kind, payload })) === true;
+      return (await invoke('upsert_runtime_record', { kind, payload })) === true;
     } catch {
       return false;
     }
@@ -174,7 +179,7 @@ export async function upsertRuntimeRecord(kind: RuntimeRecordKind, payload: Runt
 export async function deleteRuntimeRecord(kind: RuntimeRecordKind, id: string): Promise<boolean> {
   if (hostDeclares('delete_runtime_record')) {
     try {
-      return (await invokeDeclaredHost<unknown>('delete_runtime_record', { kind, id })) === true;
+      return (await invoke('delete_runtime_record', { kind, id })) === true;
     } catch {
       return false;
     }
@@ -185,23 +190,23 @@ export async function deleteRuntimeRecord(kind: RuntimeRecordKind, id: string): 
 
 export async function clearRuntimeRecords(kind: RuntimeRecordKind): Promise<boolean> {
   if (hostDeclares('clear_runtime_records')) {
-    return (await invokeDeclaredHost<unknown>('clear_runtime_records', { kind })) === true;
+    return (await invoke('clear_runtime_records', { kind })) === true;
   }
   clearLocalRecords(kind);
   return true;
 }
 
 /** Tolerant: a failed append answers false. */
-export async function appendRuntimeLogs(entries: readonly RuntimeRecordPayload[]): Promise<boolean> {
+export async function appendRuntimeLogs(entries: readonly RuntimeRecordInput[]): Promise<boolean> {
   if (entries.length === 0) return true;
   if (hostDeclares('append_runtime_logs')) {
     try {
-      return (await invokeDeclaredHost<unknown>('append_runtime_logs', { entries })) === true;
+      return (await invoke('append_runtime_logs', { entries: entries.map(asPayload) })) === true;
     } catch {
       return false;
     }
   }
-  appendLocalLogs(entries);
+  appendLocalLogs(entries.map(asPayload));
   return true;
 }
 
@@ -220,12 +225,12 @@ export async function pruneRuntimeLogs(options: LogPruneOptions): Promise<LogPru
     keepInfo: atLeast(options.keepInfo, 100),
     keepDebug: atLeast(options.keepDebug, 100),
   };
-  return invokeDeclaredHost<LogPruneResult>('prune_runtime_logs', { options: bounded });
+  return invoke('prune_runtime_logs', { options: bounded });
 }
 
 export async function rebuildLogFts(): Promise<LogFtsDiagnosticsInfo | undefined> {
   if (!hostDeclares('rebuild_log_fts')) return undefined;
-  return invokeDeclaredHost<LogFtsDiagnosticsInfo>('rebuild_log_fts', {});
+  return invoke('rebuild_log_fts', {});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -235,33 +240,34 @@ export async function rebuildLogFts(): Promise<LogFtsDiagnosticsInfo | undefined
 export async function getAppStorageInfo(workspaceDir?: string | null): Promise<AppStorageInfo | undefined> {
   if (!hasHostBridge()) return undefined;
   const dir = workspaceDir === undefined ? activeWorkspaceDir : workspaceDir;
-  return invokeHost('get_app_storage_info', { workspaceDir: isDefaultWorkspaceDir(dir) ? null : dir });
+  return invoke('get_app_storage_info', { workspaceDir: isDefaultWorkspaceDir(dir) ? null : dir });
 }
 
 export async function getRuntimeDiagnostics(workspaceDir?: string | null): Promise<RuntimeDiagnostics | undefined> {
   if (!hostDeclares('get_runtime_diagnostics')) return undefined;
   const custom = customWorkspace(workspaceDir === undefined ? activeWorkspaceDir : workspaceDir);
-  return invokeDeclaredHost<RuntimeDiagnostics>('get_runtime_diagnostics', custom === null ? {} : { workspaceDir: custom });
+  return invoke('get_runtime_diagnostics', custom === null ? {} : { workspaceDir: custom });
 }
 
 export async function getStorageUsage(workspaceDir?: string | null): Promise<StorageUsageInfo | undefined> {
   if (!hostDeclares('get_storage_usage')) return undefined;
   const dir = workspaceDir === undefined ? activeWorkspaceDir : workspaceDir;
-  return invokeDeclaredHost<StorageUsageInfo>('get_storage_usage', { workspaceDir: customWorkspace(dir) });
+  return invoke('get_storage_usage', { workspaceDir: customWorkspace(dir) });
 }
 
 /** Unless `activate` is false, the chosen folder becomes the active workspace. */
 export async function selectWorkspaceDir(options: { activate?: boolean } = {}): Promise<AppStorageInfo | null | undefined> {
   if (!hostDeclares('select_workspace_dir')) return undefined;
   // The picker opens in the active workspace.
-  const info = await invokeDeclaredHost<AppStorageInfo | null>('select_workspace_dir', activeWorkspaceDir === null ? {} : { workspaceDir: activeWorkspaceDir });
+  const args = activeWorkspaceDir === null ? {} : { workspaceDir: activeWorkspaceDir };
+  const info = await invoke('select_workspace_dir', args);
   if (info && options.activate !== false) setActiveWorkspaceDir(info.workspaceDir);
   return info;
 }
 
 export async function migrateWorkspaceFiles(sourceWorkspaceDir: string, targetWorkspaceDir: string): Promise<WorkspaceMigrationResult | undefined> {
   if (!hostDeclares('migrate_workspace_files')) return undefined;
-  return invokeDeclaredHost<WorkspaceMigrationResult>('migrate_workspace_files', { sourceWorkspaceDir, targetWorkspaceDir });
+  return invoke('migrate_workspace_files', { sourceWorkspaceDir, targetWorkspaceDir });
 }
 
 /** Log retention: non-finite or ≤ 0 leaves logs alone (0), else 1..7; other day counts floored, at least 0. */
@@ -280,7 +286,7 @@ export function boundCleanupOptions(options: StorageCleanupOptions): StorageClea
 
 export async function runStorageCleanup(options: StorageCleanupOptions): Promise<StorageCleanupResult | undefined> {
   if (!hostDeclares('run_storage_cleanup')) return undefined;
-  return invokeDeclaredHost<StorageCleanupResult>('run_storage_cleanup', { options: boundCleanupOptions(options) });
+  return invoke('run_storage_cleanup', { options: boundCleanupOptions(options) });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -307,14 +313,14 @@ function withUri(saved: SavedAsset): SavedAppFile {
 export async function saveFileToAppData(blob: Blob, target: SaveTarget): Promise<SavedAppFile> {
   if (!hostDeclares('save_binary_asset')) return sessionFile(blob, target);
   const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
-  const args: Record<string, unknown> = {
+  const args: HostCommandArgs<'save_binary_asset'> = {
     defaultFilename: target.defaultFilename,
     subdir: target.subdir,
     contentType: blob.type || 'application/octet-stream',
     bytes,
   };
   if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
-  return withUri(await invokeDeclaredHost<SavedAsset>('save_binary_asset', args));
+  return withUri(await invoke('save_binary_asset', args));
 }
 
 export const REMOTE_DOWNLOAD_FAILED_PREFIX = '远程图片下载失败：HTTP ';
@@ -325,9 +331,13 @@ export async function downloadRemoteAssetToAppData(url: string, target: SaveTarg
     if (!response.ok) throw new Error(REMOTE_DOWNLOAD_FAILED_PREFIX + response.status);
     return sessionFile(await response.blob(), target);
   }
-  const args: Record<string, unknown> = { url, defaultFilename: target.defaultFilename, subdir: target.subdir };
+  const args: HostCommandArgs<'download_remote_asset'> = {
+    url,
+    defaultFilename: target.defaultFilename,
+    subdir: target.subdir,
+  };
   if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
-  return withUri(await invokeDeclaredHost<SavedAsset>('download_remote_asset', args));
+  return withUri(await invoke('download_remote_asset', args));
 }
 
 export const INVALID_EXPORT_DATA = '无效导出数据。';
@@ -343,9 +353,9 @@ export interface DataUrlSaveRequest {
 export async function saveDataUrlWithDialog(request: DataUrlSaveRequest): Promise<string | null | undefined> {
   if (hostDeclares('save_data_url_dialog')) {
     // The dialog opens in the active workspace's exports folder.
-    const args: Record<string, unknown> = { ...request };
+    const args: HostCommandArgs<'save_data_url_dialog'> = { ...request };
     if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
-    return invokeDeclaredHost<string | null>('save_data_url_dialog', args);
+    return invoke('save_data_url_dialog', args);
   }
   if (!/^data:[^,]*,/.test(request.dataUrl)) throw new Error(INVALID_EXPORT_DATA);
   const link = document.createElement('a');
@@ -363,36 +373,36 @@ const unusablePath = (path: unknown): boolean =>
 
 export async function deleteLocalFile(path: string): Promise<boolean> {
   if (unusablePath(path) || !hostDeclares('delete_local_file')) return false;
-  const args: Record<string, unknown> = { path };
+  const args: HostCommandArgs<'delete_local_file'> = { path };
   if (activeWorkspaceDir !== null) args.workspaceDir = activeWorkspaceDir;
-  return (await invokeDeclaredHost<unknown>('delete_local_file', args)) === true;
+  return (await invoke('delete_local_file', args)) === true;
 }
 
 export async function localFileExists(path: string): Promise<boolean> {
   if (unusablePath(path) || !hostDeclares('file_exists')) return false;
-  return (await invokeDeclaredHost<unknown>('file_exists', { path })) === true;
+  return (await invoke('file_exists', { path })) === true;
 }
 
 export async function findLocalFilesByNames(rootDir: string, fileNames: readonly string[], maxDepth = 8): Promise<Record<string, string>> {
   if (typeof rootDir !== 'string' || rootDir.trim() === '' || fileNames.length === 0) return {};
   if (!hostDeclares('find_files_by_names')) return {};
-  return (await invokeDeclaredHost<Record<string, string> | null>('find_files_by_names', { rootDir, fileNames: [...fileNames], maxDepth })) ?? {};
+  return (await invoke('find_files_by_names', { rootDir, fileNames: [...fileNames], maxDepth })) ?? {};
 }
 
 export async function selectLocalDir(): Promise<string | null | undefined> {
   if (!hasHostBridge()) return undefined;
-  return invokeHost('select_local_dir', {});
+  return invoke('select_local_dir', {});
 }
 
 export async function selectLocalFile(): Promise<string | null | undefined> {
   if (!hasHostBridge()) return undefined;
-  return invokeHost('select_local_file', {});
+  return invoke('select_local_file', {});
 }
 
 export async function revealPath(path: string): Promise<boolean> {
   if (typeof path !== 'string' || path.trim() === '') return false;
   if (!hasHostBridge()) return false;
-  return invokeHost('reveal_path', { path });
+  return invoke('reveal_path', { path });
 }
 
 export async function openWorkspaceDir(): Promise<boolean> {
@@ -407,14 +417,14 @@ export async function openExternalUrl(url: string): Promise<boolean | undefined>
     if (typeof window !== 'undefined') window.open(url, '_blank', 'noopener,noreferrer');
     return undefined;
   }
-  return invokeHost('open_external_url', { url });
+  return invoke('open_external_url', { url });
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Tool windows
 
 export async function openNativeToolWindow(toolId: string, title: string): Promise<boolean | undefined> {
-  if (hostDeclares('open_tool_window')) return (await invokeDeclaredHost<unknown>('open_tool_window', { toolId, title })) === true;
+  if (hostDeclares('open_tool_window')) return (await invoke('open_tool_window', { toolId, title })) === true;
   if (typeof window === 'undefined') return undefined;
   window.open(`/?toolId=${encodeURIComponent(toolId)}`, `tool-${toolId}`, 'width=1280,height=820');
   return undefined;
@@ -422,16 +432,16 @@ export async function openNativeToolWindow(toolId: string, title: string): Promi
 
 export async function listOpenToolWindows(): Promise<ToolWindowEvent[]> {
   if (!hostDeclares('list_open_tool_windows')) return [];
-  return arrayOr(await invokeDeclaredHost<unknown>('list_open_tool_windows', {}));
+  return arrayOr(await invoke('list_open_tool_windows', {}));
 }
 
 export async function closeNativeToolWindows(): Promise<boolean | undefined> {
   if (!hostDeclares('close_tool_windows')) return undefined;
-  return (await invokeDeclaredHost<unknown>('close_tool_windows', {})) === true;
+  return (await invoke('close_tool_windows', {})) === true;
 }
 
 export async function closeCurrentWindow(): Promise<boolean | undefined> {
-  if (hostDeclares('close_current_window')) return (await invokeDeclaredHost<unknown>('close_current_window', {})) === true;
+  if (hostDeclares('close_current_window')) return (await invoke('close_current_window', {})) === true;
   if (typeof window !== 'undefined') window.close();
   return undefined;
 }

@@ -1,11 +1,19 @@
 // The shell-state document kept in the page's local storage when no desktop host is present (a plain
 // browser during development). It stands in for the runtime database: filtered, sorted and paged here.
-import type { PersistedStateDocument, RuntimeRecordFilters, RuntimeRecordKind, RuntimeRecordPayload } from './runtimeTypes';
+import type {
+  PersistedState,
+  PersistedStateDocument,
+  RuntimeRecordFilters,
+  RuntimeRecordKind,
+  RuntimeRecordPayload,
+} from './runtimeTypes';
 
 export const LOCAL_STATE_KEY = 'merx-toolbox-state';
 export const LOCAL_LOG_LIMIT = 500;
 
-const LIST_OF_KIND: Readonly<Record<RuntimeRecordKind, keyof PersistedStateDocument>> = {
+type RecordListField = 'tasks' | 'assets' | 'logs' | 'toolRuns' | 'roiHistory';
+
+const LIST_OF_KIND: Readonly<Record<RuntimeRecordKind, RecordListField>> = {
   task: 'tasks',
   asset: 'assets',
   log: 'logs',
@@ -57,17 +65,18 @@ export function writeLocalDocument(document: PersistedStateDocument): void {
 }
 
 /** Shell fields replace the stored ones; the stored record lists stay, since the shell always sends them empty. */
-export function writeLocalShellState(state: PersistedStateDocument): void {
+export function writeLocalShellState(state: PersistedState): void {
   const document = readLocalDocument();
-  writeLocalDocument({ ...document, providers: state.providers, keyPresence: state.keyPresence, preferences: state.preferences });
+  const providers = recordList(state.providers);
+  writeLocalDocument({ ...document, providers, keyPresence: state.keyPresence, preferences: state.preferences });
 }
 
 function listOf(document: PersistedStateDocument, kind: RuntimeRecordKind): RuntimeRecordPayload[] {
-  return document[LIST_OF_KIND[kind]] as RuntimeRecordPayload[];
+  return document[LIST_OF_KIND[kind]];
 }
 
 function setList(document: PersistedStateDocument, kind: RuntimeRecordKind, list: RuntimeRecordPayload[]): void {
-  (document as unknown as Record<string, unknown>)[LIST_OF_KIND[kind]] = list;
+  document[LIST_OF_KIND[kind]] = list;
 }
 
 export function upsertLocalRecord(kind: RuntimeRecordKind, payload: RuntimeRecordPayload): void {

@@ -1,6 +1,6 @@
 // API keys of the providers: handed to the host once for the credential store, named afterwards only by
 // their key reference. The interface never keeps a key; it only purges caches of older versions.
-import { hasHostBridge, invokeHost } from './host';
+import { hasHostBridge, invoke } from './host';
 
 /** What the key operations read from a provider entry. */
 export interface ProviderKeyTarget {
@@ -54,9 +54,9 @@ function messageOf(error: unknown): string {
 export async function saveProviderKey(provider: ProviderKeyTarget, apiKey: string): Promise<boolean> {
   if (typeof apiKey !== 'string' || apiKey.trim() === '') return false;
   const keyRef = keyRefOf(provider);
-  const saved = await invokeHost('save_provider_key', { keyRef, apiKey });
+  const saved = await invoke('save_provider_key', { keyRef, apiKey });
   if (!saved) throw new Error(saveNotConfirmedMessage(nameOf(provider)));
-  const found = await invokeHost('has_provider_key', { keyRef });
+  const found = await invoke('has_provider_key', { keyRef });
   if (found !== true) throw new Error(saveNotVerifiedMessage(nameOf(provider)));
   return true;
 }
@@ -64,7 +64,7 @@ export async function saveProviderKey(provider: ProviderKeyTarget, apiKey: strin
 /** Whether the host finds a key for the provider; false outside the host. */
 export async function hasProviderKey(provider: ProviderKeyTarget): Promise<boolean> {
   if (!hasHostBridge()) return false;
-  const found: unknown = await invokeHost('has_provider_key', { keyRef: keyRefOf(provider) });
+  const found: unknown = await invoke('has_provider_key', { keyRef: keyRefOf(provider) });
   return found === true;
 }
 
@@ -97,7 +97,7 @@ export async function clearProviderKeys(providers: readonly ProviderKeyTarget[])
     let failure: string | null = null;
     if (inHost) {
       try {
-        const answer: unknown = await invokeHost('clear_provider_key', { keyRef });
+        const answer: unknown = await invoke('clear_provider_key', { keyRef });
         if (typeof answer !== 'boolean') failure = `${keyRef}: clear_provider_key returned ${String(answer)}`;
       } catch (error) {
         failure = `${keyRef}: ${messageOf(error)}`;

@@ -1,7 +1,8 @@
 // Provider calls relayed by the host, which adds the stored key: the interface names the key reference,
 // the address and the payload, and gets the provider's answer back whatever its status.
-import { ProviderTransportError } from '../errors';
-import { hasHostBridge, invokeHost } from './host';
+import { ProviderTransportError } from '../providerFailures';
+import type { HostCommandArgs } from './commands.gen';
+import { hasHostBridge, invoke } from './host';
 import type { ProviderHttpResponse } from './types';
 
 /** What the relay reads from a provider entry. */
@@ -70,11 +71,11 @@ export function toRelayResponse(answer: ProviderHttpResponse): RelayResponse {
 
 async function relay<K extends 'provider_request' | 'provider_upload_image' | 'provider_upload_image_from_path'>(
   command: K,
-  args: Parameters<typeof invokeHost<K>>[1],
+  args: HostCommandArgs<K>,
 ): Promise<RelayResponse> {
   let answer: ProviderHttpResponse;
   try {
-    answer = await invokeHost(command, args);
+    answer = await invoke(command, args);
   } catch (error) {
     throw new ProviderTransportError(command, error);
   }

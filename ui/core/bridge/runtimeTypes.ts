@@ -1,17 +1,31 @@
 // Shapes of host answers and options used by the bridge operations, as the interface reads them.
-import type { LogFtsDiagnostics, RuntimeRecordPayload } from './types';
+import type { RuntimeRecordPayload, SavedAsset } from './types';
 
-// The record and log shapes are the host contract's own; the interface uses them under these names.
+// The contract's own shapes the operations read; records, logs and the diagnostics under the interface's names.
 export type {
   LogPruneOptions,
   LogPruneResult,
   LogFtsDiagnostics as LogFtsDiagnosticsInfo,
+  PersistedState,
   RecordKind as RuntimeRecordKind,
   RuntimeRecordPayload,
   ToolWindowBootstrapSnapshot,
   ToolWindowEvent,
   ToolWindowPageLoadEvent,
+  RuntimeDiagnostics,
+  SavedAsset,
+  StorageCleanupOptions,
+  StorageCleanupResult,
+  StorageUsageInfo,
+  WebViewRuntimeInfo,
+  WorkspaceMigrationResult,
 } from './types';
+
+/**
+ * What a record write takes: any object with a string `id`, whatever its declared type; the other fields belong
+ * to its writer. Read back, it is a RuntimeRecordPayload.
+ */
+export type RuntimeRecordInput = { readonly id: string };
 
 /** Filters of a runtime-record query; `kind` is added by the bridge operation. */
 export interface RuntimeRecordFilters {
@@ -27,94 +41,10 @@ export interface RuntimeRecordFilters {
   sort?: string;
 }
 
-export interface StorageUsageInfo {
-  workspaceDir: string;
-  totalBytes: number;
-  assetsBytes: number;
-  uploadsBytes: number;
-  generatedBytes: number;
-  videosBytes: number;
-  exportsBytes: number;
-  avatarsBytes: number;
-  tempBytes: number;
-  logsBytes: number;
-  fileCount: number;
-  errors: string[];
-}
-
-export interface StorageCleanupOptions {
-  workspaceDir?: string | null;
-  logRetentionDays: number;
-  tempRetentionDays: number;
-  exportRetentionDays: number;
-  videoRetentionDays?: number;
-}
-
-export interface StorageCleanupResult {
-  deletedLogs: number;
-  deletedTasks: number;
-  deletedAssets: number;
-  deletedToolRuns: number;
-  deletedTempFiles: number;
-  deletedUploadFiles: number;
-  deletedVideoFiles: number;
-  deletedExportFiles: number;
-  deletedLogFiles: number;
-  deletedBytes: number;
-  errors: string[];
-}
-
-export interface WebViewRuntimeInfo {
-  installed: boolean;
-  version: string | null;
-  source: string | null;
-  error: string | null;
-}
-
-export interface RuntimeDiagnostics {
-  os: string;
-  arch: string;
-  appVersion: string;
-  webView2Runtime: WebViewRuntimeInfo;
-  windowScaleFactor: number | null;
-  mainWindowInnerSize: string | null;
-  appDataDir: string;
-  workspaceDir: string;
-  databasePath: string;
-  directoriesWritable: Record<string, boolean>;
-  sqliteReady: boolean;
-  logFts: LogFtsDiagnostics;
-  keyringReady: boolean;
-  keyringInitialized: boolean;
-  keyringWritable: boolean;
-  keyringReadable: boolean;
-  keyringDeletable: boolean;
-  pathContainsUnicode: boolean;
-  pathContainsSpaces: boolean;
-  errors: string[];
-}
-
-export interface WorkspaceMigrationResult {
-  sourceWorkspaceDir: string;
-  targetWorkspaceDir: string;
-  copiedFiles: number;
-  skippedFiles: number;
-  failedFiles: number;
-  copiedBytes: number;
-  errors: string[];
-}
-
-export interface SavedAsset {
-  filePath: string;
-  bytes: number;
-  contentType: string;
-}
-
 /** A saved file together with the address the page displays it under. */
 export interface SavedAppFile extends SavedAsset {
   uri: string;
 }
-
 
 /** The shell-state document. The shell sends the record lists empty; the host answers them from the database. */
 export interface PersistedStateDocument {

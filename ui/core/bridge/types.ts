@@ -122,15 +122,90 @@ export interface ToolWindowBootstrapSnapshot {
   storageInfo?: AppStorageInfo;
 }
 
-// Answers of the workspace, file and storage commands (shapes kept beside the operations that read them).
-export type {
-  RuntimeDiagnostics,
-  SavedAsset,
-  StorageCleanupOptions,
-  StorageCleanupResult,
-  StorageUsageInfo,
-  WorkspaceMigrationResult,
-} from './runtimeTypes';
+// Answers of the workspace, file and storage commands.
+
+export interface StorageUsageInfo {
+  workspaceDir: string;
+  totalBytes: number;
+  assetsBytes: number;
+  uploadsBytes: number;
+  generatedBytes: number;
+  videosBytes: number;
+  exportsBytes: number;
+  avatarsBytes: number;
+  tempBytes: number;
+  logsBytes: number;
+  fileCount: number;
+  errors: string[];
+}
+
+export interface StorageCleanupOptions {
+  workspaceDir?: string | null;
+  logRetentionDays: number;
+  tempRetentionDays: number;
+  exportRetentionDays: number;
+  videoRetentionDays?: number;
+}
+
+export interface StorageCleanupResult {
+  deletedLogs: number;
+  deletedTasks: number;
+  deletedAssets: number;
+  deletedToolRuns: number;
+  deletedTempFiles: number;
+  deletedUploadFiles: number;
+  deletedVideoFiles: number;
+  deletedExportFiles: number;
+  deletedLogFiles: number;
+  deletedBytes: number;
+  errors: string[];
+}
+
+export interface WebViewRuntimeInfo {
+  installed: boolean;
+  version: string | null;
+  source: string | null;
+  error: string | null;
+}
+
+export interface RuntimeDiagnostics {
+  os: string;
+  arch: string;
+  appVersion: string;
+  webView2Runtime: WebViewRuntimeInfo;
+  windowScaleFactor: number | null;
+  mainWindowInnerSize: string | null;
+  appDataDir: string;
+  workspaceDir: string;
+  databasePath: string;
+  directoriesWritable: Record<string, boolean>;
+  sqliteReady: boolean;
+  logFts: LogFtsDiagnostics;
+  keyringReady: boolean;
+  keyringInitialized: boolean;
+  keyringWritable: boolean;
+  keyringReadable: boolean;
+  keyringDeletable: boolean;
+  pathContainsUnicode: boolean;
+  pathContainsSpaces: boolean;
+  errors: string[];
+}
+
+export interface WorkspaceMigrationResult {
+  sourceWorkspaceDir: string;
+  targetWorkspaceDir: string;
+  copiedFiles: number;
+  skippedFiles: number;
+  failedFiles: number;
+  copiedBytes: number;
+  errors: string[];
+}
+
+export interface SavedAsset {
+  filePath: string;
+  bytes: number;
+  contentType: string;
+}
 
 /** Lower-cased file name → the full path where it was found. */
 export type FileNameMatches = Record<string, string>;

@@ -1,9 +1,9 @@
 // The dialog through which a tool takes earlier pictures from the gallery as references: reusable images with a
 // file on disk, searchable, at most `max` chosen, handed over in the order they were chosen.
 import { useEffect, useEffectEvent, useMemo, useState } from 'react';
-import { queryRuntimeRecords } from '../../core/bridge';
-import { errorText } from '../../core/errors';
-import { normalizeAssetRecord, type AssetRecord } from '../records';
+import { errorText } from '../../core/providerFailures';
+import type { AssetRecord } from '../records';
+import { queryRecords } from '../recordsByKind';
 import { isReusableReference } from './galleryModel';
 import './gallery.css';
 
@@ -20,8 +20,13 @@ export interface GalleryPickerDialogProps {
 
 /** A gallery loader over the database: the newest image assets, normalised. */
 export async function loadGalleryImages(options: { limit?: number; offset?: number; createdAfter?: string } = {}): Promise<AssetRecord[]> {
-  const records = await queryRuntimeRecords('asset', { limit: options.limit ?? 200, offset: options.offset ?? 0, createdAfter: options.createdAfter, assetCategory: 'image', sort: 'newest' });
-  return (records as unknown as AssetRecord[]).map(normalizeAssetRecord);
+  return queryRecords('asset', {
+    limit: options.limit ?? 200,
+    offset: options.offset ?? 0,
+    createdAfter: options.createdAfter,
+    assetCategory: 'image',
+    sort: 'newest',
+  });
 }
 
 export function pickerMatches(asset: AssetRecord, search: string): boolean {

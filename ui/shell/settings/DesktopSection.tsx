@@ -68,7 +68,7 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
 
   const addAndAppend = (entry: LogEntry) => {
     log([entry]);
-    void appendRuntimeLogs([entry as unknown as Parameters<typeof appendRuntimeLogs>[0][number]]);
+    void appendRuntimeLogs([entry]);
   };
 
   const rebuildIndex = async () => {

@@ -7,10 +7,10 @@ import {
   openWorkspaceDir,
   selectWorkspaceDir,
   setActiveWorkspaceDir,
-  upsertRuntimeRecord,
   type StorageUsageInfo,
 } from '../../core/bridge';
 import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
+import { saveRecord } from '../../runtime/recordsByKind';
 import { DEFAULT_WORKSPACE_DIR, normalizeGalleryRetentionDays, normalizeLogRetentionDays } from '../../runtime/preferences';
 import { cleanupNotice, formatBytes, rewriteWorkspaceRecordPaths } from './storageModel';
 import type { SettingsSectionProps } from './types';
@@ -148,8 +148,8 @@ export default function StorageSection({ context }: SettingsSectionProps) {
     // Records are rewritten only after every file was copied (or counted), so a failure above loses nothing.
     const rewritten = rewriteWorkspaceRecordPaths(context.getHeldRecords(), result.sourceWorkspaceDir, result.targetWorkspaceDir);
     context.replaceHeldRecords({ assets: rewritten.assets, tasks: rewritten.tasks });
-    for (const asset of rewritten.changedAssets) void upsertRuntimeRecord('asset', asset as unknown as Parameters<typeof upsertRuntimeRecord>[1]);
-    for (const task of rewritten.changedTasks) void upsertRuntimeRecord('task', task as unknown as Parameters<typeof upsertRuntimeRecord>[1]);
+    for (const asset of rewritten.changedAssets) void saveRecord('asset', asset);
+    for (const task of rewritten.changedTasks) void saveRecord('task', task);
     patchPreferences({ workspaceDir: target.workspaceDir });
     const metadata = {
       sourceWorkspaceDir: result.sourceWorkspaceDir,

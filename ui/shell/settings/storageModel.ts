@@ -1,8 +1,9 @@
 // What the storage and desktop sections compute: byte sizes, the cleanup sentence, the record path rewrite
 // after a workspace migration, and the shell's cleanup run.
 import type { RuntimeStateSnapshot, StorageCleanupOptions, StorageCleanupResult } from '../../core/bridge';
-import { compareLogsNewestFirst, createErrorLogEntry, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../../core/logEntries';
-import { normalizeAssetRecord, normalizeRoiHistoryRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../../runtime/records';
+import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
+import { normalizeAssetRecord, type AssetRecord, type TaskRecord } from '../../runtime/records';
+import { heldRecordsOf, type HeldRecords } from '../../runtime/recordsByKind';
 
 const UNITS = ['B', 'KB', 'MB', 'GB'] as const;
 
@@ -96,7 +97,7 @@ export function rewriteWorkspaceRecordPaths(
 export interface CleanupRunnerDependencies {
   runStorageCleanup: (options: StorageCleanupOptions) => Promise<StorageCleanupResult | undefined>;
   loadRuntimeState: () => Promise<RuntimeStateSnapshot>;
-  replaceRecords: (records: { tasks: TaskRecord[]; assets: AssetRecord[]; logs: LogEntry[]; roiHistory: RoiHistoryRecord[]; toolRuns: ToolRunRecord[] }) => void;
+  replaceRecords: (records: HeldRecords) => void;
   log: (entries: LogEntry[]) => void;
 }
 
@@ -122,13 +123,7 @@ export async function runLocalStorageCleanup(
   }
   try {
     const state = await dependencies.loadRuntimeState();
-    dependencies.replaceRecords({
-      tasks: state.tasks as unknown as TaskRecord[],
-      assets: (state.assets as unknown as AssetRecord[]).map(normalizeAssetRecord),
-      logs: state.logs.map(normalizeStoredLogEntry).sort(compareLogsNewestFirst),
-      roiHistory: (state.roiHistory as unknown as RoiHistoryRecord[]).map(normalizeRoiHistoryRecord),
-      toolRuns: state.toolRuns as unknown as ToolRunRecord[],
-    });
+    dependencies.replaceRecords(heldRecordsOf(state));
   } catch (error) {
     dependencies.log([createErrorLogEntry({ error, category: 'storage', scope: '自动清理', event: 'storage.cleanup_failed', message: '本地存储清理失败', source: CLEANUP_SOURCE })]);
     return result;
