@@ -112,7 +112,7 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
     });
     listen('tool-window-page-load', (payload) => {
       if (!isToolWindowEvent(payload)) return;
-      const load = payload as unknown as ToolWindowPageLoadEvent;
+      const load: ToolWindowEvent & Partial<ToolWindowPageLoadEvent> = payload;
       const url = sanitizeLoadUrl(String(load.url ?? ''));
       const metadata = { toolId: load.toolId, label: load.label, loadEvent: load.event, url };
       if (load.event === 'finished') {
