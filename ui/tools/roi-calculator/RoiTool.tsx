@@ -30,15 +30,24 @@ import { MultiEditor, MultiResults, SummaryStrip, type RowActions } from './RoiM
 import { ResultPanel, SingleForm } from './RoiFields';
 import { ConfirmDialog, HistoryDetailDialog, HistoryPanel, ReaderDialog, localDateTime, type HistoryActions } from './RoiHistoryPanel';
 import {
-  aiFailureText,
-  analysisResult,
-  analysisSkuRows,
-  analysisTemplate,
   ALL_HISTORY_FILTERS,
-  analysisPreview,
   applyHistoryRecord,
   buildRoiHistoryRecord,
   cardProductName,
+  readHistoryRecord,
+  rebuildHistoryRecord,
+  ROI_TOOL_ID,
+  ROI_TOOL_NAME,
+  toolRunFromHistory,
+  type HistoryFilters,
+  type RoiMode,
+} from './roiHistory';
+import {
+  aiFailureText,
+  analysisPreview,
+  analysisResult,
+  analysisSkuRows,
+  analysisTemplate,
   historyCardFileName,
   historyReportFileName,
   isAbsolutePath,
@@ -46,15 +55,8 @@ import {
   liveCardFileName,
   liveReportFileName,
   multiSummaryText,
-  readHistoryRecord,
-  rebuildHistoryRecord,
-  ROI_TOOL_ID,
-  ROI_TOOL_NAME,
   singleSummaryText,
-  toolRunFromHistory,
-  type HistoryFilters,
-  type RoiMode,
-} from './roiHistory';
+} from './roiTexts';
 import { createRoiPorts, type RoiPorts } from './roiPorts';
 import {
   aggregateSkuRows,
