@@ -3,13 +3,13 @@ import { memo, useState, type ReactNode } from 'react';
 import { money, percent, ratio } from './format';
 import type { RoiDiagnosis } from './roi';
 import {
-  analysisPreview,
   filterRoiHistory,
   historyFilterOptions,
   type HistoryFilters,
   type RoiHistoryView,
   UNRECORDED_MODEL,
 } from './roiHistory';
+import { analysisPreview } from './roiTexts';
 
 export const localDateTime = (iso: string | undefined): string => {
   const time = iso ? Date.parse(iso) : NaN;
