@@ -60,6 +60,7 @@ import { applyExecutionText, recipeExecutionText } from './prompts';
 import { SLOT_STATUS_LABELS, SUITE_TOOL_ID, SUITE_TOOL_NAME, SlotCancellation } from './suiteRun';
 import './mainImageTool.css';
 import { useOwnedRoots, useToolRouting } from '../shared/toolRouting';
+import { PreviewDialog } from '../shared/PreviewDialog';
 
 const DRAFT = toolDraftConfigs['main-image'];
 /** Milliseconds for durations logged by event handlers. */
@@ -830,41 +831,16 @@ export function MainImageTool({ context }: ToolViewProps) {
       )}
 
       {preview !== null && previewAssets[preview] && (
-        <PreviewDialog assets={previewAssets} index={preview} onMove={setPreview} onClose={() => setPreview(null)} />
+        <PreviewDialog
+          pictures={previewAssets}
+          index={preview}
+          onMove={setPreview}
+          onClose={() => setPreview(null)}
+          label={(picture) => picture.title}
+          showTitle={false}
+          showPosition={false}
+        />
       )}
-    </div>
-  );
-}
-
-function PreviewDialog({ assets, index, onMove, onClose }: { assets: AssetRecord[]; index: number; onMove: (index: number) => void; onClose: () => void }) {
-  const asset = assets[index];
-  useEffect(() => {
-    const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-      if (event.key === 'ArrowLeft') onMove((index - 1 + assets.length) % assets.length);
-      if (event.key === 'ArrowRight') onMove((index + 1) % assets.length);
-    };
-    window.addEventListener('keydown', listener);
-    return () => window.removeEventListener('keydown', listener);
-  }, [assets.length, index, onClose, onMove]);
-  return (
-    <div className="modal-backdrop" onClick={onClose}>
-      <div className="modal preview-dialog" role="dialog" aria-label={asset.title} onClick={(event) => event.stopPropagation()}>
-        <img src={asset.uri} alt={asset.title} />
-        {assets.length > 1 && (
-          <div className="modal-actions">
-            <button type="button" onClick={() => onMove((index - 1 + assets.length) % assets.length)}>
-              上一张
-            </button>
-            <button type="button" onClick={() => onMove((index + 1) % assets.length)}>
-              下一张
-            </button>
-          </div>
-        )}
-        <button type="button" onClick={onClose}>
-          关闭预览
-        </button>
-      </div>
     </div>
   );
 }
