@@ -37,25 +37,22 @@ import { OUTPUT_KINDS, OUTPUT_KIND_INFO, newSuiteRunId, referenceLimits, type Ou
 import { prepareReferences, type ReferenceImage, type Resolution } from '../shared/pipeline';
 import {
   PLAN_SOURCES,
-  buildPlanRequest,
   defaultRecipes,
   defaultSelection,
   defaultStoryboard,
   mergeRecipes,
   mergeStoryboard,
-  planningSystemMessage,
-  readPlanAnswer,
   rowsFromSelection,
   selectionForKindCount,
   sortSelection,
-  suiteStrategy,
   type ConfigRow,
   type ImageRecipe,
   type PlanContentModule,
   type PlanSource,
   type StoryboardSlot,
-  type SuiteStrategy,
 } from './planning';
+import { readPlanAnswer } from './planAnswer';
+import { buildPlanRequest, planningSystemMessage, suiteStrategy, type SuiteStrategy } from './planRequest';
 import { applyExecutionText, recipeExecutionText } from './prompts';
 import { SLOT_STATUS_LABELS, SUITE_TOOL_ID, SUITE_TOOL_NAME, SlotCancellation } from './suiteRun';
 import './mainImageTool.css';
