@@ -9,7 +9,8 @@ import type { ImageHostPort } from '../shared/hostPort';
 import { OUTPUT_KIND_INFO, type OutputKind } from '../shared/outputKinds';
 import { prepareReferences, type ImagePlatform, type PollOptions, type ReferenceImage, type Resolution } from '../shared/pipeline';
 import type { ConfigRow, ImageRecipe, StoryboardSlot } from './planning';
-import { buildPromptRecord, buildPromptUnit, type PromptUnit } from './prompts';
+import { buildPromptRecord } from './prompts';
+import { planSlots, remoteUrls, type SlotPlan } from './slotPlan';
 import {
   SUITE_TOOL_ID,
   SUITE_TOOL_NAME,
@@ -21,7 +22,6 @@ import {
   type SuiteSlot,
   type SuiteRunOutcome,
   type SuiteSummary,
-  type SuiteUnit,
 } from './suiteRun';
 import type { ToolRunStore } from '../shared/runStore';
 
@@ -96,7 +96,7 @@ export async function runImageSet(input: ImageSetRunInput): Promise<ImageSetRunR
   const run = openRun(input, slots);
   try {
     const references = await uploadReferences(input, run);
-    const plan = planSlots(input, run, references);
+    const plan = planSlots(input, run.slots, references);
     const outcome = await generateSlots(input, run, plan, references);
     return finishRun(input, run, plan, outcome);
   } catch (error) {
@@ -112,14 +112,6 @@ export interface OpenRun {
   baseMetadata: Record<string, unknown>;
   /** When the upload started: durations count from here. */
   started: number;
-}
-
-/** The run's plan: one prompt unit per picture and the slots at the sizes their rows ask for. */
-export interface SlotPlan {
-  units: (PromptUnit & { slotId: string })[];
-  suiteUnits: SuiteUnit[];
-  promptBlueprints: Record<string, unknown>[];
-  runSlots: RunSlot[];
 }
 
 /** Nothing to run: a warning, the notice, and no records. */
@@ -246,73 +238,11 @@ export async function uploadReferences(input: ImageSetRunInput, run: OpenRun): P
   return uploaded.references;
 }
 
-/** One prompt unit per slot from its recipe, row size and storyboard entry; throws for a slot without recipe. */
-export function planSlots(input: ImageSetRunInput, run: OpenRun, references: readonly ReferenceImage[]): SlotPlan {
-  const imageUrls = remoteUrls(references);
-  const units = run.slots.map((slot) => {
-    const recipe = input.recipes.find((item) => item.outputType === slot.outputType && item.index === slot.index);
-    if (!recipe) throw new Error(`${OUTPUT_KIND_INFO[slot.outputType].shortLabel} ${slot.index + 1} 缺少出图策略。`);
-    const size = input.rows.find((row) => row.outputType === slot.outputType)?.size ?? slot.size;
-    const storyboard = input.storyboard.find(
-      (entry) => entry.outputType === slot.outputType && entry.index === slot.index,
-    );
-    const unit = buildPromptUnit({
-      outputType: slot.outputType,
-      index: slot.index,
-      recipe,
-      productName: input.productName,
-      productBrief: input.productBrief,
-      language: input.language,
-      platform: input.platform,
-      size,
-      storyboard,
-      productImageUrls: imageUrls,
-    });
-    return { ...unit, slotId: slot.id };
-  });
-  const suiteUnits: SuiteUnit[] = units.map((unit) => ({
-    slotId: unit.slotId,
-    id: unit.id,
-    prompt: unit.prompt,
-    blueprintId: unit.blueprintId,
-    blueprintName: unit.blueprintName,
-    recipeId: unit.recipe.recipeId,
-    recipeTitle: unit.recipe.title,
-    role: unit.role,
-    recipe: unit.recipe,
-    promptJson: buildPromptRecord({
-      ...recordBase(input, imageUrls),
-      outputType: unit.outputType,
-      count: 1,
-      size: unit.size,
-      unit,
-    }),
-  }));
-  const promptBlueprints = units.map((unit) => ({
-    id: unit.id,
-    outputType: unit.outputType,
-    index: unit.index + 1,
-    blueprintId: unit.blueprintId,
-    blueprintName: unit.blueprintName,
-    recipeId: unit.recipe.recipeId,
-    recipeTitle: unit.recipe.title,
-    role: unit.role,
-    contentModules: unit.contentModules,
-    storyboard: unit.storyboard,
-    objective: unit.objective,
-  }));
-  const runSlots = run.slots.map((slot) => ({
-    ...slot,
-    size: units.find((unit) => unit.slotId === slot.id)?.size ?? slot.size,
-  }));
-  return { units, suiteUnits, promptBlueprints, runSlots };
-}
-
 /** The planned pictures at the provider (through the set runner), with the task's progress and slot entries. */
 export function generateSlots(
   input: ImageSetRunInput,
   run: OpenRun,
-  plan: SlotPlan,
+  plan: SlotPlan<RunSlot>,
   references: readonly ReferenceImage[],
 ): Promise<SuiteRunOutcome> {
   const { taskId, baseMetadata } = run;
@@ -404,7 +334,7 @@ function logSlotOutcome(input: ImageSetRunInput, taskId: string, slot: RunSlot, 
 export function finishRun(
   input: ImageSetRunInput,
   run: OpenRun,
-  plan: SlotPlan,
+  plan: SlotPlan<RunSlot>,
   outcome: SuiteRunOutcome,
 ): ImageSetRunResult {
   const n = run.slots.length;
@@ -508,21 +438,4 @@ export function failRun(input: ImageSetRunInput, run: OpenRun, error: unknown): 
   ]);
   input.onNotice?.(message);
   return { taskId: run.taskId, notice: message };
-}
-
-function remoteUrls(references: readonly ReferenceImage[]): string[] {
-  return references.map((reference) => reference.remoteUrl ?? '').filter((url) => url !== '');
-}
-
-function recordBase(input: ImageSetRunInput, imageUrls: readonly string[]) {
-  return {
-    productName: input.productName,
-    brandName: input.brandName,
-    productBrief: input.productBrief,
-    language: input.language,
-    platform: input.platform,
-    template: input.template,
-    productImageUrls: imageUrls,
-    legacyPlanAvailable: false,
-  };
 }
