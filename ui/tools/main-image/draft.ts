@@ -10,7 +10,6 @@ import {
   defaultStoryboard,
   mergeRecipes,
   mergeStoryboard,
-  readContentModules,
   readPlanSource,
   readRecipe,
   readStoryboardSlot,
@@ -21,8 +20,9 @@ import {
   type PlanContentModule,
   type PlanSource,
   type StoryboardSlot,
-  type SuiteStrategy,
 } from './planning';
+import { readContentModules } from './planAnswer';
+import type { SuiteStrategy } from './planRequest';
 
 export const LANGUAGES: readonly string[] = [
   '简体中文 / Chinese Simplified / 中国大陆',

@@ -1,28 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import { getPlatformProfile } from '../../core/platformProfiles';
 import {
-  blueprintRoleFor,
-  buildPlanRequest,
-  cleanReadablePlan,
   defaultRecipes,
   defaultSelection,
   defaultStoryboard,
-  isConcrete,
-  localContentModules,
   mergeRecipes,
-  planningSystemMessage,
-  readPlanAnswer,
   readPlanSource,
   readRecipe,
-  repairRecipe,
   restoreSelection,
   rowsFromSelection,
   selectionForKindCount,
-  shorten,
   sortSelection,
-  textHash,
   type ImageRecipe,
 } from './planning';
+import { cleanReadablePlan, localContentModules, readPlanAnswer } from './planAnswer';
+import { buildPlanRequest, planningSystemMessage } from './planRequest';
+import { shorten } from './planText';
+import { blueprintRoleFor, isConcrete, repairRecipe, textHash } from './recipeRepair';
 import { findVisualTemplate, UNIVERSAL_BLUEPRINTS } from './catalogue';
 
 const selection = defaultSelection();

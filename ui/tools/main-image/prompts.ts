@@ -4,7 +4,9 @@
 import { DEFAULT_STORYBOARD, findVisualTemplate, type RoleObjective, type VisualTemplate } from './catalogue';
 import { OUTPUT_KIND_INFO, type OutputKind } from '../shared/outputKinds';
 import type { ImagePlatform } from '../shared/pipeline';
-import { blueprintRoleFor, removeStoryboardWording, shorten, type ImageRecipe, type StoryboardSlot } from './planning';
+import type { ImageRecipe, StoryboardSlot } from './planning';
+import { shorten } from './planText';
+import { blueprintRoleFor, removeStoryboardWording } from './recipeRepair';
 
 export const OBJECTIVE_LABELS: Readonly<Record<RoleObjective, string>> = {
   click: '提升点击率和首屏识别',
