@@ -1,18 +1,19 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { countRuntimeRecords, localFileExists, queryRuntimeRecords, revealPath, selectLocalFile, type RuntimeRecordFilters } from '../core/bridge';
+import { useCallback, useMemo, useState } from 'react';
+import { localFileExists, revealPath, selectLocalFile, type RuntimeRecordFilters, type RuntimeRecordPayload } from '../core/bridge';
 import { fileTimestamp, exportJsonWithDialog } from './jsonExport';
-import { createErrorLogEntry, createSlowOperationLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../core/logEntries';
-import { isRealPath, mergeById, sortTasks, type TaskRecord, type TaskSort } from '../runtime/records';
+import { createErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../core/logEntries';
+import { isRealPath, sortTasks, type TaskRecord, type TaskSort } from '../runtime/records';
 import { Icon } from './Icon';
 import { showNotice } from './notices';
 import { Pagination } from './Pagination';
+import { usePagedRecords, type PagedRecordsLogText } from './records/usePagedRecords';
+import { useSearchInput } from './records/useSearchInput';
 import { taskNoticeFor } from './taskNotices';
 import {
   TASKS_PAGE_SIZE,
   TASK_STATUS_LABELS,
   filterTasks,
   formatDuration,
-  pageCount,
   taskCost,
   taskFailure,
   taskProviderTaskId,
@@ -38,8 +39,18 @@ export interface TasksPageProps {
 }
 
 const SCOPE = '任务记录';
-const SEARCH_DELAY_MS = 250;
-const EXPORT_PAGE = 500;
+
+const PAGE_LOG_TEXT: PagedRecordsLogText = {
+  scope: SCOPE,
+  pageSlowMessage: '任务记录分页查询耗时偏高',
+  pageSource: 'TasksPage.queryRuntimeRecords',
+  pageFailedEvent: 'task.page_query_failed',
+  pageFailedMessage: '任务记录分页查询失败，已回退到本地已加载记录',
+  countSlowMessage: '任务记录计数查询耗时偏高',
+  countSource: 'TasksPage.countRuntimeRecords',
+};
+
+const tasksFromRecords = (records: RuntimeRecordPayload[]) => records as unknown as TaskRecord[];
 
 const STATUS_FILTERS: ReadonlyArray<[TaskStatusFilter, string]> = [
   ['all', '全部'],
@@ -73,31 +84,12 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     },
     [writeLog],
   );
-  const [searchInput, setSearchInput] = useState('');
-  const [search, setSearch] = useState('');
+  const [searchInput, setSearchInput, search] = useSearchInput();
   const [status, setStatus] = useState<TaskStatusFilter>('all');
   const [sort, setSort] = useState<TaskSort>('newest');
-  const [page, setPage] = useState(1);
-  const [matchCount, setMatchCount] = useState<number | null>(null);
-  const [databasePage, setDatabasePage] = useState<TaskRecord[] | null>(null);
   const [missing, setMissing] = useState<ReadonlySet<string>>(new Set());
   const [scanning, setScanning] = useState(false);
   const [exporting, setExporting] = useState(false);
-  const logRef = useRef(log);
-  logRef.current = log;
-
-  useEffect(() => {
-    const timer = setTimeout(() => setSearch(searchInput.trim().toLowerCase()), SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [searchInput]);
-
-  // A change of filter or order starts again at the first page.
-  const filterKey = `${search}\n${status}\n${sort}`;
-  const [pagedFilterKey, setPagedFilterKey] = useState(filterKey);
-  if (pagedFilterKey !== filterKey) {
-    setPagedFilterKey(filterKey);
-    setPage(1);
-  }
 
   const filtered = useMemo(() => sortTasks(filterTasks(tasks, status, search), sort), [tasks, status, search, sort]);
 
@@ -112,99 +104,22 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     });
   }
 
-  useEffect(() => {
-    let cancelled = false;
-    const started = performance.now();
-    countRuntimeRecords('task', { query: search, status })
-      .then((count) => {
-        if (cancelled) return;
-        setMatchCount(Number.isFinite(count) ? count : null);
-        const slow = createSlowOperationLogEntry({
-          durationMs: performance.now() - started,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'runtime.records_count_slow',
-          message: '任务记录计数查询耗时偏高',
-          source: 'TasksPage.countRuntimeRecords',
-          metadata: { query: search, status },
-        });
-        if (slow) logRef.current([slow]);
-      })
-      .catch((error) => {
-        if (cancelled) return;
-        setMatchCount(null);
-        logRef.current([
-          createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'TasksPage.countRuntimeRecords' }),
-        ]);
-      });
-    return () => {
-      cancelled = true;
-    };
-  }, [search, status, tasks.length]);
-
-  // The page is read again whenever the page, the filters or the held tasks change; it is loading until that read settles.
-  const pageRequest = useMemo(() => ({ page, search, status, sort, tasks }), [page, search, status, sort, tasks]);
-  const [settledRequest, setSettledRequest] = useState<typeof pageRequest | null>(null);
-  const pageLoading = settledRequest !== pageRequest;
-  useEffect(() => {
-    let cancelled = false;
-    const started = performance.now();
-    const { page, search, status, sort } = pageRequest;
-    queryRuntimeRecords('task', { offset: (page - 1) * TASKS_PAGE_SIZE, limit: TASKS_PAGE_SIZE, query: search, status, sort })
-      .then((records) => {
-        if (cancelled) return;
-        setDatabasePage(records as unknown as TaskRecord[]);
-        const slow = createSlowOperationLogEntry({
-          durationMs: performance.now() - started,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'runtime.records_page_query_slow',
-          message: '任务记录分页查询耗时偏高',
-          source: 'TasksPage.queryRuntimeRecords',
-          metadata: { page, query: search, status, sort },
-        });
-        if (slow) logRef.current([slow]);
-      })
-      .catch((error) => {
-        if (cancelled) return;
-        setDatabasePage(null);
-        logRef.current([
-          createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'task.page_query_failed', message: '任务记录分页查询失败，已回退到本地已加载记录', source: 'TasksPage.queryRuntimeRecords' }),
-        ]);
-      })
-      .finally(() => {
-        if (!cancelled) setSettledRequest(pageRequest);
-      });
-    return () => {
-      cancelled = true;
-    };
-  }, [pageRequest]);
-
-  const total = Math.max(matchCount ?? filtered.length, filtered.length);
-  const pages = pageCount(total);
-  const shown = useMemo(() => {
-    const start = (page - 1) * TASKS_PAGE_SIZE;
-    if (databasePage === null) return filtered.slice(start, start + TASKS_PAGE_SIZE);
-    if (page === 1) {
-      // Held copies are the freshest (the queue moves them in memory only).
-      const held = new Map(filtered.map((task) => [task.id, task]));
-      const merged = mergeById(databasePage, filtered).map((task) => held.get(task.id) ?? task);
-      return sortTasks(merged, sort).slice(0, TASKS_PAGE_SIZE);
-    }
-    return databasePage;
-  }, [databasePage, filtered, page, sort]);
-
-  const goToPage = useCallback(
-    async (target: number) => {
-      const next = Math.min(Math.max(1, target), pages);
-      const firstIndex = (next - 1) * TASKS_PAGE_SIZE;
-      if (firstIndex >= filtered.length && (matchCount === null || firstIndex < matchCount)) {
-        await onLoadMore({ offset: firstIndex, limit: TASKS_PAGE_SIZE, query: search, status, sort });
-      }
-      setPage(next);
-    },
-    [filtered.length, matchCount, onLoadMore, pages, search, sort, status],
-  );
+  const queryFilters = useMemo(() => ({ query: search, status }), [search, status]);
+  const { page, pages, total, matchCount, shown, pageLoading, setDatabasePage, goToPage, queryAllMatching } =
+    usePagedRecords({
+      kind: 'task',
+      filters: queryFilters,
+      sort,
+      pageSize: TASKS_PAGE_SIZE,
+      matching: filtered,
+      held: tasks,
+      fromRecords: tasksFromRecords,
+      sortRecords: sortTasks,
+      onLoadMore,
+      log,
+      logText: PAGE_LOG_TEXT,
+      keepCountWhileCounting: true,
+    });
 
   const filterActive = search !== '' || status !== 'all';
   const showLoadMore = hasMore || (matchCount !== null && matchCount > filtered.length) || (filterActive && matchCount === null);
@@ -298,12 +213,7 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
   const exportMatching = async () => {
     setExporting(true);
     try {
-      const exported: TaskRecord[] = [];
-      for (;;) {
-        const batch = await queryRuntimeRecords('task', { offset: exported.length, limit: EXPORT_PAGE, query: search, status, sort });
-        exported.push(...(batch as unknown as TaskRecord[]));
-        if (batch.length < EXPORT_PAGE || (matchCount !== null && exported.length >= matchCount)) break;
-      }
+      const exported = await queryAllMatching();
       const counts = { totalTaskCount: tasks.length, filteredTaskCount: filtered.length, databaseMatchCount: matchCount, exportedTaskCount: exported.length };
       const path = await exportJsonWithDialog(
         {

@@ -2,7 +2,7 @@
 // state and records, and stays in step with the other windows through the sync events.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import iconUrl from '../../assets/icon.svg';
-import { normalizeProviders, builtInProviders, type ProviderConfig } from '../../providers/catalog';
+import { normalizeProviders, builtInProviders } from '../../providers/catalog';
 import { findTool } from '../../core/toolRegistry';
 import {
   appendRuntimeLogs,
@@ -19,17 +19,16 @@ import {
   type RuntimeRecordPayload,
 } from '../../core/bridge';
 import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
-import { defaultAppPreferences, sanitizeShellPreferences, type AppPreferences } from '../../runtime/preferences';
+import { sanitizeShellPreferences } from '../../runtime/preferences';
 import { NoticeArea } from '../NoticeArea';
 import { useAppliedTheme } from '../theme';
-import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type RoiHistoryRecord, type TaskRecord, type ToolRunRecord } from '../../runtime/records';
-import { createRuntimeStore } from '../../runtime/runtimeStore';
-import { applyRuntimeSyncEvent, emitRuntimeSync, subscribeRuntimeSync } from '../../runtime/runtimeSync';
+import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type TaskRecord } from '../../runtime/records';
+import { emitRuntimeSync } from '../../runtime/runtimeSync';
 import { shellStateDocument } from '../../runtime/shellState';
 import { buildToolRuntimeContext } from '../tools/runtimeContext';
 import { setToolAgentBinding as applyToolAgentBinding } from '../../runtime/agents';
 import { ToolView } from '../tools/ToolView';
-import { useHeld, useHeldList } from '../useHeld';
+import { useRuntimeSetup } from '../useRuntimeSetup';
 import { APP_VERSION } from '../updateCheck';
 import '../tools/tools.css';
 
@@ -85,18 +84,12 @@ function createLocalStateWriter(write: () => Promise<void>): () => void {
 
 export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
   const tool = findTool(toolId);
-  const [platformId, heldPlatformId] = useHeld(() => 'amazon');
-  const [providerId, heldProviderId] = useHeld(() => 'apimart');
-  const [providers, heldProviders] = useHeld<ProviderConfig[]>(builtInProviders);
-  const [keyPresence, heldKeyPresence] = useHeld<Record<string, boolean>>(() => ({}));
-  const [preferences, heldPreferences] = useHeld<AppPreferences>(defaultAppPreferences);
+  const runtime = useRuntimeSetup('tool');
+  const { platformId, heldPlatformId, providerId, heldProviderId, providers, heldProviders } = runtime;
+  const { keyPresence, heldKeyPresence, preferences, heldPreferences, store } = runtime;
+  const { tasks, assets, heldLogs, roiHistory } = runtime;
   const [storageInfo, setStorageInfo] = useState<AppStorageInfo | undefined>(undefined);
   const [ready, setReady] = useState(false);
-  const [tasks, heldTasks] = useHeldList<TaskRecord>();
-  const [assets, heldAssets] = useHeldList<AssetRecord>();
-  const [, heldLogs] = useHeldList<LogEntry>();
-  const [, heldToolRuns] = useHeldList<ToolRunRecord>();
-  const [roiHistory, heldRoiHistory] = useHeldList<RoiHistoryRecord>();
 
   // The window's own entries: merged at once, appended and broadcast in one batch 80 ms after the first.
   const logBatch = useMemo(() => createLogBatch(), []);
@@ -127,23 +120,6 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
       if (!hasHostBridge()) schedule();
     };
   }, [heldKeyPresence, heldPreferences, heldProviders, windowLog]);
-
-  const store = useMemo(
-    () =>
-      createRuntimeStore({
-        getPlatformId: heldPlatformId.get,
-        getProviderId: heldProviderId.get,
-        tasks: heldTasks,
-        assets: heldAssets,
-        logs: heldLogs,
-        toolRuns: heldToolRuns,
-        roiHistory: heldRoiHistory,
-        normalizeAsset: normalizeAssetRecord,
-        sync: true,
-        syncOrigin: 'tool',
-      }),
-    [heldAssets, heldLogs, heldPlatformId, heldProviderId, heldRoiHistory, heldTasks, heldToolRuns],
-  );
 
   // Start-up.
   const started = useRef(false);
@@ -214,28 +190,6 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
       else clearTimeout(handle);
     };
   }, [ready, heldKeyPresence, keyPresence, providerId, providers, toolId, windowLog]);
-
-  // Sync with the other windows, exactly as the main window applies events.
-  useEffect(
-    () =>
-      subscribeRuntimeSync((event, payload) => {
-        const change = applyRuntimeSyncEvent({ tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get(), roiHistory: heldRoiHistory.get() }, event, payload);
-        if (change.kind === 'preferences') {
-          heldPreferences.set(change.preferences);
-          if (change.preferences.defaultProviderId) heldProviderId.set(change.preferences.defaultProviderId);
-        } else if (change.kind === 'providers') heldProviders.set(normalizeProviders(change.providers));
-        else if (change.kind === 'keyPresence') heldKeyPresence.set(change.keyPresence);
-        else if (change.kind === 'lists') {
-          const { lists } = change;
-          if (lists.tasks) heldTasks.set(lists.tasks);
-          if (lists.assets) heldAssets.set(lists.assets);
-          if (lists.logs) heldLogs.set(lists.logs);
-          if (lists.toolRuns) heldToolRuns.set(lists.toolRuns);
-          if (lists.roiHistory) heldRoiHistory.set(lists.roiHistory);
-        }
-      }),
-    [heldAssets, heldKeyPresence, heldLogs, heldPreferences, heldProviderId, heldProviders, heldRoiHistory, heldTasks, heldToolRuns],
-  );
 
   const setToolAgentBinding = useCallback(
     (bindTool: string, agentId: string) => {
