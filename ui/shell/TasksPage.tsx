@@ -3,6 +3,7 @@ import { localFileExists, revealPath, selectLocalFile, type RuntimeRecordFilters
 import { fileTimestamp, exportJsonWithDialog } from './jsonExport';
 import { createErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../core/logEntries';
 import { isRealPath, sortTasks, type TaskRecord, type TaskSort } from '../runtime/records';
+import { readRecords } from '../runtime/recordsByKind';
 import { Icon } from './Icon';
 import { showNotice } from './notices';
 import { Pagination } from './Pagination';
@@ -50,7 +51,7 @@ const PAGE_LOG_TEXT: PagedRecordsLogText = {
   countSource: 'TasksPage.countRuntimeRecords',
 };
 
-const tasksFromRecords = (records: RuntimeRecordPayload[]) => records as unknown as TaskRecord[];
+const tasksFromRecords = (records: RuntimeRecordPayload[]) => readRecords('task', records);
 
 const STATUS_FILTERS: ReadonlyArray<[TaskStatusFilter, string]> = [
   ['all', '全部'],

@@ -11,12 +11,10 @@ import {
 } from '../core/logEntries';
 import {
   mergeById,
-  normalizeAssetRecord,
   sortAssets,
   sortTasks,
-  type AssetRecord,
-  type TaskRecord,
 } from '../runtime/records';
+import { readRecords } from '../runtime/recordsByKind';
 import type { HasMoreFlags } from './startup';
 import type { RuntimeSetup } from './useRuntimeSetup';
 
@@ -60,9 +58,9 @@ export function useRecordLoading(runtime: RuntimeSetup, log: (entries: LogEntry[
         const page = await queryRuntimeRecords(RECORD_KIND[kind], query);
         loaded = page.length;
         if (kind === 'tasks') {
-          heldTasks.set(sortTasks(mergeById(heldTasks.get(), page as unknown as TaskRecord[]), filters.sort ?? 'newest'));
+          heldTasks.set(sortTasks(mergeById(heldTasks.get(), readRecords('task', page)), filters.sort ?? 'newest'));
         } else if (kind === 'assets') {
-          const incoming = (page as unknown as AssetRecord[]).map(normalizeAssetRecord);
+          const incoming = readRecords('asset', page);
           heldAssets.set(sortAssets(mergeById(heldAssets.get(), incoming), filters.sort ?? 'newest'));
         } else {
           const held = heldLogs.get();

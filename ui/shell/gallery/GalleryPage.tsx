@@ -7,14 +7,14 @@ import {
   revealPath,
   selectLocalDir,
   selectLocalFile,
-  upsertRuntimeRecord,
   type RuntimeRecordFilters,
   type RuntimeRecordPayload,
 } from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
 import { createErrorLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
-import { isRealPath, normalizeAssetRecord, sortAssets, type AssetRecord, type AssetSort } from '../../runtime/records';
+import { isRealPath, sortAssets, type AssetRecord, type AssetSort } from '../../runtime/records';
+import { readRecords, saveRecord } from '../../runtime/recordsByKind';
 import {
   GALLERY_DAY_CHOICES,
   GALLERY_PAGE_SIZE,
@@ -63,7 +63,7 @@ const PAGE_LOG_TEXT: PagedRecordsLogText = {
 };
 
 const assetsFromRecords = (records: RuntimeRecordPayload[]) =>
-  (records as unknown as AssetRecord[]).map(normalizeAssetRecord).filter(isGalleryVisible);
+  readRecords('asset', records).filter(isGalleryVisible);
 
 /** Escape closes the topmost dialog. */
 function useEscape(active: boolean, onEscape: () => void) {
@@ -233,7 +233,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     let saved = false;
     let failure: unknown = new Error('upsertRuntimeRecord(asset) returned false');
     try {
-      saved = await upsertRuntimeRecord('asset', next as unknown as RuntimeRecordPayload);
+      saved = await saveRecord('asset', next);
     } catch (error) {
       failure = error;
     }
@@ -273,7 +273,7 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
         const path = found[name];
         if (typeof path !== 'string' || path === '') continue;
         const next = relocatedAsset(asset, path, { batchRelocatedAt: relocatedAt, batchRelocateRootDir: folder });
-        if (await upsertRuntimeRecord('asset', next as unknown as RuntimeRecordPayload)) changed.set(asset.id, next);
+        if (await saveRecord('asset', next)) changed.set(asset.id, next);
         else failedIds.push(asset.id);
       }
       applyChanged(changed);

@@ -13,16 +13,15 @@ import {
   initializeLocalRuntime,
   loadToolWindowBootstrapState,
   persistRuntimeState,
-  queryRuntimeRecords,
   setActiveWorkspaceDir,
   type AppStorageInfo,
-  type RuntimeRecordPayload,
 } from '../../core/bridge';
 import { createErrorLogEntry, mergeLogEntries, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import { sanitizeShellPreferences } from '../../runtime/preferences';
 import { NoticeArea } from '../NoticeArea';
 import { useAppliedTheme } from '../theme';
-import { LOG_LIMIT, normalizeAssetRecord, type AssetRecord, type TaskRecord } from '../../runtime/records';
+import { LOG_LIMIT } from '../../runtime/records';
+import { queryRecords } from '../../runtime/recordsByKind';
 import { emitRuntimeSync } from '../../runtime/runtimeSync';
 import { shellStateDocument } from '../../runtime/shellState';
 import { buildToolRuntimeContext } from '../tools/runtimeContext';
@@ -46,7 +45,7 @@ function createLogBatch() {
     const entries = pending;
     pending = [];
     if (entries.length === 0) return;
-    void appendRuntimeLogs(entries as unknown as RuntimeRecordPayload[]);
+    void appendRuntimeLogs(entries);
     void emitRuntimeSync('runtime-logs-created', { record: entries, origin: 'tool' });
   };
   const add = (entries: readonly LogEntry[]) => {
@@ -220,10 +219,10 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         store,
         log: store.addLogs,
         setToolAgentBinding,
-        loadGalleryAssets: async (options = {}) =>
-          (await queryRuntimeRecords('asset', { limit: options.limit ?? 200, offset: options.offset ?? 0, createdAfter: options.createdAfter })).map((record) => normalizeAssetRecord(record as unknown as AssetRecord)),
-        loadTaskRecords: async (options = {}) =>
-          (await queryRuntimeRecords('task', { limit: options.limit ?? 100, offset: options.offset ?? 0, createdAfter: options.createdAfter })) as unknown as TaskRecord[],
+        loadGalleryAssets: (options = {}) =>
+          queryRecords('asset', { limit: options.limit ?? 200, offset: options.offset ?? 0, createdAfter: options.createdAfter }),
+        loadTaskRecords: (options = {}) =>
+          queryRecords('task', { limit: options.limit ?? 100, offset: options.offset ?? 0, createdAfter: options.createdAfter }),
         sandbox: tool ? { instanceId: `native-${tool.id}`, toolId: tool.id, toolName: tool.name } : undefined,
       }),
     [assets, heldPlatformId, keyPresence, platformId, preferences, providerId, providers, roiHistory, setToolAgentBinding, storageInfo, store, tasks, tool],
@@ -232,7 +231,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
   const close = () => {
     closeCurrentWindow().catch((error: unknown) => {
       const entry = createErrorLogEntry({ error, category: 'ui', scope: '工具窗口', event: 'tool_window.close_current_failed', message: '关闭当前工具窗口失败', source: 'StandaloneToolWindowApp.close' });
-      void appendRuntimeLogs([entry as unknown as RuntimeRecordPayload]);
+      void appendRuntimeLogs([entry]);
       void emitRuntimeSync('runtime-logs-created', { record: [entry], origin: 'tool' });
     });
   };

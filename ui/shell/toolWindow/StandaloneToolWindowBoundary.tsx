@@ -1,6 +1,6 @@
 // The tool window's last line of defence: a render failure of the window shows its message and a way out.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { appendRuntimeLogs, closeCurrentWindow, type RuntimeRecordPayload } from '../../core/bridge';
+import { appendRuntimeLogs, closeCurrentWindow } from '../../core/bridge';
 import { createErrorLogEntry } from '../../core/logEntries';
 import { emitRuntimeSync } from '../../runtime/runtimeSync';
 import { sanitizeRenderTrace } from './renderTrace';
@@ -27,7 +27,7 @@ export class StandaloneToolWindowBoundary extends Component<Props, { error: Erro
       source: 'StandaloneToolWindowBoundary.componentDidCatch',
       metadata: { toolId: this.props.toolId, componentStack: sanitizeRenderTrace(info.componentStack) },
     });
-    void appendRuntimeLogs([entry as unknown as RuntimeRecordPayload]);
+    void appendRuntimeLogs([entry]);
     void emitRuntimeSync('runtime-logs-created', { record: [entry], origin: 'tool' });
   }
 
