@@ -38,7 +38,7 @@ export function MainImageTool({ context }: ToolViewProps) {
   const log = useImageSetLog(context, environment, productName, photos.length);
 
   const intake = usePhotoIntake(context, state, environment, log);
-  const { galleryOpen, setGalleryOpen, importGallery } = intake;
+  const { galleryOpen, closeGallery, importGallery } = intake;
   const editing = usePlanEditing(context, state, environment, log);
   const { planning, strategyOpen, setStrategyOpen } = editing;
 
@@ -230,7 +230,7 @@ export function MainImageTool({ context }: ToolViewProps) {
           max={Math.max(limit - photos.length, 1)}
           loader={() => context.loadGalleryAssets({ limit: 200 })}
           onImport={importGallery}
-          onCancel={() => setGalleryOpen(false)}
+          onCancel={closeGallery}
         />
       )}
 
