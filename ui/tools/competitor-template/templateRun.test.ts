@@ -4,7 +4,7 @@ import { startFakeProvider, type FakeProvider } from '../../../e2e/fakeProvider.
 import { builtInProviders, type ProviderConfig } from '../../providers/catalog';
 import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
-import { createLoopbackPort } from '../shared/loopbackPort';
+import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import { emptyRow, type TemplateReference, type TemplateResult, type TemplateRow } from './competitorModel';
 import { GENERIC_POLICY, buildRowPrompt } from './referencePolicy';
 import { UploadShare, runTemplateRow, type RowRunInput } from './templateRun';

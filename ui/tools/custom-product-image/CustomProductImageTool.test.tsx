@@ -7,7 +7,7 @@ import { builtInProviders } from '../../providers/catalog';
 import { defaultAppPreferences } from '../../runtime/preferences';
 import { toolDraftConfigs, toolDraftKey } from '../shared/drafts';
 import { getPlatformProfile } from '../../core/platformProfiles';
-import { testToolHost } from '../shared/testHost';
+import { testToolHost } from '../shared/testing/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { CustomProductImageTool } from './CustomProductImageTool';
 

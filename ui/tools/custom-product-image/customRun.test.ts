@@ -4,7 +4,7 @@ import { startFakeProvider, type FakeProvider } from '../../../e2e/fakeProvider.
 import { builtInProviders, type ProviderConfig } from '../../providers/catalog';
 import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
-import { createLoopbackPort } from '../shared/loopbackPort';
+import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import { taskPrompt, viewSlots, type CustomSlot } from './customModel';
 import { runCustomStep, type CustomStepInput } from './customRun';
 import type { ToolRunStore } from '../shared/runStore';

@@ -9,7 +9,7 @@ import { afterAll, bench, describe } from 'vitest';
 import { startFakeProvider } from '../../../e2e/fakeProvider.mjs';
 import { builtInProviders } from '../../providers/catalog';
 import { getPlatformProfile } from '../../core/platformProfiles';
-import { createLoopbackPort } from '../shared/loopbackPort';
+import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import { OUTPUT_KINDS } from '../shared/outputKinds';
 import { runSuiteChunks, type SuiteSlot, type SuiteUnit } from './suiteRun';
 

@@ -8,7 +8,7 @@ import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/recor
 import { getPlatformProfile } from '../../core/platformProfiles';
 import { findVisualTemplate } from './catalogue';
 import { runImageSet, runnableSlots, type ImageSetRunInput, type RunSlot } from './imageSetRun';
-import { createLoopbackPort } from '../shared/loopbackPort';
+import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import { defaultRecipes, defaultSelection, defaultStoryboard, rowsFromSelection } from './planning';
 import type { ReferenceImage } from '../shared/pipeline';
 import type { ToolRunStore } from '../shared/runStore';

@@ -7,7 +7,7 @@ import type { RoutingContext } from '../../providers/routing';
 import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord } from '../../runtime/records';
 import { getPlatformProfile } from '../../core/platformProfiles';
-import { createLoopbackPort, type LoopbackPort } from '../shared/loopbackPort';
+import { createLoopbackPort, type LoopbackPort } from '../shared/testing/loopbackPort';
 import type { ImageHostPort } from '../shared/hostPort';
 import type { ReferenceImage } from '../shared/pipeline';
 import { OUTPUT_KINDS } from '../shared/outputKinds';

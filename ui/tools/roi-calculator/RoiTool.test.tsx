@@ -6,7 +6,7 @@ import type { LogEntry } from '../../core/logEntries';
 import { defaultAppPreferences } from '../../runtime/preferences';
 import type { RoiHistoryRecord } from '../../runtime/records';
 import { builtInProviders } from '../../providers/catalog';
-import { testToolHost } from '../shared/testHost';
+import { testToolHost } from '../shared/testing/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { getPlatformProfile } from '../../core/platformProfiles';
 import type { RoiPorts } from './roiPorts';

@@ -8,7 +8,7 @@ import { getPlatformProfile } from '../../core/platformProfiles';
 import { builtInProviders } from '../../providers/catalog';
 import type { RoiAnalysisInput } from '../../providers/providerClient';
 import { defaultAppPreferences } from '../../runtime/preferences';
-import { testToolHost } from '../shared/testHost';
+import { testToolHost } from '../shared/testing/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import type { RoiMode } from './roiHistory';
 import type { RoiPorts } from './roiPorts';

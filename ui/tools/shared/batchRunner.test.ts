@@ -4,7 +4,7 @@ import { startFakeProvider, type FakeProvider } from '../../../e2e/fakeProvider.
 import { builtInProviders, type ProviderConfig } from '../../providers/catalog';
 import { getPlatformProfile } from '../../core/platformProfiles';
 import { BATCH_MISSING_PICTURE, batchSize, cutBatches, runImageBatches, type BatchSlot, type SlotFailure } from './batchRunner';
-import { createLoopbackPort } from './loopbackPort';
+import { createLoopbackPort } from './testing/loopbackPort';
 
 let fake: FakeProvider;
 beforeAll(async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AssetRecord } from '../../runtime/records';
 import { TINY_PNG } from '../../../e2e/fakeProvider.mjs';
-import { createLoopbackPort } from './loopbackPort';
+import { createLoopbackPort } from './testing/loopbackPort';
 import { isReusableGalleryImage, readImageSize, referenceFromGalleryAsset, sniffImageType, takeInReferenceFile, type PickedFile } from './intake';
 
 const png = new Uint8Array(TINY_PNG);

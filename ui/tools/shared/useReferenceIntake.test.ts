@@ -9,7 +9,7 @@ import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord } from '../../runtime/records';
 import type { ImageHostPort } from './hostPort';
 import type { ReferenceImage } from './pipeline';
-import { testToolHost } from './testHost';
+import { testToolHost } from './testing/testHost';
 import {
   NOT_A_PICTURE,
   useReferenceIntake,

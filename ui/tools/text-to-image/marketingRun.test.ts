@@ -6,7 +6,7 @@ import type { RoutingContext } from '../../providers/routing';
 import type { LogEntry } from '../../core/logEntries';
 import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/records';
 import { RelayResponse } from '../../core/bridge/providerRelay';
-import { createLoopbackPort } from '../shared/loopbackPort';
+import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import type { ReferenceImage } from '../shared/pipeline';
 import { LANG_ZH, buildScenario, findPlatform, findPurpose, fitSlots, scenarioProfile, type ResultSlot } from './marketingModel';
 import { runMarketingGeneration, type MarketingRunInput } from './marketingRun';

@@ -1,7 +1,7 @@
 // A host port for tests and benchmarks that does what the host does, over loopback: it adds each
 // provider's key to relayed calls and "saves" downloaded pictures in memory.
-import { RelayResponse, joinProviderUrl } from '../../core/bridge/providerRelay';
-import type { ImageHostPort, SaveTarget, SavedAppFile } from './hostPort';
+import { RelayResponse, joinProviderUrl } from '../../../core/bridge/providerRelay';
+import type { ImageHostPort, SaveTarget, SavedAppFile } from '../hostPort';
 
 export interface LoopbackPortOptions {
   /** keyRef → API key. */

@@ -1,7 +1,7 @@
 // A host for view tests: every operation the test did not hand in fails loudly, so a test never reaches the
 // bridge by accident.
-import type { ImageHostPort } from './hostPort';
-import type { ToolHost } from './toolHost';
+import type { ImageHostPort } from '../hostPort';
+import type { ToolHost } from '../toolHost';
 
 const missing = (name: string) => () => Promise.reject(new Error(`host operation not provided by the test: ${name}`));
 
