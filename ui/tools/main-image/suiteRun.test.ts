@@ -160,8 +160,8 @@ describe('planning chunks', () => {
 
 describe('a twelve-picture run against the fake provider', () => {
   it('saves every picture, six tasks at a time, uploading the photo once per provider', async () => {
-    // Tasks that take a while, so the first wave is still running when the sixth is created.
-    fake.addProvider('sk-steady', { taskLatencyMs: 150 });
+    // Tasks that take a while, so the first wave is still running when the sixth is created, even on a busy machine.
+    fake.addProvider('sk-steady', { taskLatencyMs: 600 });
     const run = harness({}, undefined, createLoopbackPort({ keys: { 'provider:apimart': 'sk-steady' } }));
     const outcome = await runSuiteChunks(run.input);
     expect(outcome.concurrency).toBe(6);
