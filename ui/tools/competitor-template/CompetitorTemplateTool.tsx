@@ -6,6 +6,7 @@ import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../runtime/agents'
 import { createToolLogEntry, listProviderRoutes } from '../../providers/routing';
 import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
 import { browserDraftStorage, clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
+import { PreviewDialog } from '../shared/PreviewDialog';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
 import { referenceFromGalleryAsset } from '../shared/intake';
 import { useReferenceIntake } from '../shared/useReferenceIntake';
@@ -439,15 +440,14 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
       )}
 
       {preview && (
-        <div className="modal-backdrop" onClick={() => setPreview(null)}>
-          <div className="modal preview-dialog" role="dialog" aria-label={preview.title} onClick={(event) => event.stopPropagation()}>
-            <h4>{preview.title}</h4>
-            <img src={preview.uri} alt={preview.title} />
-            <button type="button" onClick={() => setPreview(null)}>
-              关闭预览
-            </button>
-          </div>
-        </div>
+        <PreviewDialog
+          pictures={[preview]}
+          index={0}
+          onMove={() => undefined}
+          onClose={() => setPreview(null)}
+          label={(picture) => picture.title}
+          closeOnEscape={false}
+        />
       )}
     </div>
   );

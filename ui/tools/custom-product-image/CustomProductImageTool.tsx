@@ -3,6 +3,7 @@
 // Each step is one task through customRun.ts; useCustomProduct holds both flows' state and the draft.
 import { DEFAULT_AGENT_SELECTION } from '../../runtime/agents';
 import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
+import { PreviewDialog } from '../shared/PreviewDialog';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
 import { CUSTOMIZATION_TYPES, REFERENCE_KIND_LABELS, type CustomSlot, type ReferenceKind } from './customModel';
 import { useCustomProduct } from './useCustomProduct';
@@ -345,15 +346,14 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
         />
       )}
       {preview && (
-        <div className="modal-backdrop" onClick={() => setPreview(null)}>
-          <div className="modal preview-dialog" role="dialog" aria-label={preview.title} onClick={(event) => event.stopPropagation()}>
-            <h4>{preview.title}</h4>
-            <img src={preview.uri} alt={preview.title} />
-            <button type="button" onClick={() => setPreview(null)}>
-              关闭预览
-            </button>
-          </div>
-        </div>
+        <PreviewDialog
+          pictures={[preview]}
+          index={0}
+          onMove={() => undefined}
+          onClose={() => setPreview(null)}
+          label={(picture) => picture.title}
+          closeOnEscape={false}
+        />
       )}
     </div>
   );

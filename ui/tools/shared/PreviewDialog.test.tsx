@@ -17,7 +17,7 @@ const pictures: PreviewPicture[] = [
   { uri: 'merx-asset://local/c.png', title: '小红书营销图片 03' },
 ];
 
-type Options = Pick<PreviewDialogProps, 'label' | 'showTitle' | 'showPosition' | 'texts'>;
+type Options = Pick<PreviewDialogProps, 'label' | 'showTitle' | 'showPosition' | 'texts' | 'closeOnEscape'>;
 
 function Harness({ list, start, options }: { list: PreviewPicture[]; start: number; options: Options }) {
   const [index, setIndex] = useState(start);
@@ -115,6 +115,36 @@ describe('PreviewDialog', () => {
     render(pictures, 0);
     close();
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  describe('a single picture titled by itself that Escape does not close', () => {
+    const single = () => render([pictures[1]], 0, { label: (picture) => picture.title, closeOnEscape: false });
+
+    it('shows the heading, the picture and the close button only', () => {
+      single();
+      const dialog = container?.querySelector('.modal-backdrop > .modal.preview-dialog[role="dialog"]');
+      expect(dialog?.getAttribute('aria-label')).toBe('小红书营销图片 02');
+      expect(Array.from(dialog?.children ?? []).map((item) => item.tagName)).toEqual(['H4', 'IMG', 'BUTTON']);
+      expect(title()).toBe('小红书营销图片 02');
+      expect(container?.querySelector('img')?.getAttribute('src')).toBe('merx-asset://local/b.png');
+      expect(buttons()).toEqual(['关闭预览']);
+    });
+
+    it('stays open on Escape', () => {
+      single();
+      press('Escape');
+      expect(onClose).not.toHaveBeenCalled();
+      expect(dialogLabel()).toBe('小红书营销图片 02');
+    });
+
+    it.each([
+      ['关闭预览', () => act(() => button('关闭预览')?.click())],
+      ['a click beside the dialog', () => act(() => container?.querySelector<HTMLElement>('.modal-backdrop')?.click())],
+    ])('still closes on %s', (_name, close) => {
+      single();
+      close();
+      expect(onClose).toHaveBeenCalledTimes(1);
+    });
   });
 
   it('a click on the picture keeps the preview open', () => {

@@ -1,5 +1,6 @@
 // A picture preview over the tool: a list the user steps through (buttons or arrow keys, wrapping at both
-// ends) and closes with Escape, the close button or a click beside the dialog. Label and texts come from the tool.
+// ends) and closes with Escape, the close button or a click beside the dialog. Label and texts come from the
+// tool, which may also keep Escape from closing it.
 import { useEffect } from 'react';
 
 export interface PreviewPicture {
@@ -43,6 +44,8 @@ export interface PreviewDialogProps {
   /** "2/5" beside the stepping buttons. */
   showPosition?: boolean;
   texts?: Partial<PreviewTexts>;
+  /** Whether Escape closes the preview; the close button and a click beside it always do. */
+  closeOnEscape?: boolean;
 }
 
 export function PreviewDialog({
@@ -54,19 +57,20 @@ export function PreviewDialog({
   showTitle = true,
   showPosition = true,
   texts,
+  closeOnEscape = true,
 }: PreviewDialogProps) {
   const picture = pictures[index];
   const several = pictures.length > 1;
   const { previous, next, close } = { ...DEFAULT_PREVIEW_TEXTS, ...texts };
   useEffect(() => {
     const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
+      if (closeOnEscape && event.key === 'Escape') onClose();
       else if (several && event.key === 'ArrowLeft') onMove(wrapIndex(index, -1, pictures.length));
       else if (several && event.key === 'ArrowRight') onMove(wrapIndex(index, 1, pictures.length));
     };
     window.addEventListener('keydown', listener);
     return () => window.removeEventListener('keydown', listener);
-  }, [index, onClose, onMove, pictures.length, several]);
+  }, [closeOnEscape, index, onClose, onMove, pictures.length, several]);
   if (!picture) return null;
   const name = typeof label === 'function' ? label(picture) : label;
   return (

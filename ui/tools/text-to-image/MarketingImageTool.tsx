@@ -3,6 +3,7 @@
 // holds the state, the guards and the draft. Model and provider text is always rendered as text.
 import { DEFAULT_AGENT_SELECTION } from '../../runtime/agents';
 import { GalleryPickerDialog } from '../../runtime/gallery/GalleryPickerDialog';
+import { PreviewDialog } from '../shared/PreviewDialog';
 import type { ToolViewProps } from '../shared/toolRuntimeContext';
 import type { Resolution } from '../shared/pipeline';
 import {
@@ -16,7 +17,6 @@ import {
   hasRealLocalPath,
   type MarketingPlatformId,
 } from './marketingModel';
-import { MarketingPreviewDialog } from './MarketingPreviewDialog';
 import { useMarketingImage } from './useMarketingImage';
 import './marketingImageTool.css';
 
@@ -299,7 +299,7 @@ export function MarketingImageTool({ context }: ToolViewProps) {
         />
       )}
 
-      {preview && <MarketingPreviewDialog pictures={preview.pictures} index={preview.index} onMove={movePreview} onClose={closePreview} />}
+      {preview && <PreviewDialog pictures={preview.pictures} index={preview.index} onMove={movePreview} onClose={closePreview} />}
     </div>
   );
 }

@@ -10,6 +10,7 @@ import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { isReusableGalleryImage, referenceFromGalleryAsset } from '../shared/intake';
 import { useReferenceIntake } from '../shared/useReferenceIntake';
 import { useOwnedRoots, useToolRouting } from '../shared/toolRouting';
+import { resultPreview, type PreviewPicture } from '../shared/PreviewDialog';
 import { referenceLimits } from '../shared/outputKinds';
 import type { ReferenceImage, Resolution } from '../shared/pipeline';
 import { acceptMarketingDraft, marketingDraftDocument } from './marketingDraft';
@@ -42,7 +43,6 @@ import {
   type StyleId,
 } from './marketingModel';
 import { captionDocument, captionSystemMessage, optimizeDocument, optimizeSystemMessage } from './marketingDocuments';
-import { resultPreview, type PreviewPicture } from './MarketingPreviewDialog';
 import { runMarketingGeneration } from './marketingRun';
 
 const DRAFT = toolDraftConfigs['text-to-image'];
