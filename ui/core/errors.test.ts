@@ -56,8 +56,15 @@ describe('provider HTTP errors', () => {
     const body = { error: { message: 'Incorrect API key', code: 'invalid_api_key', type: 'invalid_request_error' } };
     const requestId = requestIdFromHeaders({ 'X-Request-Id': 'abc' });
     const error = createProviderHttpError(body, { fallback: '模型读取失败', statusCode: 401, requestId });
-    expect(error.message).toBe('模型读取失败：HTTP 401，Incorrect API key，错误码 invalid_api_key，类型 invalid_request_error，请求 ID abc');
-    expect(error).toMatchObject({ statusCode: 401, providerErrorCode: 'invalid_api_key', providerErrorType: 'invalid_request_error', providerRequestId: 'abc' });
+    expect(error.message).toBe(
+      '模型读取失败：HTTP 401，Incorrect API key，错误码 invalid_api_key，类型 invalid_request_error，请求 ID abc',
+    );
+    expect(error).toMatchObject({
+      statusCode: 401,
+      providerErrorCode: 'invalid_api_key',
+      providerErrorType: 'invalid_request_error',
+      providerRequestId: 'abc',
+    });
     expect(classifyProviderFailure(error)).toMatchObject({ code: 'provider_auth_failed', retryable: false });
     expect(normalizeAppError(error, { category: 'provider' })).toMatchObject({
       code: 'provider_auth_failed',
@@ -69,7 +76,9 @@ describe('provider HTTP errors', () => {
   });
 
   it('reads a numeric body code as text and the body request id when no header has one', () => {
-    expect(extractProviderError({ code: 1002, msg: 'bad', data: { trace_id: 't-9' } }, { fallback: 'f', statusCode: 400 })).toEqual({
+    expect(
+      extractProviderError({ code: 1002, msg: 'bad', data: { trace_id: 't-9' } }, { fallback: 'f', statusCode: 400 }),
+    ).toEqual({
       statusCode: 400,
       message: 'bad',
       providerErrorCode: '1002',
@@ -80,7 +89,11 @@ describe('provider HTTP errors', () => {
   it('repeats the fallback for a 404 with an empty body and classifies it by its words', () => {
     const plain = createProviderHttpError({}, { fallback: '图片任务创建失败', statusCode: 404 });
     expect(plain.message).toBe('图片任务创建失败：HTTP 404，图片任务创建失败');
-    expect(classifyProviderFailure(plain, 404)).toMatchObject({ code: 'provider_unknown_error', retryable: true, statusCode: 404 });
+    expect(classifyProviderFailure(plain, 404)).toMatchObject({
+      code: 'provider_unknown_error',
+      retryable: true,
+      statusCode: 404,
+    });
     const model = createProviderHttpError('', { fallback: '模型不存在', statusCode: 404 });
     expect(classifyProviderFailure(model, 404)).toMatchObject({ code: 'provider_unavailable', retryable: true });
   });
@@ -116,7 +129,12 @@ describe('failure classification', () => {
     [new Error(''), 429, 'provider_rate_limited', 'Provider 触发限流'],
     [new Error(''), 503, 'provider_server_error', 'Provider 服务异常'],
     [new Error(''), undefined, 'provider_unknown_error', 'Provider 调用失败'],
-    [Object.assign(new Error(''), { providerErrorCode: 'provider_model_missing' }), undefined, 'provider_model_missing', 'Provider 模型未配置'],
+    [
+      Object.assign(new Error(''), { providerErrorCode: 'provider_model_missing' }),
+      undefined,
+      'provider_model_missing',
+      'Provider 模型未配置',
+    ],
     [new Error('fetch failed'), undefined, 'provider_network_failed', 'fetch failed'],
     [new Error('余额不足'), undefined, 'provider_rate_limited', '余额不足'],
   ])('%s with status %s → %s', (error, status, code, summary) => {
@@ -133,7 +151,9 @@ describe('normalizeAppError', () => {
     ['写入失败：磁盘空间不足', 'file_disk_full', false],
     ['something odd', 'storage_failed', true],
   ])('storage: %s → %s (retryable %s)', (message, code, retryable) => {
-    expect(normalizeAppError(new Error(message), { category: 'storage', fallbackMessage: '本地记录写入失败' })).toMatchObject({
+    expect(
+      normalizeAppError(new Error(message), { category: 'storage', fallbackMessage: '本地记录写入失败' }),
+    ).toMatchObject({
       code,
       retryable,
       recoverable: true,
@@ -175,7 +195,9 @@ describe('upload answers', () => {
   });
 
   it('prefers an absolute expiry and ignores non-web addresses', () => {
-    expect(extractUploadExpiry({ expires_at: '2025-02-01T00:00:00Z', expires_in: 10 }, { nowMs })).toBe('2025-02-01T00:00:00.000Z');
+    expect(extractUploadExpiry({ expires_at: '2025-02-01T00:00:00Z', expires_in: 10 }, { nowMs })).toBe(
+      '2025-02-01T00:00:00.000Z',
+    );
     expect(extractUploadedFileUrl({ url: 'file:///tmp/x.png', files: [{ url: 'http://h/x' }] })).toBe('http://h/x');
     expect(extractUploadExpiry({}, { nowMs })).toBeUndefined();
   });

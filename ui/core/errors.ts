@@ -27,7 +27,8 @@ export type StorageFailureCode =
   | 'file_io_error'
   | 'storage_failed';
 
-export type AppErrorCode = ProviderFailureCode | StorageFailureCode | 'validation_failed' | 'network_failed' | 'unknown_error';
+export type AppErrorCode =
+  ProviderFailureCode | StorageFailureCode | 'validation_failed' | 'network_failed' | 'unknown_error';
 
 export type AppErrorCategory = 'provider' | 'storage' | 'validation' | 'network';
 
@@ -54,7 +55,13 @@ export const NETWORK_USER_MESSAGE = '网络请求失败，请稍后重试。';
 export const UNKNOWN_USER_MESSAGE = '操作失败，请查看系统日志。';
 export const PROVIDER_USER_MESSAGE = 'Provider 调用失败。';
 
-const SQLITE_CODES: readonly StorageFailureCode[] = ['sqlite_locked', 'sqlite_permission', 'sqlite_disk_full', 'sqlite_io_error', 'sqlite_corrupt'];
+const SQLITE_CODES: readonly StorageFailureCode[] = [
+  'sqlite_locked',
+  'sqlite_permission',
+  'sqlite_disk_full',
+  'sqlite_io_error',
+  'sqlite_corrupt',
+];
 
 const FILE_RULES: ReadonlyArray<[RegExp, StorageFailureCode]> = [
   [/file_permission_denied|permission denied|denied|无权限|权限/i, 'file_permission_denied'],
@@ -71,7 +78,11 @@ export function classifyStorageError(message: string): StorageFailureCode {
   return 'storage_failed';
 }
 
-const NOT_RETRYABLE_STORAGE: ReadonlySet<AppErrorCode> = new Set(['file_disk_full', 'sqlite_disk_full', 'sqlite_corrupt']);
+const NOT_RETRYABLE_STORAGE: ReadonlySet<AppErrorCode> = new Set([
+  'file_disk_full',
+  'sqlite_disk_full',
+  'sqlite_corrupt',
+]);
 
 function nonEmpty(text: string | undefined): string | undefined {
   return typeof text === 'string' && text !== '' ? text : undefined;
@@ -92,7 +103,12 @@ export function normalizeAppError(error: unknown, options: NormalizeAppErrorOpti
     if (found) statusCode = Number(found[1]);
   }
   const fields = providerFieldsOf(error);
-  const base = (code: AppErrorCode, userMessage: string, retryable: boolean, recoverable: boolean): NormalizedAppError => {
+  const base = (
+    code: AppErrorCode,
+    userMessage: string,
+    retryable: boolean,
+    recoverable: boolean,
+  ): NormalizedAppError => {
     const normalized: NormalizedAppError = { code, userMessage, detail: message, retryable, recoverable, ...fields };
     if (statusCode !== undefined) normalized.statusCode = statusCode;
     return normalized;
@@ -101,7 +117,12 @@ export function normalizeAppError(error: unknown, options: NormalizeAppErrorOpti
   if (options.category === 'provider') {
     const classified = classifyProviderFailure(error, statusCode);
     statusCode = classified.statusCode;
-    return base(classified.code, nonEmpty(classified.summary) ?? fallback ?? PROVIDER_USER_MESSAGE, classified.retryable, classified.retryable);
+    return base(
+      classified.code,
+      nonEmpty(classified.summary) ?? fallback ?? PROVIDER_USER_MESSAGE,
+      classified.retryable,
+      classified.retryable,
+    );
   }
   if (options.category === 'storage' || /file|path|保存|写入|读取|download|upload|sqlite/i.test(message)) {
     const code = classifyStorageError(message);

@@ -64,8 +64,22 @@ describe('shortenPath', () => {
 describe('metadata redaction', () => {
   it('masks prompt keys but not promptLength', () => {
     expect(
-      redactLogMetadata({ prompt: 'a red cup', finalPrompt: 'x', apiKey: 'k', promptLength: 9, system_prompt: 's', fileName: 'a.png' }),
-    ).toEqual({ prompt: '[redacted]', finalPrompt: '[redacted]', apiKey: '[redacted]', promptLength: 9, system_prompt: '[redacted]', fileName: '[redacted]' });
+      redactLogMetadata({
+        prompt: 'a red cup',
+        finalPrompt: 'x',
+        apiKey: 'k',
+        promptLength: 9,
+        system_prompt: 's',
+        fileName: 'a.png',
+      }),
+    ).toEqual({
+      prompt: '[redacted]',
+      finalPrompt: '[redacted]',
+      apiKey: '[redacted]',
+      promptLength: 9,
+      system_prompt: '[redacted]',
+      fileName: '[redacted]',
+    });
   });
 
   it('walks lists, scrubs strings and turns dates into ISO text', () => {
@@ -103,7 +117,17 @@ describe('entry builders', () => {
     expect(entry.createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(entry.message).toBe('see [redacted-url]');
     expect(entry.detail).toBe('Authorization: Bearer [redacted]');
-    expect(normalizeLogEntry({ id: 'log_fixed', createdAt: '2025-01-01T00:00:00.000Z', level: 'info', category: 'app', event: 'e', scope: 's', message: 'm' })).toMatchObject({
+    expect(
+      normalizeLogEntry({
+        id: 'log_fixed',
+        createdAt: '2025-01-01T00:00:00.000Z',
+        level: 'info',
+        category: 'app',
+        event: 'e',
+        scope: 's',
+        message: 'm',
+      }),
+    ).toMatchObject({
       id: 'log_fixed',
       createdAt: '2025-01-01T00:00:00.000Z',
     });
@@ -127,13 +151,24 @@ describe('entry builders', () => {
     [1999, { level: 'info', recoverable: false }],
     [2000, { level: 'warning', recoverable: true }],
   ])('slow operation of %i ms', (durationMs, expected) => {
-    const entry = createSlowOperationLogEntry({ durationMs, scope: '启动加载', event: 'runtime.bootstrap_slow', message: '慢' });
+    const entry = createSlowOperationLogEntry({
+      durationMs,
+      scope: '启动加载',
+      event: 'runtime.bootstrap_slow',
+      message: '慢',
+    });
     if (expected === undefined) expect(entry).toBeUndefined();
     else expect(entry).toMatchObject({ ...expected, category: 'app', durationMs });
   });
 
   it('turns a thrown text into an error entry', () => {
-    const entry = createErrorLogEntry({ error: 'boom', category: 'ui', scope: '前端', event: 'window.error', message: '出错' });
+    const entry = createErrorLogEntry({
+      error: 'boom',
+      category: 'ui',
+      scope: '前端',
+      event: 'window.error',
+      message: '出错',
+    });
     expect(entry).toMatchObject({ level: 'error', detail: 'boom', recoverable: true });
     expect(typeof entry.stack).toBe('string');
   });
@@ -159,7 +194,11 @@ describe('entry builders', () => {
 
   it('merges logs newest first without duplicates', () => {
     const at = (id: string, createdAt: string) => normalizeStoredLogEntry({ id, createdAt, message: id });
-    const merged = mergeLogEntries([at('a', '2025-01-01'), at('b', '2025-01-03')], [at('a', '2025-01-01'), at('c', '2025-01-02')], 2);
+    const merged = mergeLogEntries(
+      [at('a', '2025-01-01'), at('b', '2025-01-03')],
+      [at('a', '2025-01-01'), at('c', '2025-01-02')],
+      2,
+    );
     expect(merged.map((entry) => entry.id)).toEqual(['b', 'c']);
   });
 });

@@ -6,17 +6,7 @@ import { errorText } from './providerFailures';
 export type LogLevel = 'error' | 'warning' | 'info' | 'debug';
 
 export type LogCategory =
-  | 'app'
-  | 'provider'
-  | 'storage'
-  | 'task'
-  | 'ui'
-  | 'gallery'
-  | 'tool'
-  | 'export'
-  | 'system'
-  | 'runtime'
-  | 'network';
+  'app' | 'provider' | 'storage' | 'task' | 'ui' | 'gallery' | 'tool' | 'export' | 'system' | 'runtime' | 'network';
 
 export interface LogEntry {
   id: string;
@@ -48,8 +38,24 @@ export const LOG_METADATA_DEPTH = 8;
 const TRUNCATED_SUFFIX = '...[truncated]';
 
 const LOG_ENTRY_KEYS: ReadonlyArray<keyof LogEntry> = [
-  'id', 'createdAt', 'level', 'category', 'event', 'scope', 'message', 'detail', 'statusCode', 'taskId',
-  'providerId', 'platformId', 'requestId', 'durationMs', 'source', 'stack', 'recoverable', 'metadata',
+  'id',
+  'createdAt',
+  'level',
+  'category',
+  'event',
+  'scope',
+  'message',
+  'detail',
+  'statusCode',
+  'taskId',
+  'providerId',
+  'platformId',
+  'requestId',
+  'durationMs',
+  'source',
+  'stack',
+  'recoverable',
+  'metadata',
 ];
 
 function newLogId(): string {
@@ -61,7 +67,10 @@ function newLogId(): string {
 
 const SECRET_RULES: ReadonlyArray<[RegExp, string | ((...groups: string[]) => string)]> = [
   [/(authorization\s*[:=]\s*bearer\s+)[^\s,;"}]+/gi, '$1[redacted]'],
-  [/(accessToken|refreshToken|apiKey|api_key|password|secret|token|验证码|verificationCode)(["'\s:=]+)[^"',;\s}]+/gi, '$1$2[redacted]'],
+  [
+    /(accessToken|refreshToken|apiKey|api_key|password|secret|token|验证码|verificationCode)(["'\s:=]+)[^"',;\s}]+/gi,
+    '$1$2[redacted]',
+  ],
   [/sk-[A-Za-z0-9_-]{12,}/g, 'sk-[redacted]'],
   [/[A-Za-z0-9_-]{24,}\.[A-Za-z0-9_-]{12,}\.[A-Za-z0-9_-]{12,}/g, '[redacted-jwt]'],
   [/data:image\/[a-zA-Z0-9.+-]+;base64,[A-Za-z0-9+/=]+/g, '[redacted-image-data-url]'],
@@ -73,7 +82,10 @@ const TRAILING_PUNCTUATION = /[),;，。]+$/;
 /** Keeps only the last two segments of a local path, so a log never reveals a user's folders. */
 export function shortenPath(path: string): string {
   if (path.startsWith('browser-session:')) return path;
-  const segments = applySecretPatterns(path).replace(/\\/g, '/').split('/').filter((segment) => segment !== '');
+  const segments = applySecretPatterns(path)
+    .replace(/\\/g, '/')
+    .split('/')
+    .filter((segment) => segment !== '');
   if (segments.length === 0) return '[redacted-path]';
   return `.../${segments.slice(-2).join('/')}`;
 }
@@ -93,8 +105,14 @@ function applySecretPatterns(text: string): string {
 function applyPathShortening(text: string): string {
   return text
     .replace(/file:\/\/[^\s"'<>]+/gi, (match) => shortenMatch(match, match.slice(0, 7)))
-    .replace(/(^|[^A-Za-z0-9])([A-Za-z]:[\\/][^\s"'<>|]*)/g, (_all, lead: string, path: string) => lead + shortenMatch(path))
-    .replace(/(^|[^\\])(\\\\[^\s\\"'<>]+\\[^\s"'<>]*)/g, (_all, lead: string, path: string) => lead + shortenMatch(path))
+    .replace(
+      /(^|[^A-Za-z0-9])([A-Za-z]:[\\/][^\s"'<>|]*)/g,
+      (_all, lead: string, path: string) => lead + shortenMatch(path),
+    )
+    .replace(
+      /(^|[^\\])(\\\\[^\s\\"'<>]+\\[^\s"'<>]*)/g,
+      (_all, lead: string, path: string) => lead + shortenMatch(path),
+    )
     .replace(
       /(^|[\s(])(\/(?:Users|home|var)\/\S*\.[A-Za-z0-9]{1,12})(?=$|[\s),;，。])/g,
       (_all, lead: string, path: string) => lead + shortenMatch(path),

@@ -88,19 +88,50 @@ const under = (prefixes: readonly string[], keys: readonly string[]): string[] =
   prefixes.flatMap((prefix) => keys.map((key) => prefix + key));
 
 export const ERROR_MESSAGE_PATHS: readonly string[] = [
-  'error.message', 'error_msg', 'errorMessage', 'message', 'msg', 'detail',
-  'data.error.message', 'data.error_msg', 'data.errorMessage', 'data.message', 'data.msg', 'data.detail',
-  'data.result.error.message', 'data.result.message', 'data.result.msg',
-  'result.error.message', 'result.message', 'result.msg',
-  'errors.0.message', 'errors.0.msg', 'data.errors.0.message', 'data.errors.0.msg',
+  'error.message',
+  'error_msg',
+  'errorMessage',
+  'message',
+  'msg',
+  'detail',
+  'data.error.message',
+  'data.error_msg',
+  'data.errorMessage',
+  'data.message',
+  'data.msg',
+  'data.detail',
+  'data.result.error.message',
+  'data.result.message',
+  'data.result.msg',
+  'result.error.message',
+  'result.message',
+  'result.msg',
+  'errors.0.message',
+  'errors.0.msg',
+  'data.errors.0.message',
+  'data.errors.0.msg',
 ];
 
 export const ERROR_CODE_PATHS: readonly string[] = [
-  'error.code', 'error.error_code', 'error_code', 'code',
-  'data.error.code', 'data.error.error_code', 'data.error_code', 'data.code',
-  'data.result.error.code', 'data.result.error.error_code', 'data.result.error_code', 'data.result.code',
-  'result.error.code', 'result.error_code', 'result.code',
-  'errors.0.code', 'errors.0.error_code', 'data.errors.0.code', 'data.errors.0.error_code',
+  'error.code',
+  'error.error_code',
+  'error_code',
+  'code',
+  'data.error.code',
+  'data.error.error_code',
+  'data.error_code',
+  'data.code',
+  'data.result.error.code',
+  'data.result.error.error_code',
+  'data.result.error_code',
+  'data.result.code',
+  'result.error.code',
+  'result.error_code',
+  'result.code',
+  'errors.0.code',
+  'errors.0.error_code',
+  'data.errors.0.code',
+  'data.errors.0.error_code',
 ];
 
 export const ERROR_TYPE_PATHS: readonly string[] = ERROR_CODE_PATHS.map((path) => {
@@ -116,25 +147,57 @@ export const ERROR_REQUEST_ID_PATHS: readonly string[] = under(
 );
 
 export const REQUEST_ID_HEADERS: readonly string[] = [
-  'x-request-id', 'x-requestid', 'request-id', 'requestid', 'x-trace-id', 'trace-id', 'traceid',
-  'x-correlation-id', 'correlation-id', 'x-amzn-requestid', 'x-amz-request-id', 'cf-ray',
+  'x-request-id',
+  'x-requestid',
+  'request-id',
+  'requestid',
+  'x-trace-id',
+  'trace-id',
+  'traceid',
+  'x-correlation-id',
+  'correlation-id',
+  'x-amzn-requestid',
+  'x-amz-request-id',
+  'cf-ray',
 ];
 
 const URL_KEYS = ['url', 'image_url', 'imageUrl', 'file_url', 'fileUrl', 'download_url', 'downloadUrl'];
 
 export const UPLOADED_FILE_URL_PATHS: readonly string[] = [
   ...under(['', 'data.', 'data.0.'], URL_KEYS),
-  'image.url', 'image.image_url', 'image.imageUrl', 'file.url', 'file.file_url', 'file.download_url',
+  'image.url',
+  'image.image_url',
+  'image.imageUrl',
+  'file.url',
+  'file.file_url',
+  'file.download_url',
   ...under(['result.'], URL_KEYS),
-  'data.image.url', 'data.image.image_url', 'data.file.url', 'data.file.download_url',
+  'data.image.url',
+  'data.image.image_url',
+  'data.file.url',
+  'data.file.download_url',
   ...under(['data.result.', 'output.', 'data.output.'], URL_KEYS),
-  'asset.url', 'asset.download_url', 'asset.downloadUrl', 'data.asset.url', 'data.asset.download_url',
+  'asset.url',
+  'asset.download_url',
+  'asset.downloadUrl',
+  'data.asset.url',
+  'data.asset.download_url',
   'data.asset.downloadUrl',
-  ...under(['files.0.', 'data.files.0.', 'attachments.0.', 'data.attachments.0.', 'outputs.0.', 'data.outputs.0.'], URL_KEYS),
+  ...under(
+    ['files.0.', 'data.files.0.', 'attachments.0.', 'data.attachments.0.', 'outputs.0.', 'data.outputs.0.'],
+    URL_KEYS,
+  ),
 ];
 
 const NESTED_UPLOAD_PREFIXES = [
-  'result.', 'file.', 'asset.', 'data.asset.', 'files.0.', 'data.files.0.', 'attachments.0.', 'data.attachments.0.',
+  'result.',
+  'file.',
+  'asset.',
+  'data.asset.',
+  'files.0.',
+  'data.files.0.',
+  'attachments.0.',
+  'data.attachments.0.',
 ];
 
 export const UPLOAD_EXPIRY_TIME_PATHS: readonly string[] = [
@@ -143,14 +206,25 @@ export const UPLOAD_EXPIRY_TIME_PATHS: readonly string[] = [
 ];
 
 export const UPLOAD_EXPIRY_LIFETIME_PATHS: readonly string[] = [
-  'expires_in', 'expiresIn', 'expire_in', 'expireIn', 'ttl', 'ttl_seconds', 'ttlSeconds',
+  'expires_in',
+  'expiresIn',
+  'expire_in',
+  'expireIn',
+  'ttl',
+  'ttl_seconds',
+  'ttlSeconds',
   ...under(['data.'], ['expires_in', 'expiresIn', 'ttl', 'ttl_seconds', 'ttlSeconds']),
   ...under(['data.0.'], ['expires_in', 'expiresIn']),
   ...under(NESTED_UPLOAD_PREFIXES, ['expires_in', 'expiresIn', 'ttl', 'ttl_seconds', 'ttlSeconds']),
 ];
 
 export const UPLOAD_CREATED_AT_PATHS: readonly string[] = [
-  'created_at', 'createdAt', 'data.created_at', 'data.createdAt', 'data.0.created_at', 'result.created_at',
+  'created_at',
+  'createdAt',
+  'data.created_at',
+  'data.createdAt',
+  'data.0.created_at',
+  'result.created_at',
 ];
 
 /** 72 hours: how long an upload lives when the answer only says when it was created. */
@@ -174,7 +248,8 @@ export interface ExtractedProviderError {
 }
 
 export function extractProviderError(body: unknown, options: ProviderErrorOptions): ExtractedProviderError {
-  const headerRequestId = typeof options.requestId === 'string' && options.requestId.trim() !== '' ? options.requestId.trim() : undefined;
+  const headerRequestId =
+    typeof options.requestId === 'string' && options.requestId.trim() !== '' ? options.requestId.trim() : undefined;
   const extracted: ExtractedProviderError = {
     statusCode: options.statusCode,
     message: readTextAt(body, ERROR_MESSAGE_PATHS) ?? options.fallback,

@@ -39,11 +39,20 @@ export function isProviderFailureCode(value: unknown): value is ProviderFailureC
 }
 
 const TRANSPORT_RULES: ReadonlyArray<[RegExp, ProviderFailureCode]> = [
-  [/provider_key_missing|请先保存|keyring|credential|凭据|API Key|api key|key not found|No matching entry|No entry/i, 'provider_key_missing'],
+  [
+    /provider_key_missing|请先保存|keyring|credential|凭据|API Key|api key|key not found|No matching entry|No entry/i,
+    'provider_key_missing',
+  ],
   [/provider_timeout|timed out|timeout|超时/i, 'provider_timeout'],
-  [/provider_dns_failed|dns|resolve|解析|Name or service not known|No such host|nodename nor servname/i, 'provider_dns_failed'],
+  [
+    /provider_dns_failed|dns|resolve|解析|Name or service not known|No such host|nodename nor servname/i,
+    'provider_dns_failed',
+  ],
   [/provider_tls_failed|tls|ssl|certificate|证书|handshake/i, 'provider_tls_failed'],
-  [/provider_network_failed|network|connection|connect|连接|refused|reset|unreachable|offline/i, 'provider_network_failed'],
+  [
+    /provider_network_failed|network|connection|connect|连接|refused|reset|unreachable|offline/i,
+    'provider_network_failed',
+  ],
   [/401|403|unauthorized|forbidden|鉴权|认证/i, 'provider_auth_failed'],
   [/429|rate|limit|限流|quota|余额/i, 'provider_rate_limited'],
 ];
@@ -89,7 +98,8 @@ export class ProviderTransportError extends Error {
     this.name = 'ProviderTransportError';
     this.providerTransportCommand = command;
     this.providerErrorCode = classifyTransportError(this.message);
-    this.retryable = this.providerErrorCode !== 'provider_key_missing' && this.providerErrorCode !== 'provider_auth_failed';
+    this.retryable =
+      this.providerErrorCode !== 'provider_key_missing' && this.providerErrorCode !== 'provider_auth_failed';
   }
 }
 
@@ -120,9 +130,17 @@ export function providerFieldsOf(error: unknown): ProviderFields {
 
 const FAILURE_RULES: ReadonlyArray<[RegExp, ProviderFailureCode, string | null]> = [
   [/timeout|timed out|超时/i, 'provider_timeout', 'Provider 请求超时'],
-  [/dns|resolve|解析|Name or service not known|No such host|nodename nor servname/i, 'provider_dns_failed', 'Provider 域名解析失败'],
+  [
+    /dns|resolve|解析|Name or service not known|No such host|nodename nor servname/i,
+    'provider_dns_failed',
+    'Provider 域名解析失败',
+  ],
   [/tls|ssl|certificate|证书|handshake/i, 'provider_tls_failed', 'Provider TLS/证书连接失败'],
-  [/network|fetch|connection|connect|连接|refused|reset|unreachable|offline/i, 'provider_network_failed', 'Provider 网络连接失败'],
+  [
+    /network|fetch|connection|connect|连接|refused|reset|unreachable|offline/i,
+    'provider_network_failed',
+    'Provider 网络连接失败',
+  ],
   [/key|unauthorized|forbidden|鉴权|认证/i, 'provider_auth_failed', null],
   [/rate|limit|限流|quota|余额/i, 'provider_rate_limited', null],
   [/model|not found|unavailable|不存在|不可用/i, 'provider_unavailable', null],
@@ -133,15 +151,24 @@ export function classifyProviderFailure(error: unknown, statusCode?: number): Cl
   const message = errorText(error);
   const fields = providerFieldsOf(error);
   const result = (code: ProviderFailureCode, summary: string): ClassifiedProviderFailure => {
-    const classified: ClassifiedProviderFailure = { code, retryable: PROVIDER_FAILURES[code].retryable, summary, ...fields };
+    const classified: ClassifiedProviderFailure = {
+      code,
+      retryable: PROVIDER_FAILURES[code].retryable,
+      summary,
+      ...fields,
+    };
     if (statusCode !== undefined) classified.statusCode = statusCode;
     return classified;
   };
-  const own = error !== null && typeof error === 'object' ? (error as { providerErrorCode?: unknown }).providerErrorCode : undefined;
+  const own =
+    error !== null && typeof error === 'object'
+      ? (error as { providerErrorCode?: unknown }).providerErrorCode
+      : undefined;
   if (isProviderFailureCode(own)) return result(own, message || PROVIDER_FAILURES[own].summary);
   if (statusCode === 401 || statusCode === 403) return result('provider_auth_failed', message || 'Provider 鉴权失败');
   if (statusCode === 429) return result('provider_rate_limited', message || 'Provider 触发限流');
-  if (statusCode !== undefined && statusCode >= 500) return result('provider_server_error', message || 'Provider 服务异常');
+  if (statusCode !== undefined && statusCode >= 500)
+    return result('provider_server_error', message || 'Provider 服务异常');
   for (const [pattern, code, summary] of FAILURE_RULES) {
     if (pattern.test(message)) return result(code, message || summary || '');
   }

@@ -4,7 +4,14 @@ import { findTool, toolRegistry } from './toolRegistry';
 describe('toolRegistry', () => {
   it('lists the tools in display order', () => {
     expect(
-      toolRegistry.map((tool) => [tool.id, tool.name, tool.category, tool.requiredCapabilities, tool.enabled, tool.view]),
+      toolRegistry.map((tool) => [
+        tool.id,
+        tool.name,
+        tool.category,
+        tool.requiredCapabilities,
+        tool.enabled,
+        tool.view,
+      ]),
     ).toEqual([
       ['roi-calculator', 'ROI / 利润计算器', 'calculator', [], true, 'RoiTool'],
       ['main-image', '电商套图生成', 'image', ['image'], true, 'MainImageTool'],

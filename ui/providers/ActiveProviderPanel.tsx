@@ -20,7 +20,9 @@ export function ActiveProviderPanel(props: ActiveProviderPanelProps) {
         <span className="eyebrow">当前 API</span>
         <strong>{current.name}</strong>
         <span className="muted provider-base-url">{current.baseURL}</span>
-        <span className={`status-badge ${currentReady ? 'ok' : 'warn'}`}>{currentReady ? 'Key 已保存' : '未配置 Key'}</span>
+        <span className={`status-badge ${currentReady ? 'ok' : 'warn'}`}>
+          {currentReady ? 'Key 已保存' : '未配置 Key'}
+        </span>
       </div>
       <div className="toolbar">
         <label className="provider-field">

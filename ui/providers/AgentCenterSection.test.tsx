@@ -46,7 +46,12 @@ async function mount(preferences: ProviderSectionPreferences, keyReady = false) 
   return { logs, patches, render };
 }
 
-const prefs = (): ProviderSectionPreferences => ({ defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror', agentProfiles: presetAgentProfiles(), toolAgentBindings: defaultToolAgentBindings() });
+const prefs = (): ProviderSectionPreferences => ({
+  defaultProviderId: 'apimart',
+  fallbackProviderId: 'apimart-mirror',
+  agentProfiles: presetAgentProfiles(),
+  toolAgentBindings: defaultToolAgentBindings(),
+});
 
 async function click(selector: string) {
   await act(async () => {
@@ -59,14 +64,21 @@ describe('agent center', () => {
     await mount(prefs());
     expect(container.querySelectorAll('[data-agent]')).toHaveLength(5);
     expect(container.querySelector('.agent-summary .all-mapped')?.textContent).toBe('7/7');
-    expect(container.querySelector('[data-tool="roi-calculator"] [data-binding]')?.textContent).toBe('ROI 投放诊断 Agent · 默认');
+    expect(container.querySelector('[data-tool="roi-calculator"] [data-binding]')?.textContent).toBe(
+      'ROI 投放诊断 Agent · 默认',
+    );
   });
 
   it('repairing clean preferences logs an info entry and changes nothing', async () => {
     const { logs, patches } = await mount(prefs());
     await click('button[title^="清理不存在的工具"]');
     expect(patches).toEqual([]);
-    expect(logs.at(-1)).toMatchObject({ level: 'info', event: 'agent.bindings.repaired', message: 'Agent 绑定已检查，未发现异常', scope: 'Agent 中心' });
+    expect(logs.at(-1)).toMatchObject({
+      level: 'info',
+      event: 'agent.bindings.repaired',
+      message: 'Agent 绑定已检查，未发现异常',
+      scope: 'Agent 中心',
+    });
   });
 
   it('closes the editor on Escape without storing anything', async () => {
@@ -86,8 +98,16 @@ describe('agent center', () => {
     await click('[data-agent="competitor-template-agent"]');
     await click('.agent-editor footer button');
     expect(confirm).toHaveBeenCalledWith('删除「竞品图套版 Agent」后，1 个工具的 Agent 映射会被清空。是否继续？');
-    expect((patches[0].toolAgentBindings as ToolAgentBinding[]).some((binding) => binding.agentId === 'competitor-template-agent')).toBe(false);
-    expect(logs.at(-1)).toMatchObject({ level: 'warning', event: 'agent.profile.deleted', metadata: { clearedToolIds: ['competitor-template'] } });
+    expect(
+      (patches[0].toolAgentBindings as ToolAgentBinding[]).some(
+        (binding) => binding.agentId === 'competitor-template-agent',
+      ),
+    ).toBe(false);
+    expect(logs.at(-1)).toMatchObject({
+      level: 'warning',
+      event: 'agent.profile.deleted',
+      metadata: { clearedToolIds: ['competitor-template'] },
+    });
     await render();
     expect(container.querySelector('[data-tool="competitor-template"] .tag')?.textContent).toBe('未绑定 Agent');
   });

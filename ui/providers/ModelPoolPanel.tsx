@@ -35,17 +35,32 @@ export function ModelPoolPanel({ provider, pool, update, log }: ModelPoolPanelPr
 
   const changeModel = (id: string, enabled: boolean) => {
     const next = update(provider.id, (current) => toggleModel(current, id, enabled));
-    if (next) log([providerSettingsEntry(next, 'info', enabled ? 'provider.model.enabled' : 'provider.model.disabled', enabled ? '模型已启用' : '模型已禁用', { model: id })]);
+    if (next)
+      log([
+        providerSettingsEntry(
+          next,
+          'info',
+          enabled ? 'provider.model.enabled' : 'provider.model.disabled',
+          enabled ? '模型已启用' : '模型已禁用',
+          { model: id },
+        ),
+      ]);
   };
 
   const changeCapability = (id: string, tag: ModelCapability, on: boolean) => {
     const next = update(provider.id, (current) => toggleCapability(current, id, tag, on));
     if (next) {
       log([
-        providerSettingsEntry(next, 'info', on ? 'provider.model_capability.enabled' : 'provider.model_capability.disabled', on ? '模型能力标签已启用' : '模型能力标签已禁用', {
-          model: id,
-          capability: tag,
-        }),
+        providerSettingsEntry(
+          next,
+          'info',
+          on ? 'provider.model_capability.enabled' : 'provider.model_capability.disabled',
+          on ? '模型能力标签已启用' : '模型能力标签已禁用',
+          {
+            model: id,
+            capability: tag,
+          },
+        ),
       ]);
     }
   };
@@ -54,7 +69,14 @@ export function ModelPoolPanel({ provider, pool, update, log }: ModelPoolPanelPr
     const beforeCount = provider.models.length;
     const ids = shown.map((row) => row.id);
     const next = update(provider.id, (current) => applyModelList(current, bulkEnabled(current, reason, ids)));
-    if (next) log([providerSettingsEntry(next, 'info', 'provider.models.replaced', '已批量更新启用模型列表', { reason, beforeCount, afterCount: next.models.length })]);
+    if (next)
+      log([
+        providerSettingsEntry(next, 'info', 'provider.models.replaced', '已批量更新启用模型列表', {
+          reason,
+          beforeCount,
+          afterCount: next.models.length,
+        }),
+      ]);
   };
 
   return (
@@ -64,8 +86,17 @@ export function ModelPoolPanel({ provider, pool, update, log }: ModelPoolPanelPr
         {enabledCount} 个已启用 · 当前显示 {shown.length} 个
       </p>
       <div className="toolbar">
-        <input type="search" placeholder="搜索模型名" value={filters.search} onChange={(event) => changeFilters({ search: event.target.value })} />
-        <select value={filters.type} aria-label="模型类型" onChange={(event) => changeFilters({ type: event.target.value as PoolFilters['type'] })}>
+        <input
+          type="search"
+          placeholder="搜索模型名"
+          value={filters.search}
+          onChange={(event) => changeFilters({ search: event.target.value })}
+        />
+        <select
+          value={filters.type}
+          aria-label="模型类型"
+          onChange={(event) => changeFilters({ type: event.target.value as PoolFilters['type'] })}
+        >
           <option value="all">全部类型</option>
           {MODEL_CAPABILITIES.map((tag) => (
             <option key={tag} value={tag}>
@@ -73,7 +104,11 @@ export function ModelPoolPanel({ provider, pool, update, log }: ModelPoolPanelPr
             </option>
           ))}
         </select>
-        <select value={filters.state} aria-label="模型状态" onChange={(event) => changeFilters({ state: event.target.value as PoolFilters['state'] })}>
+        <select
+          value={filters.state}
+          aria-label="模型状态"
+          onChange={(event) => changeFilters({ state: event.target.value as PoolFilters['state'] })}
+        >
           <option value="all">全部状态</option>
           <option value="enabled">已启用</option>
           <option value="disabled">未启用</option>
@@ -98,7 +133,11 @@ export function ModelPoolPanel({ provider, pool, update, log }: ModelPoolPanelPr
           {visible.map((row) => (
             <li key={row.id} className="provider-model-row" data-model={row.id}>
               <label className="provider-model-name">
-                <input type="checkbox" checked={row.enabled} onChange={(event) => changeModel(row.id, event.target.checked)} />
+                <input
+                  type="checkbox"
+                  checked={row.enabled}
+                  onChange={(event) => changeModel(row.id, event.target.checked)}
+                />
                 <span>{row.id}</span>
               </label>
               <span className="tag">{row.label}</span>

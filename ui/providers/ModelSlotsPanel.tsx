@@ -43,7 +43,9 @@ export function ModelSlotsPanel({ provider, update, log }: ModelSlotsPanelProps)
                 ))}
               </select>
               {view.status === '未配置' && <span className="muted">建议：{view.shown}</span>}
-              {view.status === '未读取' && <span className="muted">当前模型未在模型池中读取到，可读取模型或从下方模型池替换。</span>}
+              {view.status === '未读取' && (
+                <span className="muted">当前模型未在模型池中读取到，可读取模型或从下方模型池替换。</span>
+              )}
             </label>
           );
         })}

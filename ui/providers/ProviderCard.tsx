@@ -67,7 +67,11 @@ export function ProviderCard(props: ProviderCardProps) {
           <ProviderKeyPanel provider={provider} keyReady={keyReady} actions={actions} />
 
           {status !== '' && (
-            <p className={`provider-status${status.includes('成功') ? ' success' : ''}`} role="status" data-provider-status>
+            <p
+              className={`provider-status${status.includes('成功') ? ' success' : ''}`}
+              role="status"
+              data-provider-status
+            >
               {status}
             </p>
           )}

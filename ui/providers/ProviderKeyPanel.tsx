@@ -44,7 +44,9 @@ export function ProviderKeyPanel({ provider, keyReady, actions }: ProviderKeyPan
         </button>
       </div>
       <p className="muted">
-        {keyReady ? '已在本机钥匙串中保存 Key；输入新 Key 并点击“更新 Key”可替换。' : '尚未保存 Key。粘贴 API Key 后点击“保存 Key”。'}
+        {keyReady
+          ? '已在本机钥匙串中保存 Key；输入新 Key 并点击“更新 Key”可替换。'
+          : '尚未保存 Key。粘贴 API Key 后点击“保存 Key”。'}
       </p>
     </section>
   );

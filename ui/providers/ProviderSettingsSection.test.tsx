@@ -25,7 +25,10 @@ interface Harness {
   rerender: () => Promise<void>;
 }
 
-async function mount(overrides: Partial<ProviderSectionContext> = {}, providers = builtInProviders()): Promise<Harness> {
+async function mount(
+  overrides: Partial<ProviderSectionContext> = {},
+  providers = builtInProviders(),
+): Promise<Harness> {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
@@ -33,7 +36,12 @@ async function mount(overrides: Partial<ProviderSectionContext> = {}, providers 
   const harness = {} as Harness;
   let list = providers;
   const context: ProviderSectionContext = {
-    preferences: { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror', agentProfiles: [], toolAgentBindings: [] },
+    preferences: {
+      defaultProviderId: 'apimart',
+      fallbackProviderId: 'apimart-mirror',
+      agentProfiles: [],
+      toolAgentBindings: [],
+    },
     patchPreferences: vi.fn(),
     providers: list,
     keyPresence: { apimart: true },
@@ -118,7 +126,11 @@ describe('provider section', () => {
   });
 
   it('shows a provider error as text, never as markup', async () => {
-    const invoke = vi.fn(async () => ({ status: 401, headers: {}, body: '{"error":{"message":"<img src=x onerror=alert(1)>"}}' }));
+    const invoke = vi.fn(async () => ({
+      status: 401,
+      headers: {},
+      body: '{"error":{"message":"<img src=x onerror=alert(1)>"}}',
+    }));
     window.merxHost = { invoke, listen: vi.fn(), emit: vi.fn(), emitTo: vi.fn() };
     const harness = await mount();
     await click(card().querySelector('[data-action="test-api"]'));

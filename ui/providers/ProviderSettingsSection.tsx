@@ -43,8 +43,18 @@ export function ModelProviderSettingsPanel({ context }: ProviderSectionProps) {
     const next = providers.find((provider) => provider.id === nextId);
     if (!next) return;
     if (current && nextId !== current.id) {
-      context.patchPreferences(preferencesForSelectedProvider({ defaultProviderId: preferences.defaultProviderId, fallbackProviderId: preferences.fallbackProviderId }, current.id, nextId));
-      log([providerSettingsEntry(next, 'info', 'provider.primary_changed', '主用 Provider 已更新', { previousProviderId: current.id })]);
+      context.patchPreferences(
+        preferencesForSelectedProvider(
+          { defaultProviderId: preferences.defaultProviderId, fallbackProviderId: preferences.fallbackProviderId },
+          current.id,
+          nextId,
+        ),
+      );
+      log([
+        providerSettingsEntry(next, 'info', 'provider.primary_changed', '主用 Provider 已更新', {
+          previousProviderId: current.id,
+        }),
+      ]);
     }
     view.showProvider(next);
   };
@@ -53,11 +63,35 @@ export function ModelProviderSettingsPanel({ context }: ProviderSectionProps) {
     const url = REGISTER_LINKS[provider.id];
     if (!url) return;
     openExternalUrl(url)
-      .then(() => log([providerSettingsEntry(provider, 'info', 'provider.register_link_opened', '已打开 Provider 注册/获取 Key 页面', { url })]))
-      .catch((error: unknown) => log([providerSettingsErrorEntry(provider, 'provider.register_link_open_failed', 'ProviderSettings.openRegister', error)]));
+      .then(() =>
+        log([
+          providerSettingsEntry(
+            provider,
+            'info',
+            'provider.register_link_opened',
+            '已打开 Provider 注册/获取 Key 页面',
+            { url },
+          ),
+        ]),
+      )
+      .catch((error: unknown) =>
+        log([
+          providerSettingsErrorEntry(
+            provider,
+            'provider.register_link_open_failed',
+            'ProviderSettings.openRegister',
+            error,
+          ),
+        ]),
+      );
   };
 
-  if (!current) return <section className="panel" data-section="model"><p className="empty-state">没有可用的 Provider。</p></section>;
+  if (!current)
+    return (
+      <section className="panel" data-section="model">
+        <p className="empty-state">没有可用的 Provider。</p>
+      </section>
+    );
   const currentReady = keyPresence[current.id] === true;
   const others = sorted.filter((provider) => provider.id !== current.id);
   const relayPresets = missing('openai-compatible');

@@ -11,7 +11,15 @@ export interface SecretInputProps {
 }
 
 /** A password field with a toggle that shows the typed text; never prefilled by the caller with a stored secret. */
-export function SecretInput({ value, onChange, placeholder, showLabel = '显示密码', hideLabel = '隐藏密码', ariaLabel, onEnter }: SecretInputProps) {
+export function SecretInput({
+  value,
+  onChange,
+  placeholder,
+  showLabel = '显示密码',
+  hideLabel = '隐藏密码',
+  ariaLabel,
+  onEnter,
+}: SecretInputProps) {
   const [revealed, setRevealed] = useState(false);
   const id = useId();
   return (
@@ -29,7 +37,13 @@ export function SecretInput({ value, onChange, placeholder, showLabel = '显示�
           if (event.key === 'Enter' && onEnter) onEnter();
         }}
       />
-      <button type="button" className="secret-toggle" aria-controls={id} aria-pressed={revealed} onClick={() => setRevealed((shown) => !shown)}>
+      <button
+        type="button"
+        className="secret-toggle"
+        aria-controls={id}
+        aria-pressed={revealed}
+        onClick={() => setRevealed((shown) => !shown)}
+      >
         {revealed ? hideLabel : showLabel}
       </button>
     </span>

@@ -1,10 +1,26 @@
 import { describe, expect, it } from 'vitest';
-import { defaultToolAgentBindings, presetAgentProfiles, type AgentProfile, type ToolAgentBinding } from '../runtime/agents';
-import { bindableTools, buildOptimizeRequest, deleteAgent, newAgentDraft, rebuildPresetBindings, saveAgentDraft } from './agentCenter';
+import {
+  defaultToolAgentBindings,
+  presetAgentProfiles,
+  type AgentProfile,
+  type ToolAgentBinding,
+} from '../runtime/agents';
+import {
+  bindableTools,
+  buildOptimizeRequest,
+  deleteAgent,
+  newAgentDraft,
+  rebuildPresetBindings,
+  saveAgentDraft,
+} from './agentCenter';
 import { toolRegistry } from '../core/toolRegistry';
 
-const base = () => ({ agentProfiles: presetAgentProfiles() as unknown[], toolAgentBindings: defaultToolAgentBindings() as unknown[] });
-const bindingsOf = (preferences: { toolAgentBindings: ToolAgentBinding[] }, toolId: string) => preferences.toolAgentBindings.filter((b) => b.toolId === toolId);
+const base = () => ({
+  agentProfiles: presetAgentProfiles() as unknown[],
+  toolAgentBindings: defaultToolAgentBindings() as unknown[],
+});
+const bindingsOf = (preferences: { toolAgentBindings: ToolAgentBinding[] }, toolId: string) =>
+  preferences.toolAgentBindings.filter((b) => b.toolId === toolId);
 
 describe('saving an agent', () => {
   it('binds a new agent as non-default where a default exists and as default where none does', () => {
@@ -15,15 +31,22 @@ describe('saving an agent', () => {
     expect(saved.created).toBe(true);
     expect(saved.agent.name).toBe('我的 Agent');
     expect(bindingsOf(saved.preferences, 'main-image').find((b) => b.agentId === draft.id)?.isDefault).toBe(false);
-    expect(bindingsOf(saved.preferences, 'custom-product-image')).toEqual([{ toolId: 'custom-product-image', agentId: draft.id, isDefault: true }]);
-    expect(saved.preferences.agentProfiles.find((a) => a.id === draft.id)?.toolScope).toEqual(['main-image', 'custom-product-image']);
+    expect(bindingsOf(saved.preferences, 'custom-product-image')).toEqual([
+      { toolId: 'custom-product-image', agentId: draft.id, isDefault: true },
+    ]);
+    expect(saved.preferences.agentProfiles.find((a) => a.id === draft.id)?.toolScope).toEqual([
+      'main-image',
+      'custom-product-image',
+    ]);
   });
 
-  it('keeps each tool\'s previous default flag when an agent is saved again', () => {
+  it("keeps each tool's previous default flag when an agent is saved again", () => {
     const first = saveAgentDraft(base(), { ...presetAgentProfiles()[1] }, ['main-image', 'custom-product-image'], '');
     const again = saveAgentDraft(first.preferences, first.agent, ['main-image'], '');
     expect(again.created).toBe(false);
-    expect(bindingsOf(again.preferences, 'main-image')).toEqual([{ toolId: 'main-image', agentId: 'image-prompt-agent', isDefault: true }]);
+    expect(bindingsOf(again.preferences, 'main-image')).toEqual([
+      { toolId: 'main-image', agentId: 'image-prompt-agent', isDefault: true },
+    ]);
     expect(bindingsOf(again.preferences, 'custom-product-image')).toEqual([]);
   });
 
@@ -56,16 +79,29 @@ describe('deleting and rebuilding', () => {
     expect(rebuilt.presetBindingCount).toBe(5);
     expect(rebuilt.preservedCustomBindingCount).toBe(1);
     expect(rebuilt.preferences.toolAgentBindings.some((b) => b.agentId === 'video-planning-agent')).toBe(false);
-    expect(bindingsOf(rebuilt.preferences, 'custom-product-image')).toEqual([{ toolId: 'custom-product-image', agentId: 'image-prompt-agent', isDefault: true }]);
-    expect(bindingsOf(rebuilt.preferences, 'roi-calculator').map((b) => b.agentId)).toEqual(['roi-diagnosis-agent', user.agent.id]);
+    expect(bindingsOf(rebuilt.preferences, 'custom-product-image')).toEqual([
+      { toolId: 'custom-product-image', agentId: 'image-prompt-agent', isDefault: true },
+    ]);
+    expect(bindingsOf(rebuilt.preferences, 'roi-calculator').map((b) => b.agentId)).toEqual([
+      'roi-diagnosis-agent',
+      user.agent.id,
+    ]);
   });
 });
 
 describe('optimisation request', () => {
   it('adds the main-image rules only when main-image is a target', () => {
     const agent = newAgentDraft();
-    const main = buildOptimizeRequest('k', agent, toolRegistry.filter((t) => t.id === 'main-image'));
-    const roi = buildOptimizeRequest('k', agent, toolRegistry.filter((t) => t.id === 'roi-calculator'));
+    const main = buildOptimizeRequest(
+      'k',
+      agent,
+      toolRegistry.filter((t) => t.id === 'main-image'),
+    );
+    const roi = buildOptimizeRequest(
+      'k',
+      agent,
+      toolRegistry.filter((t) => t.id === 'roi-calculator'),
+    );
     expect(main.requirements).toHaveLength(11);
     expect(roi.requirements).toHaveLength(5);
     expect(main.tools.filter((t) => t.selected).map((t) => t.id)).toEqual(['main-image']);

@@ -76,7 +76,12 @@ export function saveAgentDraft<P extends AgentPreferences>(
     platformScope: platform !== '' ? [platform] : draft.platformScope,
     createdAt: draft.createdAt || now,
     updatedAt: now,
-    systemPrompt: normalizeAgentSystemPrompt(draft.systemPrompt, { name, description: description || DEFAULT_AGENT_DESCRIPTION, kind: draft.kind, keyword: keyword.trim() }),
+    systemPrompt: normalizeAgentSystemPrompt(draft.systemPrompt, {
+      name,
+      description: description || DEFAULT_AGENT_DESCRIPTION,
+      kind: draft.kind,
+      keyword: keyword.trim(),
+    }),
     toolScope: compatible,
   };
   const index = agents.findIndex((item) => item.id === agent.id);
@@ -88,13 +93,22 @@ export function saveAgentDraft<P extends AgentPreferences>(
     const isDefault = before ? before.isDefault : !others.some((binding) => binding.toolId === toolId);
     return { toolId, agentId: agent.id, isDefault };
   });
-  const repaired = repairAgentBindingsDetailed({ ...preferences, agentProfiles: nextAgents, toolAgentBindings: [...others, ...own] }, tools);
+  const repaired = repairAgentBindingsDetailed(
+    { ...preferences, agentProfiles: nextAgents, toolAgentBindings: [...others, ...own] },
+    tools,
+  );
   return { preferences: repaired.preferences, agent, created, boundToolIds: compatible };
 }
 
-export function deleteAgent<P extends AgentPreferences>(preferences: P, agentId: string, tools: readonly AgentTool[] = toolRegistry) {
+export function deleteAgent<P extends AgentPreferences>(
+  preferences: P,
+  agentId: string,
+  tools: readonly AgentTool[] = toolRegistry,
+) {
   const bindings = readBindings(preferences.toolAgentBindings);
-  const clearedToolIds = [...new Set(bindings.filter((binding) => binding.agentId === agentId).map((binding) => binding.toolId))];
+  const clearedToolIds = [
+    ...new Set(bindings.filter((binding) => binding.agentId === agentId).map((binding) => binding.toolId)),
+  ];
   const repaired = repairAgentBindingsDetailed(
     {
       ...preferences,
@@ -106,14 +120,22 @@ export function deleteAgent<P extends AgentPreferences>(preferences: P, agentId:
   return { preferences: repaired.preferences, clearedToolIds };
 }
 
-export function rebuildPresetBindings<P extends AgentPreferences>(preferences: P, tools: readonly AgentTool[] = toolRegistry) {
+export function rebuildPresetBindings<P extends AgentPreferences>(
+  preferences: P,
+  tools: readonly AgentTool[] = toolRegistry,
+) {
   const agents = readAgents(preferences.agentProfiles);
   const ids = new Set(agents.map((agent) => agent.id));
   const presets = defaultToolAgentBindings().filter((binding) => ids.has(binding.agentId));
-  const custom = readBindings(preferences.toolAgentBindings).filter((binding) => !PRESET_AGENT_IDS.has(binding.agentId) && ids.has(binding.agentId));
+  const custom = readBindings(preferences.toolAgentBindings).filter(
+    (binding) => !PRESET_AGENT_IDS.has(binding.agentId) && ids.has(binding.agentId),
+  );
   // The presets' scopes are reset with their bindings so a scope narrowed earlier cannot reject them again.
   const restored = agents.map((agent) => (PRESET_AGENT_IDS.has(agent.id) ? { ...agent, toolScope: [] } : agent));
-  const repaired = repairAgentBindingsDetailed({ ...preferences, agentProfiles: restored, toolAgentBindings: [...presets, ...custom] }, tools);
+  const repaired = repairAgentBindingsDetailed(
+    { ...preferences, agentProfiles: restored, toolAgentBindings: [...presets, ...custom] },
+    tools,
+  );
   return {
     preferences: repaired.preferences,
     presetBindingCount: presets.length,
@@ -139,8 +161,18 @@ const MAIN_IMAGE_REQUIREMENTS = [
   '不得改变已选模块、张数、比例、平台或固定流程。',
 ];
 
-export function buildOptimizeRequest(keyword: string, currentAgent: AgentProfile, targetTools: readonly AgentTool[], tools: readonly AgentTool[] = toolRegistry) {
-  const describe = (tool: AgentTool) => ({ id: tool.id, name: tool.name, category: tool.category, description: tool.description });
+export function buildOptimizeRequest(
+  keyword: string,
+  currentAgent: AgentProfile,
+  targetTools: readonly AgentTool[],
+  tools: readonly AgentTool[] = toolRegistry,
+) {
+  const describe = (tool: AgentTool) => ({
+    id: tool.id,
+    name: tool.name,
+    category: tool.category,
+    description: tool.description,
+  });
   const selected = new Set(targetTools.map((tool) => tool.id));
   const requirements = [...BASE_REQUIREMENTS];
   if (selected.has('main-image')) requirements.push(...MAIN_IMAGE_REQUIREMENTS);

@@ -51,7 +51,10 @@ function agentOptimizeModel(provider: ProviderConfig): string | undefined {
   return (provider.models ?? []).find((id) => !NON_TEXT_MODEL.test(id));
 }
 
-export async function optimizeAgentProfile(provider: ProviderConfig, request: Record<string, unknown>): Promise<OptimizedAgentProfile> {
+export async function optimizeAgentProfile(
+  provider: ProviderConfig,
+  request: Record<string, unknown>,
+): Promise<OptimizedAgentProfile> {
   const model = agentOptimizeModel(provider);
   if (model === undefined) throw new Error(`${provider.name} 未配置可用于 Agent 优化的文字模型。`);
   const messages: ChatMessage[] = [

@@ -42,21 +42,127 @@ describe('built-in catalog', () => {
     expect(providers.filter((p) => p.isDefault).map((p) => p.id)).toEqual(['apimart']);
   });
 
-  const APIMART_MODELS = ['gpt-5.4-mini', 'gpt-5.4', 'gpt-image-2', 'doubao-seedance-2.0', 'gemini-3.1-flash-image-preview', 'gpt-image-1', 'sora-2', 'veo-3'];
+  const APIMART_MODELS = [
+    'gpt-5.4-mini',
+    'gpt-5.4',
+    'gpt-image-2',
+    'doubao-seedance-2.0',
+    'gemini-3.1-flash-image-preview',
+    'gpt-image-1',
+    'sora-2',
+    'veo-3',
+  ];
   const MEDIA = ['chat', 'image', 'video', 'taskStatus'];
   // id, name, type, enabled models, slots (llm / vision / image / video; undefined = no such field), capabilities, notes
   it.each([
-    ['apimart', 'APIMart', 'openai-compatible', APIMART_MODELS, ['gpt-5.4-mini', 'gpt-5.4-mini', 'gpt-image-2', 'doubao-seedance-2.0'], MEDIA, 'OpenAI-compatible 中转站预设，适合统一接入多模型。'],
-    ['apimart-mirror', 'APIMart 镜像', 'openai-compatible', APIMART_MODELS, ['gpt-5.4-mini', 'gpt-5.4-mini', 'gpt-image-2', 'doubao-seedance-2.0'], MEDIA, 'APIMart 国内镜像站，OpenAI-compatible，只替换 baseURL；国内网络优先作为 APIMart 备用入口。'],
-    ['openai', 'OpenAI 官方', 'official', ['gpt-5.1-mini', 'gpt-5.1', 'gpt-image-2', 'gpt-image-1', 'sora-2'], ['gpt-5.1-mini', 'gpt-5.1-mini', 'gpt-image-2', 'sora-2'], MEDIA, '官方 OpenAI API，用户填自己的 OpenAI API Key 后可用于文字分析、图片和视频工具。'],
-    ['evolink', 'EvoLink', 'openai-compatible', ['gpt-5.1-mini', 'gpt-5.1', 'gpt-image-2', 'doubao-seedance-2.0', 'gpt-image-2-beta', 'gemini-3.1-flash-image-preview', 'gemini-3-pro-image-preview', 'sora-2-preview'], ['gpt-5.1-mini', 'gpt-5.1-mini', 'gpt-image-2', 'doubao-seedance-2.0'], MEDIA, 'EvoLink中转站预设。图片/视频为异步任务接口；文件上传使用 EvoLink 独立文件服务，上传文件约 72 小时有效。'],
-    ['gemini', 'Google Gemini 官方', 'official', ['gemini-2.5-flash', 'gemini-2.5-pro'], ['gemini-2.5-flash', 'gemini-2.5-flash', '', ''], ['chat'], 'Gemini OpenAI 兼容入口，MVP 先用于文字模型测试和 ROI AI 分析。'],
-    ['zhipu', '智谱 GLM', 'official', ['glm-5.1', 'glm-4.7'], ['glm-5.1', undefined, '', ''], ['chat'], '智谱官方 OpenAI 兼容接口，MVP 先启用文字模型。'],
-    ['dashscope', '阿里云百炼 / 通义千问', 'official', ['qwen-plus-latest', 'qwen-turbo-latest'], ['qwen-plus-latest', undefined, '', ''], ['chat'], '百炼 OpenAI 兼容模式，图片/视频能力后续按 DashScope 专用接口适配。'],
-    ['deepseek', 'DeepSeek 官方', 'official', ['deepseek-chat', 'deepseek-reasoner'], ['deepseek-chat', undefined, '', ''], ['chat'], 'DeepSeek 官方 OpenAI 兼容接口，适合 ROI 分析、文本分析和经营诊断。'],
-    ['moonshot', 'Moonshot / Kimi', 'official', ['kimi-k2-0905-preview', 'moonshot-v1-8k', 'moonshot-v1-32k'], ['kimi-k2-0905-preview', undefined, '', ''], ['chat'], 'Kimi 官方 OpenAI 兼容接口，适合长文本和经营分析。'],
-    ['minimax', 'MiniMax 官方', 'official', ['MiniMax-M2.7'], ['MiniMax-M2.7', undefined, '', ''], ['chat'], 'MiniMax OpenAI 兼容入口，音视频能力后续按官方专用接口扩展。'],
-    ['custom-openai-compatible', '自定义 OpenAI 兼容', 'custom', ['your-text-model'], ['your-text-model', undefined, '', ''], ['chat'], '适合接入其他 OpenAI-compatible 网关或企业内部代理。'],
+    [
+      'apimart',
+      'APIMart',
+      'openai-compatible',
+      APIMART_MODELS,
+      ['gpt-5.4-mini', 'gpt-5.4-mini', 'gpt-image-2', 'doubao-seedance-2.0'],
+      MEDIA,
+      'OpenAI-compatible 中转站预设，适合统一接入多模型。',
+    ],
+    [
+      'apimart-mirror',
+      'APIMart 镜像',
+      'openai-compatible',
+      APIMART_MODELS,
+      ['gpt-5.4-mini', 'gpt-5.4-mini', 'gpt-image-2', 'doubao-seedance-2.0'],
+      MEDIA,
+      'APIMart 国内镜像站，OpenAI-compatible，只替换 baseURL；国内网络优先作为 APIMart 备用入口。',
+    ],
+    [
+      'openai',
+      'OpenAI 官方',
+      'official',
+      ['gpt-5.1-mini', 'gpt-5.1', 'gpt-image-2', 'gpt-image-1', 'sora-2'],
+      ['gpt-5.1-mini', 'gpt-5.1-mini', 'gpt-image-2', 'sora-2'],
+      MEDIA,
+      '官方 OpenAI API，用户填自己的 OpenAI API Key 后可用于文字分析、图片和视频工具。',
+    ],
+    [
+      'evolink',
+      'EvoLink',
+      'openai-compatible',
+      [
+        'gpt-5.1-mini',
+        'gpt-5.1',
+        'gpt-image-2',
+        'doubao-seedance-2.0',
+        'gpt-image-2-beta',
+        'gemini-3.1-flash-image-preview',
+        'gemini-3-pro-image-preview',
+        'sora-2-preview',
+      ],
+      ['gpt-5.1-mini', 'gpt-5.1-mini', 'gpt-image-2', 'doubao-seedance-2.0'],
+      MEDIA,
+      'EvoLink中转站预设。图片/视频为异步任务接口；文件上传使用 EvoLink 独立文件服务，上传文件约 72 小时有效。',
+    ],
+    [
+      'gemini',
+      'Google Gemini 官方',
+      'official',
+      ['gemini-2.5-flash', 'gemini-2.5-pro'],
+      ['gemini-2.5-flash', 'gemini-2.5-flash', '', ''],
+      ['chat'],
+      'Gemini OpenAI 兼容入口，MVP 先用于文字模型测试和 ROI AI 分析。',
+    ],
+    [
+      'zhipu',
+      '智谱 GLM',
+      'official',
+      ['glm-5.1', 'glm-4.7'],
+      ['glm-5.1', undefined, '', ''],
+      ['chat'],
+      '智谱官方 OpenAI 兼容接口，MVP 先启用文字模型。',
+    ],
+    [
+      'dashscope',
+      '阿里云百炼 / 通义千问',
+      'official',
+      ['qwen-plus-latest', 'qwen-turbo-latest'],
+      ['qwen-plus-latest', undefined, '', ''],
+      ['chat'],
+      '百炼 OpenAI 兼容模式，图片/视频能力后续按 DashScope 专用接口适配。',
+    ],
+    [
+      'deepseek',
+      'DeepSeek 官方',
+      'official',
+      ['deepseek-chat', 'deepseek-reasoner'],
+      ['deepseek-chat', undefined, '', ''],
+      ['chat'],
+      'DeepSeek 官方 OpenAI 兼容接口，适合 ROI 分析、文本分析和经营诊断。',
+    ],
+    [
+      'moonshot',
+      'Moonshot / Kimi',
+      'official',
+      ['kimi-k2-0905-preview', 'moonshot-v1-8k', 'moonshot-v1-32k'],
+      ['kimi-k2-0905-preview', undefined, '', ''],
+      ['chat'],
+      'Kimi 官方 OpenAI 兼容接口，适合长文本和经营分析。',
+    ],
+    [
+      'minimax',
+      'MiniMax 官方',
+      'official',
+      ['MiniMax-M2.7'],
+      ['MiniMax-M2.7', undefined, '', ''],
+      ['chat'],
+      'MiniMax OpenAI 兼容入口，音视频能力后续按官方专用接口扩展。',
+    ],
+    [
+      'custom-openai-compatible',
+      '自定义 OpenAI 兼容',
+      'custom',
+      ['your-text-model'],
+      ['your-text-model', undefined, '', ''],
+      ['chat'],
+      '适合接入其他 OpenAI-compatible 网关或企业内部代理。',
+    ],
   ] as const)('%s is %s (%s)', (id, name, providerType, models, slots, capabilities, notes) => {
     const entry = builtIn(id);
     expect(entry).toMatchObject({ name, providerType, models, capabilities, notes });
@@ -102,8 +208,16 @@ describe('built-in catalog', () => {
     expect(builtIn('apimart-mirror').baseURL).not.toBe(builtIn('apimart').baseURL);
     expect(builtIn('custom-openai-compatible').docsUrl).toBe('');
     expect(builtIn('zhipu')).not.toHaveProperty('visionModel');
-    expect(builtIn('gemini')).toMatchObject({ llmModel: 'gemini-2.5-flash', visionModel: 'gemini-2.5-flash', imageModel: '', videoModel: '' });
-    expect(builtIn('openai')).toMatchObject({ videoModel: 'sora-2', capabilities: ['chat', 'image', 'video', 'taskStatus'] });
+    expect(builtIn('gemini')).toMatchObject({
+      llmModel: 'gemini-2.5-flash',
+      visionModel: 'gemini-2.5-flash',
+      imageModel: '',
+      videoModel: '',
+    });
+    expect(builtIn('openai')).toMatchObject({
+      videoModel: 'sora-2',
+      capabilities: ['chat', 'image', 'video', 'taskStatus'],
+    });
     expect(builtIn('deepseek').notes).toBe('DeepSeek 官方 OpenAI 兼容接口，适合 ROI 分析、文本分析和经营诊断。');
   });
 
@@ -115,7 +229,13 @@ describe('built-in catalog', () => {
 
 describe('classifyModel', () => {
   it.each([
-    ['gemini-3.1-flash-image-preview', ['vision-text-output', 'text', 'image-generation', 'image-edit'], 'image-generation', '图片生成', true],
+    [
+      'gemini-3.1-flash-image-preview',
+      ['vision-text-output', 'text', 'image-generation', 'image-edit'],
+      'image-generation',
+      '图片生成',
+      true,
+    ],
     ['deepseek-chat', ['text'], 'text', '文本', true],
     ['text-embedding-3-small', [], 'embedding', '向量', false],
     ['gpt-5.4-mini', ['vision-text-output', 'text'], 'text', '文本', true],
@@ -189,7 +309,10 @@ describe('applyModelList', () => {
   });
 
   it('keeps current slots that still fit and uses the provider overrides', () => {
-    const provider = { ...builtIn('openai'), modelCapabilityOverrides: { 'deepseek-chat': ['vision-text-output' as const] } };
+    const provider = {
+      ...builtIn('openai'),
+      modelCapabilityOverrides: { 'deepseek-chat': ['vision-text-output' as const] },
+    };
     expect(applyModelList(provider, ['gpt-5.1', 'gpt-5.1-mini', 'deepseek-chat'])).toMatchObject({
       llmModel: 'gpt-5.1-mini',
       visionModel: 'gpt-5.1-mini',
@@ -198,8 +321,16 @@ describe('applyModelList', () => {
   });
 
   it('empties the image and video slots of a provider without those capabilities', () => {
-    const chatOnly = { ...builtIn('openai'), capabilities: ['chat' as const], imageModel: 'gpt-image-2', videoModel: 'sora-2' };
-    expect(applyModelList(chatOnly, ['gpt-image-2', 'sora-2', 'gpt-5.1'])).toMatchObject({ imageModel: '', videoModel: '' });
+    const chatOnly = {
+      ...builtIn('openai'),
+      capabilities: ['chat' as const],
+      imageModel: 'gpt-image-2',
+      videoModel: 'sora-2',
+    };
+    expect(applyModelList(chatOnly, ['gpt-image-2', 'sora-2', 'gpt-5.1'])).toMatchObject({
+      imageModel: '',
+      videoModel: '',
+    });
   });
 });
 
@@ -217,7 +348,12 @@ describe('normalizeProviders', () => {
   });
 
   it('always lifts an APIMart image slot of gpt-image-1', () => {
-    const withoutImage2 = { ...builtIn('apimart'), models: ['gpt-image-1', 'gpt-5.4'], modelCatalog: [], imageModel: 'gpt-image-1' };
+    const withoutImage2 = {
+      ...builtIn('apimart'),
+      models: ['gpt-image-1', 'gpt-5.4'],
+      modelCatalog: [],
+      imageModel: 'gpt-image-1',
+    };
     expect(normalizeProviders([withoutImage2])[0].imageModel).toBe('gpt-image-2');
   });
 
@@ -271,7 +407,12 @@ describe('normalizeProviders', () => {
 describe('mergeBuiltInProviders', () => {
   it('adds every built-in entry to an empty list', () => {
     const merged = mergeBuiltInProviders([]);
-    expect(merged.map((p) => p.id).slice(0, 4)).toEqual(['apimart', 'apimart-mirror', 'evolink', 'custom-openai-compatible']);
+    expect(merged.map((p) => p.id).slice(0, 4)).toEqual([
+      'apimart',
+      'apimart-mirror',
+      'evolink',
+      'custom-openai-compatible',
+    ]);
     expect(new Set(merged.map((p) => p.id))).toEqual(new Set(builtInProviders().map((p) => p.id)));
   });
 
@@ -284,7 +425,13 @@ describe('mergeBuiltInProviders', () => {
         llmModel: 'gpt-5.4',
         modelCapabilityOverrides: { 'my-extra': ['text'] },
       },
-      { id: 'my-gateway', name: 'My gateway', providerType: 'custom', models: ['m1'], apiKeyRef: 'provider:my-gateway' },
+      {
+        id: 'my-gateway',
+        name: 'My gateway',
+        providerType: 'custom',
+        models: ['m1'],
+        apiKeyRef: 'provider:my-gateway',
+      },
       null,
       { name: 'no id' },
     ];

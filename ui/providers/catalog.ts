@@ -51,7 +51,11 @@ export function preferencesForSelectedProvider<T extends ProviderPreferences>(
 }
 
 /** A tool window's provider after the selection changed: empty or the old selection follows the new one. */
-export function toolProviderForSelectedProvider(toolProviderId: string | null | undefined, previousId: string, nextId: string): string {
+export function toolProviderForSelectedProvider(
+  toolProviderId: string | null | undefined,
+  previousId: string,
+  nextId: string,
+): string {
   if (!toolProviderId || toolProviderId === previousId) return nextId;
   return toolProviderId;
 }

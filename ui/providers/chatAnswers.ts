@@ -23,7 +23,9 @@ export async function readChatCompletion(response: Pick<RelayResponse, 'text'>):
     if (!line.startsWith('data:')) continue;
     const payload = line.slice(5).trim();
     if (payload === '' || payload === '[DONE]') continue;
-    const chunk = JSON.parse(payload) as { choices?: { delta?: { content?: unknown }; message?: { content?: unknown } }[] };
+    const chunk = JSON.parse(payload) as {
+      choices?: { delta?: { content?: unknown }; message?: { content?: unknown } }[];
+    };
     const first = Array.isArray(chunk?.choices) ? chunk.choices[0] : undefined;
     const piece = first?.delta?.content ?? first?.message?.content;
     if (typeof piece === 'string') content += piece;

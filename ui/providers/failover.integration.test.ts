@@ -12,7 +12,11 @@ import { runWithProviderFailover, type RoutingContext } from './routing';
 import type { LogEntry } from '../core/logEntries';
 
 let fake: FakeProvider;
-const keys: Record<string, string> = { 'provider:apimart': 'sk-main', 'provider:apimart-mirror': 'sk-backup', 'provider:evolink': 'sk-third' };
+const keys: Record<string, string> = {
+  'provider:apimart': 'sk-main',
+  'provider:apimart-mirror': 'sk-backup',
+  'provider:evolink': 'sk-third',
+};
 
 beforeAll(async () => {
   fake = await startFakeProvider();
@@ -27,7 +31,10 @@ function installRelay() {
     if (command !== 'provider_request') throw new Error(`unexpected ${command}`);
     const response = await fetch(String(args?.url), {
       method: String(args?.method),
-      headers: { Authorization: `Bearer ${keys[String(args?.keyRef)] ?? ''}`, ...(args?.body !== undefined ? { 'Content-Type': 'application/json' } : {}) },
+      headers: {
+        Authorization: `Bearer ${keys[String(args?.keyRef)] ?? ''}`,
+        ...(args?.body !== undefined ? { 'Content-Type': 'application/json' } : {}),
+      },
       body: args?.body !== undefined ? JSON.stringify(args.body) : undefined,
     });
     return { status: response.status, headers: Object.fromEntries(response.headers), body: await response.text() };
@@ -73,7 +80,9 @@ describe('failover over loopback', () => {
     const context = routing();
     expect(await runWithProviderFailover(context, 'llm', chatOperation, options)).toBe('answer from gpt-5.4-mini');
     expect(fake.requests.map((request) => request.key)).toEqual(['sk-main', 'sk-backup']);
-    expect(context.logged.map((entry) => [entry.level, entry.event, entry.providerId])).toEqual([['warning', 'roi.provider_failover_retry', 'apimart']]);
+    expect(context.logged.map((entry) => [entry.level, entry.event, entry.providerId])).toEqual([
+      ['warning', 'roi.provider_failover_retry', 'apimart'],
+    ]);
     expect(JSON.stringify(context.logged)).not.toContain('sk-main');
   });
 
@@ -81,7 +90,9 @@ describe('failover over loopback', () => {
     installRelay();
     fake.fail({ key: 'sk-main' }, { status: 401 });
     const context = routing();
-    await expect(runWithProviderFailover(context, 'llm', chatOperation, options)).rejects.toMatchObject({ statusCode: 401 });
+    await expect(runWithProviderFailover(context, 'llm', chatOperation, options)).rejects.toMatchObject({
+      statusCode: 401,
+    });
     expect(fake.requests.map((request) => request.key)).toEqual(['sk-main']);
     expect(context.logged.map((entry) => entry.event)).toEqual(['roi.provider_failed']);
   });
@@ -108,7 +119,16 @@ describe('an agent from the center drives the system prompt', () => {
     const resolved = resolveToolAgent('roi-calculator', saved.agent.id, saved.preferences);
     expect(resolved.agent?.name).toBe('利润红线 Agent');
     const provider = { ...builtInProviders()[0], baseURL: fake.baseURL };
-    await analyzeRoiWithAi({ provider, agent: resolved.agent, mode: 'single', productName: '杯子', platform: { id: 'amazon' }, roiTemplate: {}, values: {}, result: {} });
+    await analyzeRoiWithAi({
+      provider,
+      agent: resolved.agent,
+      mode: 'single',
+      productName: '杯子',
+      platform: { id: 'amazon' },
+      roiTemplate: {},
+      values: {},
+      result: {},
+    });
     const system = fake.requests.at(-1)?.json?.messages?.[0]?.content ?? '';
     expect(system).toBe(saved.agent.systemPrompt);
     expect(system).toContain('- 你是 利润红线 Agent。');

@@ -110,7 +110,11 @@ describe('key presence refresh', () => {
     [300, 'info'],
     [2000, 'warning'],
   ])('logs a check of %i ms as %s', async (duration, level) => {
-    const h = harness({ stored: { 'apimart-mirror': false, openai: false }, keys: { apimart: true }, durations: [duration] });
+    const h = harness({
+      stored: { 'apimart-mirror': false, openai: false },
+      keys: { apimart: true },
+      durations: [duration],
+    });
     h.refresher.refresh(providers, 'apimart');
     await h.runIdle();
     await h.answerAll();

@@ -25,7 +25,10 @@ const ACTIVE_CHECK = { timeoutMs: 1200, fallbackMs: 80 };
 const BACKGROUND_CHECK = { timeoutMs: 1800, fallbackMs: 800 };
 
 export const idleScheduler: IdleScheduler = (task, timeoutMs, fallbackMs) => {
-  const idle = globalThis as { requestIdleCallback?: (cb: () => void, options: { timeout: number }) => number; cancelIdleCallback?: (id: number) => void };
+  const idle = globalThis as {
+    requestIdleCallback?: (cb: () => void, options: { timeout: number }) => number;
+    cancelIdleCallback?: (id: number) => void;
+  };
   if (typeof idle.requestIdleCallback === 'function') {
     const id = idle.requestIdleCallback(task, { timeout: timeoutMs });
     return () => idle.cancelIdleCallback?.(id);
@@ -104,7 +107,10 @@ export function createKeyPresenceRefresher(dependencies: KeyPresenceDependencies
           message: 'Provider Key 状态后台刷新耗时偏高',
           source: SOURCE,
           durationMs: now() - started,
-          metadata: { providerCount: providers.length, readyProviderCount: Object.values(found).filter(Boolean).length },
+          metadata: {
+            providerCount: providers.length,
+            readyProviderCount: Object.values(found).filter(Boolean).length,
+          },
         }),
       );
     } catch (error) {
@@ -134,11 +140,19 @@ export function createKeyPresenceRefresher(dependencies: KeyPresenceDependencies
     }
     const presence = dependencies.getKeyPresence();
     if (!(selected.id in presence)) {
-      pending.push(schedule(() => void checkSelected(selected, providers.length, mine), ACTIVE_CHECK.timeoutMs, ACTIVE_CHECK.fallbackMs));
+      pending.push(
+        schedule(
+          () => void checkSelected(selected, providers.length, mine),
+          ACTIVE_CHECK.timeoutMs,
+          ACTIVE_CHECK.fallbackMs,
+        ),
+      );
     }
     const others = providers.filter((provider) => provider.id !== selected.id && !(provider.id in presence));
     if (others.length > 0) {
-      pending.push(schedule(() => void checkOthers(others, mine), BACKGROUND_CHECK.timeoutMs, BACKGROUND_CHECK.fallbackMs));
+      pending.push(
+        schedule(() => void checkOthers(others, mine), BACKGROUND_CHECK.timeoutMs, BACKGROUND_CHECK.fallbackMs),
+      );
     }
   }
 

@@ -8,7 +8,8 @@ import {
   type ProviderConfig,
 } from './providerConfig';
 
-const MEDIA_ID = /^(gpt-)?image-|gpt-image|dall|flux|midjourney|stable|sdxl|ideogram|jimeng|seedream|imagen|sora|veo|kling|runway|video|hailuo|seedance/;
+const MEDIA_ID =
+  /^(gpt-)?image-|gpt-image|dall|flux|midjourney|stable|sdxl|ideogram|jimeng|seedream|imagen|sora|veo|kling|runway|video|hailuo|seedance/;
 const VISION_ID = /gpt-5|gpt-4o|gpt-4\.1|claude|gemini|qwen.*vl|qwen-vl|glm.*v|vision|视觉|omni/;
 const TEXT_ID = /gpt|claude|gemini|deepseek|qwen|llama|yi|kimi|doubao|glm|ernie|hunyuan|mistral|mixtral/;
 const IMAGE_ID = /image|dall|flux|midjourney|stable|sdxl|ideogram|jimeng|seedream|imagen/;
@@ -106,7 +107,10 @@ export function recommendModels(ids: readonly string[]): string[] {
     picked.push(...ofKind.slice(0, quota).map((model) => model.id));
   }
   if (picked.length > 0) return picked;
-  return classified.filter((model) => model.kind === 'text').slice(0, 3).map((model) => model.id);
+  return classified
+    .filter((model) => model.kind === 'text')
+    .slice(0, 3)
+    .map((model) => model.id);
 }
 
 /** Replaces the enabled models and re-derives the four default slots from them. */

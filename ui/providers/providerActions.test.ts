@@ -31,7 +31,14 @@ describe('shell key-save action', () => {
     expect(presence()).toEqual({ openai: true, apimart: answer });
     expect(broadcast).toHaveBeenCalledWith({ openai: true, apimart: answer });
     expect(logs).toHaveLength(1);
-    expect(logs[0]).toMatchObject({ event, level, category: 'storage', scope: '系统设置', detail: 'APIMart', metadata: { apiKeyRef: '[redacted]', baseURL: expect.any(String) as unknown } });
+    expect(logs[0]).toMatchObject({
+      event,
+      level,
+      category: 'storage',
+      scope: '系统设置',
+      detail: 'APIMart',
+      metadata: { apiKeyRef: '[redacted]', baseURL: expect.any(String) as unknown },
+    });
     expect(JSON.stringify(logs)).not.toContain('sk-secret-value');
   });
 
@@ -41,6 +48,10 @@ describe('shell key-save action', () => {
     });
     await expect(action(provider, 'sk-secret-value')).rejects.toThrow('API Key 保存失败：keyring locked');
     expect(presence().apimart).toBe(false);
-    expect(logs[0]).toMatchObject({ event: 'provider_key.save_failed', level: 'error', metadata: { providerId: 'apimart' } });
+    expect(logs[0]).toMatchObject({
+      event: 'provider_key.save_failed',
+      level: 'error',
+      metadata: { providerId: 'apimart' },
+    });
   });
 });

@@ -44,8 +44,27 @@ export function createProviderKeySaveAction(dependencies: KeySaveDependencies) {
     dependencies.log([
       normalizeLogEntry(
         saved
-          ? { level: 'info', category: 'storage', scope: '系统设置', event: 'provider_key.saved', message: 'API Key 已保存到本地安全存储', detail: provider.name, source: 'SettingsPage.saveProviderKey', metadata: { apiKeyRef: provider.apiKeyRef, baseURL: provider.baseURL } }
-          : { level: 'error', category: 'storage', scope: '系统设置', event: 'provider_key.save_failed', message: 'API Key 保存失败', detail: provider.name, source: 'SettingsPage.saveProviderKey', recoverable: true, metadata: { apiKeyRef: provider.apiKeyRef, baseURL: provider.baseURL } },
+          ? {
+              level: 'info',
+              category: 'storage',
+              scope: '系统设置',
+              event: 'provider_key.saved',
+              message: 'API Key 已保存到本地安全存储',
+              detail: provider.name,
+              source: 'SettingsPage.saveProviderKey',
+              metadata: { apiKeyRef: provider.apiKeyRef, baseURL: provider.baseURL },
+            }
+          : {
+              level: 'error',
+              category: 'storage',
+              scope: '系统设置',
+              event: 'provider_key.save_failed',
+              message: 'API Key 保存失败',
+              detail: provider.name,
+              source: 'SettingsPage.saveProviderKey',
+              recoverable: true,
+              metadata: { apiKeyRef: provider.apiKeyRef, baseURL: provider.baseURL },
+            },
       ),
     ]);
     return saved;

@@ -42,7 +42,10 @@ afterEach(() => {
   delete window.merxHost;
 });
 
-const chat = (content: string): Answer => ({ status: 200, body: JSON.stringify({ choices: [{ message: { content } }] }) });
+const chat = (content: string): Answer => ({
+  status: 200,
+  body: JSON.stringify({ choices: [{ message: { content } }] }),
+});
 const modelOf = (body: Record<string, unknown> | undefined) => String(body?.model);
 
 function provider(overrides: Partial<ProviderConfig> = {}): ProviderConfig {
@@ -66,7 +69,14 @@ function provider(overrides: Partial<ProviderConfig> = {}): ProviderConfig {
 
 describe('textModelCandidates', () => {
   it.each([
-    [{ llmModel: 'a', models: ['a', ' b ', 'gpt-image-2'], modelCatalog: ['text-embedding-3', 'c', 'sora-2', 'TTS-1'] }, ['a', 'b', 'c']],
+    [
+      {
+        llmModel: 'a',
+        models: ['a', ' b ', 'gpt-image-2'],
+        modelCatalog: ['text-embedding-3', 'c', 'sora-2', 'TTS-1'],
+      },
+      ['a', 'b', 'c'],
+    ],
     [{ llmModel: '', models: ['gpt-image-2', 'veo-3'], modelCatalog: [] }, []],
     [{ llmModel: 'x', models: [], modelCatalog: ['x', 'rerank-v1', 'whisper-audio'] }, ['x']],
   ])('%j', (fields, expected) => {
@@ -84,7 +94,10 @@ describe('readChatCompletion', () => {
       'data: {"choices":[{"delta":{"content":"He"}}]}\n\ndata: {"choices":[{"delta":{"content":"llo"}}]}\ndata: [DONE]\n',
       { choices: [{ message: { content: 'Hello' } }] },
     ],
-    ['data: {"choices":[{"message":{"content":"whole"}}]}\r\ndata: [DONE]', { choices: [{ message: { content: 'whole' } }] }],
+    [
+      'data: {"choices":[{"message":{"content":"whole"}}]}\r\ndata: [DONE]',
+      { choices: [{ message: { content: 'whole' } }] },
+    ],
     ['data: [DONE]', {}],
     ['data: {"choices":[]}\ndata:   \n', {}],
   ])('%j', async (body, expected) => {
@@ -126,7 +139,11 @@ describe('listProviderModels', () => {
   });
 
   it('turns a non-2xx answer into a provider error with status and request id', async () => {
-    installFake(() => ({ status: 401, body: '{"error":{"message":"bad key","code":"invalid_api_key"}}', headers: { 'x-request-id': 'r-9' } }));
+    installFake(() => ({
+      status: 401,
+      body: '{"error":{"message":"bad key","code":"invalid_api_key"}}',
+      headers: { 'x-request-id': 'r-9' },
+    }));
     const error = await listProviderModels(provider()).catch((caught: unknown) => caught);
     expect(error).toBeInstanceOf(ProviderHttpError);
     expect((error as ProviderHttpError).statusCode).toBe(401);
@@ -147,24 +164,38 @@ describe('listProviderModels', () => {
 
 describe('testProviderTextModel', () => {
   it('tries the next model after a 404 and answers the second', async () => {
-    const calls = installFake((_url, body) => (modelOf(body) === 'gone' ? { status: 404, body: '{}' } : chat(' pong ')));
+    const calls = installFake((_url, body) =>
+      modelOf(body) === 'gone' ? { status: 404, body: '{}' } : chat(' pong '),
+    );
     const result = await testProviderTextModel(provider({ llmModel: 'gone', models: ['alive'] }));
     expect(result.model).toBe('alive');
     expect(result.content).toBe('pong');
     expect(calls.map((call) => modelOf(call.body))).toEqual(['gone', 'alive']);
-    expect(calls[0].body).toMatchObject({ temperature: 0, stream: false, max_tokens: 24, messages: [{ role: 'system', content: 'Return only OK.' }, { role: 'user', content: 'MERX connection test' }] });
+    expect(calls[0].body).toMatchObject({
+      temperature: 0,
+      stream: false,
+      max_tokens: 24,
+      messages: [
+        { role: 'system', content: 'Return only OK.' },
+        { role: 'user', content: 'MERX connection test' },
+      ],
+    });
   });
 
   it.each([401, 429, 500])('stops at once on HTTP %i', async (status) => {
     const calls = installFake(() => ({ status, body: '{"error":{"message":"nope"}}' }));
-    await expect(testProviderTextModel(provider({ llmModel: 'a', models: ['b'] }))).rejects.toThrow(`文字模型测试失败：a：HTTP ${status}`);
+    await expect(testProviderTextModel(provider({ llmModel: 'a', models: ['b'] }))).rejects.toThrow(
+      `文字模型测试失败：a：HTTP ${status}`,
+    );
     expect(calls).toHaveLength(1);
   });
 
   it('counts a "model not found" body as unavailable whatever the status', async () => {
     const calls = installFake((url, body) => {
       if (url.endsWith('/models')) return { status: 200, body: '{"data":[]}' };
-      return modelOf(body) === 'a' ? { status: 400, body: '{"error":{"message":"The model a does not exist / model not found"}}' } : chat('');
+      return modelOf(body) === 'a'
+        ? { status: 400, body: '{"error":{"message":"The model a does not exist / model not found"}}' }
+        : chat('');
     });
     const result = await testProviderTextModel(provider({ llmModel: 'a', models: ['b'] }));
     expect(result).toMatchObject({ model: 'b', content: 'OK' });
@@ -173,16 +204,25 @@ describe('testProviderTextModel', () => {
 
   it('reads the model list when every candidate was unavailable and tries the new text models', async () => {
     const calls = installFake((url, body) => {
-      if (url.endsWith('/models')) return { status: 200, body: '{"data":[{"id":"a"},{"id":"gpt-image-2"},{"id":"fresh"}]}' };
+      if (url.endsWith('/models'))
+        return { status: 200, body: '{"data":[{"id":"a"},{"id":"gpt-image-2"},{"id":"fresh"}]}' };
       return modelOf(body) === 'fresh' ? chat('ok') : { status: 404, body: 'not found' };
     });
     const result = await testProviderTextModel(provider({ llmModel: 'a' }));
     expect(result.model).toBe('fresh');
-    expect(calls.map((call) => (call.url.endsWith('/models') ? 'LIST' : modelOf(call.body)))).toEqual(['a', 'LIST', 'fresh']);
+    expect(calls.map((call) => (call.url.endsWith('/models') ? 'LIST' : modelOf(call.body)))).toEqual([
+      'a',
+      'LIST',
+      'fresh',
+    ]);
   });
 
   it('names the tried models and the last two errors when nothing answered', async () => {
-    installFake((url, body) => (url.endsWith('/models') ? { status: 500, body: '{"message":"down"}' } : { status: 404, body: `no ${modelOf(body)}` }));
+    installFake((url, body) =>
+      url.endsWith('/models')
+        ? { status: 500, body: '{"message":"down"}' }
+        : { status: 404, body: `no ${modelOf(body)}` },
+    );
     await expect(testProviderTextModel(provider({ llmModel: 'a', models: ['b'] }))).rejects.toThrow(
       '文字模型测试失败：已尝试 a、b，均不可用。请在系统设置中读取模型，并选择可用于 chat/completions 的文字模型。 最近错误：b: HTTP 404 no b；读取模型列表失败：模型读取失败：HTTP 500，down',
     );
@@ -202,20 +242,32 @@ describe('tool optimisation calls', () => {
 
   it('reads the prompt from the first known member and sends JSON mode', async () => {
     const calls = installFake(() => chat('这是结果 {"imagePrompt":" 海边 "}'));
-    expect(await optimizeMarketingImageBrief(provider({ llmModel: 'm' }), marketing, system)).toEqual({ prompt: '海边', model: 'm' });
+    expect(await optimizeMarketingImageBrief(provider({ llmModel: 'm' }), marketing, system)).toEqual({
+      prompt: '海边',
+      model: 'm',
+    });
     expect(calls[0].body).toMatchObject({ temperature: 0.25, response_format: { type: 'json_object' } });
     // The tool's own system message and request document go out unchanged.
-    expect(calls[0].body).toMatchObject({ messages: [{ role: 'system', content: system }, { role: 'user', content: JSON.stringify(marketing, null, 2) }] });
+    expect(calls[0].body).toMatchObject({
+      messages: [
+        { role: 'system', content: system },
+        { role: 'user', content: JSON.stringify(marketing, null, 2) },
+      ],
+    });
   });
 
   it('fails when the caption member is missing', async () => {
     installFake(() => chat('{"text":"x"}'));
-    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing, system)).rejects.toThrow('营销生图配文生成返回 JSON 缺少 caption。');
+    await expect(generateMarketingCaption(provider({ llmModel: 'm' }), marketing, system)).rejects.toThrow(
+      '营销生图配文生成返回 JSON 缺少 caption。',
+    );
   });
 
   it('fails with the empty-answer message and tries no further model', async () => {
     const calls = installFake(() => chat('   '));
-    await expect(optimizeMarketingImageBrief(provider({ llmModel: 'm', models: ['n'] }), marketing, system)).rejects.toThrow('营销生图智能优化没有返回有效 JSON。');
+    await expect(
+      optimizeMarketingImageBrief(provider({ llmModel: 'm', models: ['n'] }), marketing, system),
+    ).rejects.toThrow('营销生图智能优化没有返回有效 JSON。');
     expect(calls).toHaveLength(1);
   });
 
@@ -232,26 +284,41 @@ describe('tool optimisation calls', () => {
     ['无围栏', '无围栏'],
   ])('customization answer %j', async (content, expected) => {
     installFake(() => chat(content));
-    expect(await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, 'sys')).toBe(expected);
+    expect(await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, 'sys')).toBe(
+      expected,
+    );
   });
 
   it('sends the system message and document of the tool as they are', async () => {
     const calls = installFake(() => chat('ok'));
     await optimizeCustomizationRequirement(provider({ llmModel: 'm' }), { productName: 'p' }, '定制系统消息');
-    expect(calls[0].body).toMatchObject({ temperature: 0.2, messages: [{ role: 'system', content: '定制系统消息' }, { role: 'user', content: JSON.stringify({ productName: 'p' }, null, 2) }] });
+    expect(calls[0].body).toMatchObject({
+      temperature: 0.2,
+      messages: [
+        { role: 'system', content: '定制系统消息' },
+        { role: 'user', content: JSON.stringify({ productName: 'p' }, null, 2) },
+      ],
+    });
   });
 
   it('fails before any request when the provider has no text model', async () => {
     const calls = installFake(() => chat('x'));
-    await expect(optimizeCustomizationRequirement(provider({ models: ['gpt-image-2'] }), { productName: 'p' }, 'sys')).rejects.toThrow(
-      'Fake 未配置可用于定制要求优化的文字模型。',
-    );
+    await expect(
+      optimizeCustomizationRequirement(provider({ models: ['gpt-image-2'] }), { productName: 'p' }, 'sys'),
+    ).rejects.toThrow('Fake 未配置可用于定制要求优化的文字模型。');
     expect(calls).toHaveLength(0);
   });
 });
 
 describe('analyzeRoiWithAi', () => {
-  const input = { mode: 'single' as const, productName: '杯子', platform: { id: 'amazon' }, roiTemplate: {}, values: {}, result: {} };
+  const input = {
+    mode: 'single' as const,
+    productName: '杯子',
+    platform: { id: 'amazon' },
+    roiTemplate: {},
+    values: {},
+    result: {},
+  };
 
   it.each([
     [{ llmModel: '', models: ['x'] }, ''],
@@ -266,35 +333,89 @@ describe('analyzeRoiWithAi', () => {
 
   it('sends the agent prompt as the system message, else the built-in analyst', async () => {
     const calls = installFake(() => chat('report'));
-    await analyzeRoiWithAi({ ...input, provider: provider({ llmModel: 'm' }), agent: { id: 'a', name: 'A', enabled: true, systemPrompt: '  我的 ROI Agent ' } });
-    await analyzeRoiWithAi({ ...input, provider: provider({ llmModel: 'm' }), agent: { id: 'a', name: 'A', enabled: true, systemPrompt: '  ' } });
+    await analyzeRoiWithAi({
+      ...input,
+      provider: provider({ llmModel: 'm' }),
+      agent: { id: 'a', name: 'A', enabled: true, systemPrompt: '  我的 ROI Agent ' },
+    });
+    await analyzeRoiWithAi({
+      ...input,
+      provider: provider({ llmModel: 'm' }),
+      agent: { id: 'a', name: 'A', enabled: true, systemPrompt: '  ' },
+    });
     const systems = calls.map((call) => (call.body?.messages as { content: string }[])[0].content);
     expect(systems[0]).toBe('我的 ROI Agent');
     expect(systems[1]).toContain('id: ecommerce-roi-analyst');
-    const user = JSON.parse((calls[0].body?.messages as { content: string }[])[1].content) as { outputContract: { requiredHeadings: string[] } };
+    const user = JSON.parse((calls[0].body?.messages as { content: string }[])[1].content) as {
+      outputContract: { requiredHeadings: string[] };
+    };
     expect(user.outputContract.requiredHeadings[7]).toBe('## 8. 口径提醒');
   });
 
   it('fails without any model', async () => {
     installFake(() => chat('x'));
-    await expect(analyzeRoiWithAi({ ...input, provider: provider({ llmModel: undefined as unknown as string }) })).rejects.toThrow('Fake 未配置可用于文本分析的模型。');
+    await expect(
+      analyzeRoiWithAi({ ...input, provider: provider({ llmModel: undefined as unknown as string }) }),
+    ).rejects.toThrow('Fake 未配置可用于文本分析的模型。');
   });
 
   it('builds the request document with its members in order, the agent block and the comparison only for multi', () => {
-    const base = { ...input, provider: provider({ llmModel: 'm' }), values: { salePrice: 99 }, result: { roi: '未投放' } };
+    const base = {
+      ...input,
+      provider: provider({ llmModel: 'm' }),
+      values: { salePrice: 99 },
+      result: { roi: '未投放' },
+    };
     const single = buildRoiRequestDocument(base);
     expect(single.startsWith('{\n  "task": ')).toBe(true);
     const read = JSON.parse(single) as Record<string, unknown>;
-    expect(Object.keys(read)).toEqual(['task', 'agent', 'mode', 'productName', 'platform', 'feeTemplate', 'inputValues', 'roiResult', 'outputContract']);
+    expect(Object.keys(read)).toEqual([
+      'task',
+      'agent',
+      'mode',
+      'productName',
+      'platform',
+      'feeTemplate',
+      'inputValues',
+      'roiResult',
+      'outputContract',
+    ]);
     expect(read.task).toBe('请分析该产品是否适合在目标平台投放/放量，并给出可执行优化建议。');
-    expect(read.agent).toEqual({ id: 'ecommerce-roi-analyst', name: '电商投放 ROI 分析师', version: '0.1.0', language: 'zh-CN', source: 'builtin' });
-    expect(read).toMatchObject({ mode: 'single', productName: '杯子', inputValues: { salePrice: 99 }, roiResult: { roi: '未投放' } });
+    expect(read.agent).toEqual({
+      id: 'ecommerce-roi-analyst',
+      name: '电商投放 ROI 分析师',
+      version: '0.1.0',
+      language: 'zh-CN',
+      source: 'builtin',
+    });
+    expect(read).toMatchObject({
+      mode: 'single',
+      productName: '杯子',
+      inputValues: { salePrice: 99 },
+      roiResult: { roi: '未投放' },
+    });
 
     const rows = [{ sku: 'A1', title: '红色', inputValues: {}, issues: [], roiResult: {} }];
     const agent = { id: 'agent_roi', name: '我的 ROI Agent', enabled: true, systemPrompt: 'x' };
-    const multi = JSON.parse(buildRoiRequestDocument({ ...base, mode: 'multi', agent, batchRows: rows })) as Record<string, unknown>;
-    expect(Object.keys(multi)).toEqual(['task', 'agent', 'mode', 'productName', 'platform', 'feeTemplate', 'inputValues', 'skuComparison', 'roiResult', 'outputContract']);
-    expect(multi.task).toBe('请对该产品的多个 SKU 做 ROI 对比分析，判断优先投放 SKU、风险 SKU、调价/控费建议，并给出可执行优化动作。');
+    const multi = JSON.parse(buildRoiRequestDocument({ ...base, mode: 'multi', agent, batchRows: rows })) as Record<
+      string,
+      unknown
+    >;
+    expect(Object.keys(multi)).toEqual([
+      'task',
+      'agent',
+      'mode',
+      'productName',
+      'platform',
+      'feeTemplate',
+      'inputValues',
+      'skuComparison',
+      'roiResult',
+      'outputContract',
+    ]);
+    expect(multi.task).toBe(
+      '请对该产品的多个 SKU 做 ROI 对比分析，判断优先投放 SKU、风险 SKU、调价/控费建议，并给出可执行优化动作。',
+    );
     expect(multi.agent).toMatchObject({ id: 'agent_roi', name: '我的 ROI Agent', source: 'agent-center' });
     expect(multi.skuComparison).toEqual(rows);
   });
@@ -312,20 +433,32 @@ describe('optimizeAgentProfile', () => {
   });
 
   it('keeps a structured prompt as answered', async () => {
-    const structured = AGENT_PROMPT_HEADINGS.slice().reverse().map((heading) => `${heading}\n- x`).join('\n\n');
-    installFake(() => chat(JSON.stringify({ name: 'N', description: 'D', kind: 'prompt', systemPrompt: ` ${structured} ` })));
-    expect(await optimizeAgentProfile(provider({ llmModel: 'm' }), {})).toEqual({ name: 'N', description: 'D', kind: 'prompt', systemPrompt: structured });
+    const structured = AGENT_PROMPT_HEADINGS.slice()
+      .reverse()
+      .map((heading) => `${heading}\n- x`)
+      .join('\n\n');
+    installFake(() =>
+      chat(JSON.stringify({ name: 'N', description: 'D', kind: 'prompt', systemPrompt: ` ${structured} ` })),
+    );
+    expect(await optimizeAgentProfile(provider({ llmModel: 'm' }), {})).toEqual({
+      name: 'N',
+      description: 'D',
+      kind: 'prompt',
+      systemPrompt: structured,
+    });
   });
 
   it('uses the agent-optimisation failure message for a non-2xx answer', async () => {
     installFake(() => ({ status: 429, body: '{"error":{"message":"slow down"}}' }));
-    await expect(optimizeAgentProfile(provider({ llmModel: 'm' }), {})).rejects.toThrow('Agent 优化失败：HTTP 429，slow down');
+    await expect(optimizeAgentProfile(provider({ llmModel: 'm' }), {})).rejects.toThrow(
+      'Agent 优化失败：HTTP 429，slow down',
+    );
   });
 
   it('fails without a text model', async () => {
-    await expect(optimizeAgentProfile(provider({ llmModel: undefined as unknown as string, models: ['sora-2'] }), {})).rejects.toThrow(
-      'Fake 未配置可用于 Agent 优化的文字模型。',
-    );
+    await expect(
+      optimizeAgentProfile(provider({ llmModel: undefined as unknown as string, models: ['sora-2'] }), {}),
+    ).rejects.toThrow('Fake 未配置可用于 Agent 优化的文字模型。');
   });
 });
 

@@ -31,10 +31,19 @@ function preferredSlots(id: string, builtIn: ProviderConfig | undefined): Record
       videoModel: builtIn?.videoModel || 'doubao-seedance-2.0',
     };
   }
-  return { llmModel: 'gpt-5.1-mini', visionModel: 'gpt-5.1-mini', imageModel: 'gpt-image-2', videoModel: 'doubao-seedance-2.0' };
+  return {
+    llmModel: 'gpt-5.1-mini',
+    visionModel: 'gpt-5.1-mini',
+    imageModel: 'gpt-image-2',
+    videoModel: 'doubao-seedance-2.0',
+  };
 }
 
-function derivedSlot(slot: Slot, models: readonly string[], overrides: ProviderConfig['modelCapabilityOverrides']): string {
+function derivedSlot(
+  slot: Slot,
+  models: readonly string[],
+  overrides: ProviderConfig['modelCapabilityOverrides'],
+): string {
   const first = models[0] ?? '';
   switch (slot) {
     case 'llmModel':
@@ -102,9 +111,7 @@ export function normalizeProviders(providers: readonly unknown[]): ProviderConfi
   return providers
     .filter(isProviderEntry)
     .map(repairProvider)
-    .sort(
-      (a, b) => orderValue(a) - orderValue(b) || String(a.name ?? '').localeCompare(String(b.name ?? '')),
-    );
+    .sort((a, b) => orderValue(a) - orderValue(b) || String(a.name ?? '').localeCompare(String(b.name ?? '')));
 }
 
 /**

@@ -33,19 +33,27 @@ describe('backup provider and roles', () => {
   it('labels current, backup, external, custom and official providers', () => {
     const current = byId('apimart');
     const backup = byId('apimart-mirror');
-    expect([current, backup, byId('evolink'), byId('custom-openai-compatible'), byId('openai')].map((p) => roleLabel(p, current, backup))).toEqual([
-      '主用', '备用', '外部', '自定义', '',
-    ]);
+    expect(
+      [current, backup, byId('evolink'), byId('custom-openai-compatible'), byId('openai')].map((p) =>
+        roleLabel(p, current, backup),
+      ),
+    ).toEqual(['主用', '备用', '外部', '自定义', '']);
   });
 
   it('switching the main provider to the current backup swaps them', () => {
-    const next = preferencesForSelectedProvider({ defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' }, 'apimart', 'apimart-mirror');
+    const next = preferencesForSelectedProvider(
+      { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' },
+      'apimart',
+      'apimart-mirror',
+    );
     expect(next).toEqual({ defaultProviderId: 'apimart-mirror', fallbackProviderId: 'apimart' });
   });
 
   it('sorts by the fixed id order, unknown ids after by name', () => {
     const extra = { ...byId('openai'), id: 'zzz', name: 'A 网关' };
-    const ids = sortForGroups([byId('deepseek'), extra, byId('openai'), byId('evolink'), byId('dashscope')]).map((p) => p.id);
+    const ids = sortForGroups([byId('deepseek'), extra, byId('openai'), byId('evolink'), byId('dashscope')]).map(
+      (p) => p.id,
+    );
     expect(ids).toEqual(['evolink', 'openai', 'deepseek', 'zzz', 'dashscope']);
   });
 });
@@ -86,7 +94,11 @@ describe('default slots', () => {
 });
 
 describe('model pool', () => {
-  const provider: ProviderConfig = { ...byId('openai'), modelCatalog: ['gpt-5.1', 'gpt-image-2', 'text-embedding-3', 'sora-2'], models: ['gpt-5.1'] };
+  const provider: ProviderConfig = {
+    ...byId('openai'),
+    modelCatalog: ['gpt-5.1', 'gpt-image-2', 'text-embedding-3', 'sora-2'],
+    models: ['gpt-5.1'],
+  };
 
   it.each([
     [{ search: 'GPT', type: 'all', state: 'all' }, ['gpt-5.1', 'gpt-image-2']],
@@ -115,7 +127,13 @@ describe('model pool', () => {
 
 describe('reading the list and testing', () => {
   it('a list of embedding models only leaves just the current slot values enabled', () => {
-    const provider = { ...byId('openai'), llmModel: 'gpt-5.1-mini', visionModel: '', imageModel: 'gpt-image-2', videoModel: '' };
+    const provider = {
+      ...byId('openai'),
+      llmModel: 'gpt-5.1-mini',
+      visionModel: '',
+      imageModel: 'gpt-image-2',
+      videoModel: '',
+    };
     const next = applyReadModels(provider, ['text-embedding-3-small', 'text-embedding-3-large']);
     expect(next.modelCatalog).toEqual(['text-embedding-3-small', 'text-embedding-3-large']);
     expect(next.models).toEqual(['gpt-5.1-mini', 'gpt-image-2']);

@@ -22,7 +22,17 @@ export const PROVIDER_GROUPS: readonly { id: ProviderGroup; title: string }[] = 
 ];
 
 const GROUP_ORDER = [
-  'apimart', 'apimart-mirror', 'evolink', 'custom-openai-compatible', 'openai', 'gemini', 'zhipu', 'qwen', 'deepseek', 'doubao', 'moonshot',
+  'apimart',
+  'apimart-mirror',
+  'evolink',
+  'custom-openai-compatible',
+  'openai',
+  'gemini',
+  'zhipu',
+  'qwen',
+  'deepseek',
+  'doubao',
+  'moonshot',
 ];
 
 export const REGISTER_LINKS: Readonly<Record<string, string>> = {
@@ -36,7 +46,11 @@ export function currentProvider(providers: readonly ProviderConfig[], selectedId
 }
 
 /** The backup: the preference, else the mirror, else EvoLink, else the first other provider, else the first. */
-export function backupProvider(providers: readonly ProviderConfig[], fallbackId: string, current: ProviderConfig | undefined): ProviderConfig | undefined {
+export function backupProvider(
+  providers: readonly ProviderConfig[],
+  fallbackId: string,
+  current: ProviderConfig | undefined,
+): ProviderConfig | undefined {
   return (
     providers.find((provider) => provider.id === fallbackId) ??
     providers.find((provider) => provider.id === 'apimart-mirror') ??
@@ -46,7 +60,11 @@ export function backupProvider(providers: readonly ProviderConfig[], fallbackId:
   );
 }
 
-export function roleLabel(provider: ProviderConfig, current: ProviderConfig | undefined, backup: ProviderConfig | undefined): string {
+export function roleLabel(
+  provider: ProviderConfig,
+  current: ProviderConfig | undefined,
+  backup: ProviderConfig | undefined,
+): string {
   if (provider.id === current?.id) return '主用';
   if (provider.id === backup?.id) return '备用';
   if (provider.providerType === 'openai-compatible') return '外部';
@@ -63,7 +81,9 @@ export function sortForGroups(providers: readonly ProviderConfig[]): ProviderCon
     const index = GROUP_ORDER.indexOf(provider.id);
     return index < 0 ? GROUP_ORDER.length : index;
   };
-  return [...providers].sort((a, b) => rank(a) - rank(b) || (rank(a) === GROUP_ORDER.length ? a.name.localeCompare(b.name) : 0));
+  return [...providers].sort(
+    (a, b) => rank(a) - rank(b) || (rank(a) === GROUP_ORDER.length ? a.name.localeCompare(b.name) : 0),
+  );
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -184,11 +204,20 @@ export function bulkEnabled(provider: ProviderConfig, reason: BulkReason, shown:
 }
 
 export function toggleModel(provider: ProviderConfig, id: string, enabled: boolean): ProviderConfig {
-  const models = enabled ? (provider.models.includes(id) ? provider.models : [...provider.models, id]) : provider.models.filter((item) => item !== id);
+  const models = enabled
+    ? provider.models.includes(id)
+      ? provider.models
+      : [...provider.models, id]
+    : provider.models.filter((item) => item !== id);
   return applyModelList(provider, models);
 }
 
-export function toggleCapability(provider: ProviderConfig, id: string, tag: ModelCapability, on: boolean): ProviderConfig {
+export function toggleCapability(
+  provider: ProviderConfig,
+  id: string,
+  tag: ModelCapability,
+  on: boolean,
+): ProviderConfig {
   const current = classifyModel(id, provider.modelCapabilityOverrides).tags;
   const tags = on ? [...new Set([...current, tag])] : current.filter((item) => item !== tag);
   const overrides = { ...(provider.modelCapabilityOverrides ?? {}), [id]: tags };
@@ -206,7 +235,12 @@ export function applyReadModels(provider: ProviderConfig, ids: readonly string[]
 export function applyTestedModel(provider: ProviderConfig, model: string): ProviderConfig {
   const models = provider.models.includes(model) ? provider.models : [...provider.models, model];
   const catalog = catalogOf(provider);
-  return { ...provider, models, modelCatalog: catalog.includes(model) ? catalog : [...catalog, model], llmModel: model };
+  return {
+    ...provider,
+    models,
+    modelCatalog: catalog.includes(model) ? catalog : [...catalog, model],
+    llmModel: model,
+  };
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -214,7 +248,10 @@ export function applyTestedModel(provider: ProviderConfig, model: string): Provi
 
 export const PROVIDER_SETTINGS_SCOPE = '模型与 API';
 
-export function providerMetadata(provider: ProviderConfig, extra: Record<string, unknown> = {}): Record<string, unknown> {
+export function providerMetadata(
+  provider: ProviderConfig,
+  extra: Record<string, unknown> = {},
+): Record<string, unknown> {
   return { providerName: provider.name, providerId: provider.id, baseURL: provider.baseURL, ...extra };
 }
 
@@ -239,7 +276,12 @@ export function providerSettingsEntry(
   });
 }
 
-export function providerSettingsErrorEntry(provider: ProviderConfig, event: string, source: string, error: unknown): LogEntry {
+export function providerSettingsErrorEntry(
+  provider: ProviderConfig,
+  event: string,
+  source: string,
+  error: unknown,
+): LogEntry {
   const normalized = normalizeAppError(error, { category: 'provider' });
   return normalizeLogEntry({
     level: 'error',

@@ -78,8 +78,14 @@ export function buildRoiRequestDocument(input: RoiAnalysisInput): string {
       ],
       modeSpecificRequirements:
         input.mode === 'multi'
-          ? ['一句话结论必须指出优先测试 SKU 和风险 SKU 或暂不建议投放 SKU。', 'SKU 判断必须结合净利润、利润率、保本广告费、后台保本 ROI 和内容承接方式。']
-          : ['一句话结论必须包含可优先测试、小预算验证、暂不建议投放三类判断之一。', '广告费为 0 时，实际 ROI 必须写成未投放，按开售前测算处理。'],
+          ? [
+              '一句话结论必须指出优先测试 SKU 和风险 SKU 或暂不建议投放 SKU。',
+              'SKU 判断必须结合净利润、利润率、保本广告费、后台保本 ROI 和内容承接方式。',
+            ]
+          : [
+              '一句话结论必须包含可优先测试、小预算验证、暂不建议投放三类判断之一。',
+              '广告费为 0 时，实际 ROI 必须写成未投放，按开售前测算处理。',
+            ],
     },
   };
   return JSON.stringify(document, null, 2);
@@ -100,7 +106,10 @@ export async function analyzeRoiWithAi(input: RoiAnalysisInput): Promise<string>
     { role: 'system', content: agentPrompt !== '' ? agentPrompt : ROI_ANALYST_PROMPT },
     { role: 'user', content: buildRoiRequestDocument(input) },
   ];
-  const response = await requestProvider(provider, 'chat/completions', { method: 'POST', body: chatBody(model, messages, { temperature: 0.2 }) });
+  const response = await requestProvider(provider, 'chat/completions', {
+    method: 'POST',
+    body: chatBody(model, messages, { temperature: 0.2 }),
+  });
   if (!response.ok) throw await providerErrorFromResponse(response, 'AI 分析调用失败');
   const content = answerContent(await readChatCompletion(response));
   if (content === '') throw new Error('AI 分析没有返回有效内容。');

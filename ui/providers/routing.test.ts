@@ -1,7 +1,16 @@
 import { describe, expect, it, vi } from 'vitest';
 import { builtInProviders, type ProviderConfig } from './catalog';
 import { ProviderHttpError } from '../core/errors';
-import { createProviderErrorLogEntry, createToolDisabledLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute, routeModel, runWithProviderFailover, type RoutingContext } from './routing';
+import {
+  createProviderErrorLogEntry,
+  createToolDisabledLogEntry,
+  createToolLogEntry,
+  listProviderRoutes,
+  pickProviderRoute,
+  routeModel,
+  runWithProviderFailover,
+  type RoutingContext,
+} from './routing';
 import type { LogEntry } from '../core/logEntries';
 
 const builtIns = builtInProviders();
@@ -27,7 +36,12 @@ const failover = { toolId: 'text-to-image', toolName: '营销生图', eventPrefi
 describe('listProviderRoutes', () => {
   it('falls back to the mirror when the main provider has no key', () => {
     const route = pickProviderRoute(context({ providerKeyPresence: { 'apimart-mirror': true } }), 'image');
-    expect(route).toMatchObject({ provider: { id: 'apimart-mirror' }, model: 'gpt-image-2', usedFallback: true, reason: 'APIMart: API Key 未就绪' });
+    expect(route).toMatchObject({
+      provider: { id: 'apimart-mirror' },
+      model: 'gpt-image-2',
+      usedFallback: true,
+      reason: 'APIMart: API Key 未就绪',
+    });
   });
 
   it('tries the main provider once when it is also the current one, then the backup, then the rest in list order', () => {
@@ -40,7 +54,11 @@ describe('listProviderRoutes', () => {
   it('orders main, current and backup providers and drops unknown ids', () => {
     const presence = { openai: true, evolink: true, deepseek: true };
     const routes = listProviderRoutes(
-      context({ provider: byId('evolink'), preferences: { defaultProviderId: 'openai', fallbackProviderId: 'nowhere' }, providerKeyPresence: presence }),
+      context({
+        provider: byId('evolink'),
+        preferences: { defaultProviderId: 'openai', fallbackProviderId: 'nowhere' },
+        providerKeyPresence: presence,
+      }),
       'llm',
     );
     expect(routes.map((route) => route.provider.id).slice(0, 2)).toEqual(['openai', 'evolink']);
@@ -48,19 +66,37 @@ describe('listProviderRoutes', () => {
   });
 
   it('uses the current provider as main when the preference is empty', () => {
-    const route = pickProviderRoute(context({ provider: byId('deepseek'), preferences: { defaultProviderId: '', fallbackProviderId: '' }, providerKeyReady: true, providerKeyPresence: undefined }), 'llm');
+    const route = pickProviderRoute(
+      context({
+        provider: byId('deepseek'),
+        preferences: { defaultProviderId: '', fallbackProviderId: '' },
+        providerKeyReady: true,
+        providerKeyPresence: undefined,
+      }),
+      'llm',
+    );
     expect(route).toMatchObject({ provider: { id: 'deepseek' }, usedFallback: false, reason: '' });
   });
 
   it('asks the resolver first when the context has one', () => {
     const resolve = vi.fn((id: string) => id === 'evolink');
-    const route = pickProviderRoute(context({ resolveProviderKeyReady: resolve, providerKeyPresence: { apimart: true } }), 'video');
+    const route = pickProviderRoute(
+      context({ resolveProviderKeyReady: resolve, providerKeyPresence: { apimart: true } }),
+      'video',
+    );
     expect(route?.provider.id).toBe('evolink');
   });
 });
 
 describe('routeModel', () => {
-  const p = (fields: Partial<ProviderConfig>): ProviderConfig => ({ ...byId('openai'), llmModel: '', visionModel: '', imageModel: '', videoModel: '', ...fields });
+  const p = (fields: Partial<ProviderConfig>): ProviderConfig => ({
+    ...byId('openai'),
+    llmModel: '',
+    visionModel: '',
+    imageModel: '',
+    videoModel: '',
+    ...fields,
+  });
   it.each([
     [{ models: ['flux-pro', 'kling-1', 'qwen-max'] }, 'llm', 'qwen-max'],
     [{ models: ['flux-pro'] }, 'llm', 'flux-pro'],
@@ -106,7 +142,15 @@ describe('runWithProviderFailover', () => {
       statusCode: 429,
       source: 'text-to-image',
       scope: '营销生图',
-      metadata: { kind: 'image', attemptIndex: 1, attemptCount: 3, providerCandidateCount: 3, retryable: true, errorCode: 'provider_rate_limited', apiKey: '[redacted]' },
+      metadata: {
+        kind: 'image',
+        attemptIndex: 1,
+        attemptCount: 3,
+        providerCandidateCount: 3,
+        retryable: true,
+        errorCode: 'provider_rate_limited',
+        apiKey: '[redacted]',
+      },
     });
   });
 
@@ -118,7 +162,9 @@ describe('runWithProviderFailover', () => {
     });
     await expect(runWithProviderFailover(ctx, 'llm', operation, failover)).rejects.toBe(error);
     expect(operation).toHaveBeenCalledTimes(1);
-    expect(ctx.logged.map((entry) => [entry.level, entry.event, entry.recoverable])).toEqual([['error', 'marketing_image.provider_failed', false]]);
+    expect(ctx.logged.map((entry) => [entry.level, entry.event, entry.recoverable])).toEqual([
+      ['error', 'marketing_image.provider_failed', false],
+    ]);
   });
 
   it('logs the last retryable failure as an error and rethrows it', async () => {
@@ -126,17 +172,26 @@ describe('runWithProviderFailover', () => {
     const last = httpError(503);
     let calls = 0;
     await expect(
-      runWithProviderFailover(ctx, 'image', async () => {
-        calls += 1;
-        throw calls === 2 ? last : httpError(500);
-      }, failover),
+      runWithProviderFailover(
+        ctx,
+        'image',
+        async () => {
+          calls += 1;
+          throw calls === 2 ? last : httpError(500);
+        },
+        failover,
+      ),
     ).rejects.toBe(last);
     expect(ctx.logged.map((entry) => entry.level)).toEqual(['warning', 'error']);
   });
 
   it('explains why no provider offers the kind', async () => {
     const chatOnly = builtIns.filter((provider) => !provider.capabilities.includes('image'));
-    const ctx = context({ providers: chatOnly, provider: chatOnly[0], preferences: { defaultProviderId: chatOnly[0].id, fallbackProviderId: '' } });
+    const ctx = context({
+      providers: chatOnly,
+      provider: chatOnly[0],
+      preferences: { defaultProviderId: chatOnly[0].id, fallbackProviderId: '' },
+    });
     const expected = `没有可用的 image Provider。${chatOnly.map((provider) => `${provider.name}: 缺少 image 能力`).join('；')}`;
     await expect(runWithProviderFailover(ctx, 'image', async () => 1, failover)).rejects.toThrow(expected);
   });
@@ -144,7 +199,11 @@ describe('runWithProviderFailover', () => {
   it('names the filter label and adds no reason for routes the filter removed', async () => {
     const ctx = context({ providerKeyPresence: { apimart: true } });
     await expect(
-      runWithProviderFailover(ctx, 'image', async () => 1, { ...failover, routeFilter: () => false, routeFilterLabel: '支持图生图' }),
+      runWithProviderFailover(ctx, 'image', async () => 1, {
+        ...failover,
+        routeFilter: () => false,
+        routeFilterLabel: '支持图生图',
+      }),
     ).rejects.toThrow(/^没有可用的 image Provider；当前工具要求：支持图生图。APIMart 镜像: API Key 未就绪；/);
   });
 
@@ -161,8 +220,18 @@ describe('tool log entries', () => {
   const base = { toolId: 'roi-calculator', toolName: 'ROI 计算器', event: 'roi.x', message: 'm' };
 
   it('redacts sensitive members and cuts long strings one level deep', () => {
-    const entry = createToolLogEntry({ ...base, metadata: { apiKey: 'sk-abc', access_token: 't', long: 'y'.repeat(700), nested: { short: 'ok' }, count: 3 } });
-    expect(entry.metadata).toMatchObject({ toolId: 'roi-calculator', toolName: 'ROI 计算器', apiKey: '[redacted]', access_token: '[redacted]', count: 3, nested: { short: 'ok' } });
+    const entry = createToolLogEntry({
+      ...base,
+      metadata: { apiKey: 'sk-abc', access_token: 't', long: 'y'.repeat(700), nested: { short: 'ok' }, count: 3 },
+    });
+    expect(entry.metadata).toMatchObject({
+      toolId: 'roi-calculator',
+      toolName: 'ROI 计算器',
+      apiKey: '[redacted]',
+      access_token: '[redacted]',
+      count: 3,
+      nested: { short: 'ok' },
+    });
     expect(entry.metadata?.long).toBe(`${'y'.repeat(600)}...[truncated]`);
     expect(entry).toMatchObject({ level: 'info', category: 'ui', scope: 'ROI 计算器', source: 'roi-calculator' });
   });
@@ -173,8 +242,21 @@ describe('tool log entries', () => {
   });
 
   it('builds disabled and provider-error entries', () => {
-    expect(createToolDisabledLogEntry({ ...base, disabledReason: 'no key' })).toMatchObject({ level: 'warning', recoverable: true, metadata: { disabledReason: 'no key' } });
-    const error = createProviderErrorLogEntry({ ...base, error: new ProviderHttpError('x: HTTP 401', { statusCode: 401, providerRequestId: 'r1' }) });
-    expect(error).toMatchObject({ level: 'error', category: 'provider', statusCode: 401, recoverable: false, metadata: { errorCode: 'provider_auth_failed', providerRequestId: 'r1', retryable: false } });
+    expect(createToolDisabledLogEntry({ ...base, disabledReason: 'no key' })).toMatchObject({
+      level: 'warning',
+      recoverable: true,
+      metadata: { disabledReason: 'no key' },
+    });
+    const error = createProviderErrorLogEntry({
+      ...base,
+      error: new ProviderHttpError('x: HTTP 401', { statusCode: 401, providerRequestId: 'r1' }),
+    });
+    expect(error).toMatchObject({
+      level: 'error',
+      category: 'provider',
+      statusCode: 401,
+      recoverable: false,
+      metadata: { errorCode: 'provider_auth_failed', providerRequestId: 'r1', retryable: false },
+    });
   });
 });

@@ -69,7 +69,8 @@ function keyReady(context: RoutingContext, provider: ProviderConfig): boolean {
   return provider.id === context.provider?.id && context.providerKeyReady === true;
 }
 
-const set = (value: string | undefined): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
+const set = (value: string | undefined): string | undefined =>
+  typeof value === 'string' && value !== '' ? value : undefined;
 const LLM_EXCLUDED = /image|dall|flux|sora|veo|video|kling|runway/i;
 
 /** The model a provider would use for a kind, or nothing. */
@@ -141,7 +142,8 @@ export function shallowRedact(metadata: Record<string, unknown>): Record<string,
   const result: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(metadata)) {
     if (SHALLOW_SENSITIVE.test(key)) result[key] = '[redacted]';
-    else if (typeof value === 'string' && value.length > SHALLOW_LIMIT) result[key] = `${value.slice(0, SHALLOW_LIMIT)}...[truncated]`;
+    else if (typeof value === 'string' && value.length > SHALLOW_LIMIT)
+      result[key] = `${value.slice(0, SHALLOW_LIMIT)}...[truncated]`;
     else result[key] = value;
   }
   return result;
@@ -187,10 +189,18 @@ export function createToolLogEntry(input: ToolLogInput): LogEntry {
 
 export function createToolDisabledLogEntry(input: ToolLogInput & { disabledReason: string }): LogEntry {
   const { disabledReason, ...rest } = input;
-  return createToolLogEntry({ ...rest, level: 'warning', category: 'ui', recoverable: true, metadata: { ...(input.metadata ?? {}), disabledReason } });
+  return createToolLogEntry({
+    ...rest,
+    level: 'warning',
+    category: 'ui',
+    recoverable: true,
+    metadata: { ...(input.metadata ?? {}), disabledReason },
+  });
 }
 
-export function createProviderErrorLogEntry(input: Omit<ToolLogInput, 'message'> & { error: unknown; message?: string; fallbackMessage?: string }): LogEntry {
+export function createProviderErrorLogEntry(
+  input: Omit<ToolLogInput, 'message'> & { error: unknown; message?: string; fallbackMessage?: string },
+): LogEntry {
   const normalized = normalizeAppError(input.error, {
     category: 'provider',
     statusCode: input.statusCode,
@@ -236,9 +246,17 @@ export async function runWithProviderFailover<T>(
   for (let index = 0; index < routes.length; index += 1) {
     const route = routes[index];
     try {
-      return await operation({ route, attemptIndex: index, attemptCount: routes.length, previousErrors: [...previousErrors] });
+      return await operation({
+        route,
+        attemptIndex: index,
+        attemptCount: routes.length,
+        previousErrors: [...previousErrors],
+      });
     } catch (error) {
-      const normalized = normalizeAppError(error, { category: 'provider', fallbackMessage: `${route.provider.name} 调用失败。` });
+      const normalized = normalizeAppError(error, {
+        category: 'provider',
+        fallbackMessage: `${route.provider.name} 调用失败。`,
+      });
       const classified = classifyProviderFailure(error, normalized.statusCode);
       previousErrors.push(classified);
       const middle = index < routes.length - 1;

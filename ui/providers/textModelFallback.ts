@@ -61,7 +61,10 @@ export async function tryModels<T>(
   for (const model of models) {
     tried.push(model);
     const started = performance.now();
-    const response = await requestProvider(provider, 'chat/completions', { method: 'POST', body: chatBody(model, messages, options) });
+    const response = await requestProvider(provider, 'chat/completions', {
+      method: 'POST',
+      body: chatBody(model, messages, options),
+    });
     const durationMs = Math.round(performance.now() - started);
     if (response.ok) return { result: read(await readChatCompletion(response), model, durationMs), tried };
     const text = await response.text().catch(() => '');
@@ -89,11 +92,19 @@ export async function runTextOperation<T>(provider: ProviderConfig, operation: T
   const candidates = textModelCandidates(provider);
   if (candidates.length === 0) throw new Error(operation.notConfigured);
   const errors: string[] = [];
-  const outcome = await tryModels(provider, candidates, operation.messages, operation.options, operation.failedPrefix, errors, (answer, model) => {
-    const content = answerContent(answer);
-    if (content === '') throw new Error(operation.emptyAnswer);
-    return operation.read(content, model);
-  });
+  const outcome = await tryModels(
+    provider,
+    candidates,
+    operation.messages,
+    operation.options,
+    operation.failedPrefix,
+    errors,
+    (answer, model) => {
+      const content = answerContent(answer);
+      if (content === '') throw new Error(operation.emptyAnswer);
+      return operation.read(content, model);
+    },
+  );
   if (outcome.result !== undefined) return outcome.result;
   throw new Error(operation.allFailed(outcome.tried, errors));
 }

@@ -17,7 +17,11 @@ function firstString(value: unknown, keys: readonly string[]): string | undefine
  * The image-set planning call. Its system message is the planning brief the image-set tool builds (with the bound
  * agent's preferences folded in); this operation owns only the sampling, the model loop and the wording of failures.
  */
-export async function optimizeImageSetPlan(provider: ProviderConfig, planRequest: unknown, systemMessage: string): Promise<string> {
+export async function optimizeImageSetPlan(
+  provider: ProviderConfig,
+  planRequest: unknown,
+  systemMessage: string,
+): Promise<string> {
   return runTextOperation(provider, {
     messages: [
       { role: 'system', content: systemMessage },
@@ -42,7 +46,11 @@ function marketingMessages(requestDocument: unknown, systemMessage: string): Cha
 }
 
 /** The marketing brief optimisation; the tool supplies the request document and the system message. */
-export async function optimizeMarketingImageBrief(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<{ prompt: string; model: string }> {
+export async function optimizeMarketingImageBrief(
+  provider: ProviderConfig,
+  requestDocument: unknown,
+  systemMessage: string,
+): Promise<{ prompt: string; model: string }> {
   return runTextOperation(provider, {
     messages: marketingMessages(requestDocument, systemMessage),
     options: { temperature: 0.25, json: true },
@@ -52,7 +60,13 @@ export async function optimizeMarketingImageBrief(provider: ProviderConfig, requ
     allFailed: (models, errors) =>
       `营销生图智能优化失败：已尝试 ${models.join('、')}，均不可用。请在系统设置中选择可用的 LLM 文字模型。${recentErrors(errors)}`,
     read: (content, model) => {
-      const prompt = firstString(parseLooseJson(content), ['prompt', 'imageBrief', 'optimizedBrief', 'imagePrompt', 'optimizedPrompt']);
+      const prompt = firstString(parseLooseJson(content), [
+        'prompt',
+        'imageBrief',
+        'optimizedBrief',
+        'imagePrompt',
+        'optimizedPrompt',
+      ]);
       if (prompt === undefined) throw new Error('营销生图智能优化返回 JSON 缺少 prompt。');
       return { prompt, model };
     },
@@ -60,7 +74,11 @@ export async function optimizeMarketingImageBrief(provider: ProviderConfig, requ
 }
 
 /** The marketing caption; the tool supplies the request document and the system message. */
-export async function generateMarketingCaption(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<{ caption: string; model: string }> {
+export async function generateMarketingCaption(
+  provider: ProviderConfig,
+  requestDocument: unknown,
+  systemMessage: string,
+): Promise<{ caption: string; model: string }> {
   return runTextOperation(provider, {
     messages: marketingMessages(requestDocument, systemMessage),
     options: { temperature: 0.45, json: true },
@@ -87,7 +105,11 @@ export function stripCodeFence(text: string): string {
 }
 
 /** The custom-product requirement optimisation; the tool supplies the request document and the system message. */
-export async function optimizeCustomizationRequirement(provider: ProviderConfig, requestDocument: unknown, systemMessage: string): Promise<string> {
+export async function optimizeCustomizationRequirement(
+  provider: ProviderConfig,
+  requestDocument: unknown,
+  systemMessage: string,
+): Promise<string> {
   return runTextOperation(provider, {
     messages: [
       { role: 'system', content: systemMessage },
@@ -97,7 +119,8 @@ export async function optimizeCustomizationRequirement(provider: ProviderConfig,
     notConfigured: `${provider.name} 未配置可用于定制要求优化的文字模型。`,
     emptyAnswer: '定制要求优化没有返回有效内容。',
     failedPrefix: '定制要求优化失败：',
-    allFailed: (models) => `定制要求优化失败：已尝试 ${models.join('、')}，均不可用。请在系统设置中选择可用的 LLM 文字模型。`,
+    allFailed: (models) =>
+      `定制要求优化失败：已尝试 ${models.join('、')}，均不可用。请在系统设置中选择可用的 LLM 文字模型。`,
     read: (content) => stripCodeFence(content),
   });
 }

@@ -54,7 +54,14 @@ export function useProviderCardActions({
   const readModels = async () => {
     if (!keyReady) {
       setStatus('请先保存 API Key，再读取模型列表。');
-      log([providerSettingsEntry(provider, 'warning', 'provider.models.no_key', '读取模型被阻止：当前 Provider 未保存 API Key')]);
+      log([
+        providerSettingsEntry(
+          provider,
+          'warning',
+          'provider.models.no_key',
+          '读取模型被阻止：当前 Provider 未保存 API Key',
+        ),
+      ]);
       return;
     }
     setBusy('read');
@@ -66,14 +73,32 @@ export function useProviderCardActions({
       const durationMs = Math.round(performance.now() - started);
       if (ids.length === 0) {
         setStatus('供应商没有返回可用模型。');
-        log([providerSettingsEntry(provider, 'warning', 'provider.models.empty', '模型列表读取成功，但供应商没有返回可用模型', {}, durationMs)]);
+        log([
+          providerSettingsEntry(
+            provider,
+            'warning',
+            'provider.models.empty',
+            '模型列表读取成功，但供应商没有返回可用模型',
+            {},
+            durationMs,
+          ),
+        ]);
         return;
       }
       const next = update(provider.id, (current) => applyReadModels(current, ids));
       const enabled = next?.models.length ?? 0;
       onModelsRead();
       setStatus(`已读取 ${ids.length} 个模型，当前默认模型已保留，并启用 ${enabled} 个常用模型。`);
-      log([providerSettingsEntry(provider, 'info', 'provider.models.loaded', '模型列表读取成功', { modelCount: ids.length, enabledCount: enabled, durationMs }, durationMs)]);
+      log([
+        providerSettingsEntry(
+          provider,
+          'info',
+          'provider.models.loaded',
+          '模型列表读取成功',
+          { modelCount: ids.length, enabledCount: enabled, durationMs },
+          durationMs,
+        ),
+      ]);
     } catch (error) {
       setStatus(errorMessage(error));
       log([providerSettingsErrorEntry(provider, 'provider.models.failed', 'ProviderSettings.readModels', error)]);
@@ -85,20 +110,47 @@ export function useProviderCardActions({
   const testConnection = async () => {
     if (!keyReady) {
       setStatus('请先保存 API Key，再测试 API。');
-      log([providerSettingsEntry(provider, 'warning', 'provider.text_model_test.no_key', '测试 API 被阻止：当前 Provider 未保存 API Key')]);
+      log([
+        providerSettingsEntry(
+          provider,
+          'warning',
+          'provider.text_model_test.no_key',
+          '测试 API 被阻止：当前 Provider 未保存 API Key',
+        ),
+      ]);
       return;
     }
     setBusy('test');
     setStatus('');
-    log([providerSettingsEntry(provider, 'info', 'provider.text_model_test.started', '开始测试文字模型连接', { model: provider.llmModel || 'auto' })]);
+    log([
+      providerSettingsEntry(provider, 'info', 'provider.text_model_test.started', '开始测试文字模型连接', {
+        model: provider.llmModel || 'auto',
+      }),
+    ]);
     try {
       const result = await testProviderTextModel(provider);
       update(provider.id, (current) => applyTestedModel(current, result.model));
       setStatus(`文字模型连接成功：${result.model} · ${result.durationMs}ms · ${result.content.slice(0, 48)}`);
-      log([providerSettingsEntry(provider, 'info', 'provider.text_model_test.success', '文字模型连接测试成功', { model: result.model, durationMs: result.durationMs }, result.durationMs)]);
+      log([
+        providerSettingsEntry(
+          provider,
+          'info',
+          'provider.text_model_test.success',
+          '文字模型连接测试成功',
+          { model: result.model, durationMs: result.durationMs },
+          result.durationMs,
+        ),
+      ]);
     } catch (error) {
       setStatus(errorMessage(error));
-      log([providerSettingsErrorEntry(provider, 'provider.text_model_test.failed', 'ProviderSettings.testTextConnection', error)]);
+      log([
+        providerSettingsErrorEntry(
+          provider,
+          'provider.text_model_test.failed',
+          'ProviderSettings.testTextConnection',
+          error,
+        ),
+      ]);
     } finally {
       setBusy('');
     }

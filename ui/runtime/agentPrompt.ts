@@ -40,7 +40,12 @@ export function normalizeAgentSystemPrompt(text: string, context: AgentPromptCon
   if (AGENT_PROMPT_HEADINGS.every((heading) => trimmed.includes(heading))) return trimmed;
   const keyword = (context.keyword ?? '').trim() || context.description;
   const sections: string[][] = [
-    ['# Agent Role', `- 你是 ${context.name}。`, `- 你的用途类型是：${kindLabel(context.kind)}。`, '- 你服务于 MERX 电商工具箱的内置工具，不作为独立聊天助手。'],
+    [
+      '# Agent Role',
+      `- 你是 ${context.name}。`,
+      `- 你的用途类型是：${kindLabel(context.kind)}。`,
+      '- 你服务于 MERX 电商工具箱的内置工具，不作为独立聊天助手。',
+    ],
     [
       '# Objective',
       `- 围绕“${keyword}”完成电商运营、内容生成或投放分析任务。`,

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { toolRegistry } from '../core/toolRegistry';
 import {
-
   buildAgentBindingIndex,
   defaultToolAgentBindings,
   isAgentCompatibleWithTool,
@@ -27,15 +26,36 @@ const b = (toolId: string, agentId: string, isDefault = false): ToolAgentBinding
 
 function userAgent(fields: Partial<AgentProfile>): AgentProfile {
   return {
-    id: 'agent_1', name: 'U', description: '', kind: 'prompt', source: 'user', version: 1, toolScope: [], platformScope: [],
-    scenarioTags: [], createdAt: 't', updatedAt: 't', systemPrompt: 'p', enabled: true, ...fields,
+    id: 'agent_1',
+    name: 'U',
+    description: '',
+    kind: 'prompt',
+    source: 'user',
+    version: 1,
+    toolScope: [],
+    platformScope: [],
+    scenarioTags: [],
+    createdAt: 't',
+    updatedAt: 't',
+    systemPrompt: 'p',
+    enabled: true,
+    ...fields,
   };
 }
 
 describe('presets', () => {
   it('has five agents and seven default bindings that survive the repair', () => {
-    expect(presets.map((agent) => agent.id)).toEqual(['roi-diagnosis-agent', 'image-prompt-agent', 'marketing-image-agent', 'competitor-template-agent', 'video-planning-agent']);
-    const repaired = repairAgentBindingsDetailed({ agentProfiles: presets, toolAgentBindings: defaultToolAgentBindings() });
+    expect(presets.map((agent) => agent.id)).toEqual([
+      'roi-diagnosis-agent',
+      'image-prompt-agent',
+      'marketing-image-agent',
+      'competitor-template-agent',
+      'video-planning-agent',
+    ]);
+    const repaired = repairAgentBindingsDetailed({
+      agentProfiles: presets,
+      toolAgentBindings: defaultToolAgentBindings(),
+    });
     expect(repaired.afterBindingCount).toBe(7);
     expect(repaired.removedBindingCount).toBe(0);
     expect(repaired.updatedScopeCount).toBe(0);
@@ -54,14 +74,33 @@ describe('mergeAgentProfiles', () => {
       'garbage',
       { id: '' },
     ]);
-    expect(merged.map((agent) => agent.id)).toEqual(['roi-diagnosis-agent', 'agent_x', 'image-prompt-agent', 'marketing-image-agent', 'competitor-template-agent', 'video-planning-agent']);
-    expect(merged[0]).toMatchObject({ name: '我的 ROI', systemPrompt: presets[0].systemPrompt, source: 'preset', toolScope: ['roi-calculator'] });
+    expect(merged.map((agent) => agent.id)).toEqual([
+      'roi-diagnosis-agent',
+      'agent_x',
+      'image-prompt-agent',
+      'marketing-image-agent',
+      'competitor-template-agent',
+      'video-planning-agent',
+    ]);
+    expect(merged[0]).toMatchObject({
+      name: '我的 ROI',
+      systemPrompt: presets[0].systemPrompt,
+      source: 'preset',
+      toolScope: ['roi-calculator'],
+    });
     expect('modelKind' in merged[0]).toBe(false);
-    expect(merged[1]).toMatchObject({ source: 'user', version: 1, toolScope: [], updatedAt: '2026-01-01T00:00:00.000Z' });
+    expect(merged[1]).toMatchObject({
+      source: 'user',
+      version: 1,
+      toolScope: [],
+      updatedAt: '2026-01-01T00:00:00.000Z',
+    });
   });
 
   it('keeps a user-written ROI prompt', () => {
-    expect(mergeAgentProfiles(presets, [{ id: 'roi-diagnosis-agent', systemPrompt: '自定义' }])[0].systemPrompt).toBe('自定义');
+    expect(mergeAgentProfiles(presets, [{ id: 'roi-diagnosis-agent', systemPrompt: '自定义' }])[0].systemPrompt).toBe(
+      '自定义',
+    );
   });
 });
 
@@ -70,7 +109,11 @@ describe('normalizeToolAgentBindings', () => {
     ['keeps only the first of two defaults', [b('t', 'a', true), b('t', 'b', true)], [b('t', 'a', true), b('t', 'b')]],
     ['elects the first when none is default', [b('t', 'a'), b('t', 'b')], [b('t', 'a', true), b('t', 'b')]],
     ['drops duplicate pairs and blanks', [b('t', 'a'), b('t', 'a', true), b('', 'a'), b('t', '')], [b('t', 'a', true)]],
-    ['groups by tool in first-seen order', [b('x', 'a'), b('y', 'b'), b('x', 'c', true)], [b('x', 'a'), b('x', 'c', true), b('y', 'b', true)]],
+    [
+      'groups by tool in first-seen order',
+      [b('x', 'a'), b('y', 'b'), b('x', 'c', true)],
+      [b('x', 'a'), b('x', 'c', true), b('y', 'b', true)],
+    ],
   ])('%s', (_name, input, expected) => {
     expect(normalizeToolAgentBindings(input)).toEqual(expected);
   });
@@ -88,7 +131,11 @@ describe('mergeToolAgentBindings', () => {
       b('competitor-template', 'image-prompt-agent', true),
       b('main-image', 'image-prompt-agent', true),
     ]);
-    expect(merged).toEqual([b('text-to-image', 'marketing-image-agent', true), b('text-to-image', 'agent_u'), b('main-image', 'image-prompt-agent', true)]);
+    expect(merged).toEqual([
+      b('text-to-image', 'marketing-image-agent', true),
+      b('text-to-image', 'agent_u'),
+      b('main-image', 'image-prompt-agent', true),
+    ]);
   });
 });
 
@@ -120,7 +167,12 @@ describe('repair', () => {
     const agents = [...presets, userAgent({ id: 'agent_u', kind: 'prompt', toolScope: ['nowhere'] })];
     const result = repairAgentBindingsDetailed({
       agentProfiles: agents,
-      toolAgentBindings: [...defaultToolAgentBindings(), b('gone-tool', 'roi-diagnosis-agent'), b('main-image', 'deleted'), b('roi-calculator', 'image-prompt-agent')],
+      toolAgentBindings: [
+        ...defaultToolAgentBindings(),
+        b('gone-tool', 'roi-diagnosis-agent'),
+        b('main-image', 'deleted'),
+        b('roi-calculator', 'image-prompt-agent'),
+      ],
     });
     expect(result.removedBindingCount).toBe(3);
     expect(result.preferences.toolAgentBindings).toEqual(defaultToolAgentBindings());
@@ -129,31 +181,48 @@ describe('repair', () => {
 
   it('sets a scope to the bound tools', () => {
     const agent = userAgent({ id: 'agent_u', toolScope: [] });
-    const result = repairAgentBindingsDetailed({ agentProfiles: [agent], toolAgentBindings: [b('main-image', 'agent_u')] });
+    const result = repairAgentBindingsDetailed({
+      agentProfiles: [agent],
+      toolAgentBindings: [b('main-image', 'agent_u')],
+    });
     expect(result.preferences.agentProfiles[0].toolScope).toEqual(['main-image']);
     expect(result.updatedScopeCount).toBe(1);
   });
 
   it('loads retired text-to-image bindings without them (merge and repair together)', () => {
-    const loaded = mergeAndRepairAgents({ agentProfiles: [], toolAgentBindings: [b('text-to-image', 'image-prompt-agent', true)] });
+    const loaded = mergeAndRepairAgents({
+      agentProfiles: [],
+      toolAgentBindings: [b('text-to-image', 'image-prompt-agent', true)],
+    });
     expect(loaded.toolAgentBindings).toEqual([b('text-to-image', 'marketing-image-agent', true)]);
     expect(loaded.agentProfiles).toHaveLength(5);
   });
 });
 
 describe('setToolAgentBinding', () => {
-  const prefs = { agentProfiles: [...presets, userAgent({ id: 'agent_p', kind: 'prompt', toolScope: ['main-image'] })], toolAgentBindings: defaultToolAgentBindings() };
+  const prefs = {
+    agentProfiles: [...presets, userAgent({ id: 'agent_p', kind: 'prompt', toolScope: ['main-image'] })],
+    toolAgentBindings: defaultToolAgentBindings(),
+  };
 
   it('rejects an incompatible agent and logs it', () => {
     const change = setToolAgentBinding(prefs, 'roi-calculator', 'agent_p');
     expect(change.changed).toBe(false);
     expect(change.preferences).toBe(prefs);
-    expect(change.entry).toMatchObject({ level: 'warning', event: 'agent.binding.rejected', message: 'Agent 用途与工具不匹配，映射未更新', metadata: { toolId: 'roi-calculator', agentId: 'agent_p' } });
+    expect(change.entry).toMatchObject({
+      level: 'warning',
+      event: 'agent.binding.rejected',
+      message: 'Agent 用途与工具不匹配，映射未更新',
+      metadata: { toolId: 'roi-calculator', agentId: 'agent_p' },
+    });
   });
 
   it('makes the chosen agent the default and keeps the others', () => {
     const change = setToolAgentBinding(prefs, 'main-image', 'agent_p');
-    expect(change.preferences.toolAgentBindings.filter((item) => item.toolId === 'main-image')).toEqual([b('main-image', 'image-prompt-agent'), b('main-image', 'agent_p', true)]);
+    expect(change.preferences.toolAgentBindings.filter((item) => item.toolId === 'main-image')).toEqual([
+      b('main-image', 'image-prompt-agent'),
+      b('main-image', 'agent_p', true),
+    ]);
     expect(change.entry.message).toBe('工具 Agent 映射已更新');
   });
 
@@ -169,20 +238,56 @@ describe('resolveToolAgent', () => {
   const disabledDefault = { ...presets[1], enabled: false };
   const cases: [string, AgentProfile[], ToolAgentBinding[], string, string | null, string | undefined][] = [
     ['default agent', presets, defaultToolAgentBindings(), '__default', 'image-prompt-agent', undefined],
-    ['a bound agent by id', [...presets, second], [...defaultToolAgentBindings(), b('main-image', 'agent_2')], 'agent_2', 'agent_2', undefined],
+    [
+      'a bound agent by id',
+      [...presets, second],
+      [...defaultToolAgentBindings(), b('main-image', 'agent_2')],
+      'agent_2',
+      'agent_2',
+      undefined,
+    ],
     ['an unbound id', presets, defaultToolAgentBindings(), 'agent_2', null, 'selected-unavailable'],
-    ['a tool without agents', presets, defaultToolAgentBindings().filter((item) => item.toolId !== 'main-image'), '__default', null, 'no-agents'],
-    ['a disabled default with another enabled agent', [disabledDefault, second], [b('main-image', 'image-prompt-agent', true), b('main-image', 'agent_2')], '__default', null, 'default-unavailable'],
-    ['a disabled default alone', [disabledDefault], [b('main-image', 'image-prompt-agent', true)], '__default', null, 'no-agents'],
+    [
+      'a tool without agents',
+      presets,
+      defaultToolAgentBindings().filter((item) => item.toolId !== 'main-image'),
+      '__default',
+      null,
+      'no-agents',
+    ],
+    [
+      'a disabled default with another enabled agent',
+      [disabledDefault, second],
+      [b('main-image', 'image-prompt-agent', true), b('main-image', 'agent_2')],
+      '__default',
+      null,
+      'default-unavailable',
+    ],
+    [
+      'a disabled default alone',
+      [disabledDefault],
+      [b('main-image', 'image-prompt-agent', true)],
+      '__default',
+      null,
+      'no-agents',
+    ],
   ];
   it.each(cases)('%s', (_name, agentProfiles, toolAgentBindings, selected, agentId, reason) => {
-    const resolved = resolveToolAgent('main-image', selected, { agentProfiles, toolAgentBindings }, { tools: toolRegistry });
+    const resolved = resolveToolAgent(
+      'main-image',
+      selected,
+      { agentProfiles, toolAgentBindings },
+      { tools: toolRegistry },
+    );
     expect(resolved.agent?.id ?? null).toBe(agentId);
     expect(resolved.missingReason).toBe(reason);
   });
 
   it('answers a disabled default as the default agent but never resolves it', () => {
-    const resolved = resolveToolAgent('main-image', '__default', { agentProfiles: [disabledDefault], toolAgentBindings: [b('main-image', 'image-prompt-agent', true)] });
+    const resolved = resolveToolAgent('main-image', '__default', {
+      agentProfiles: [disabledDefault],
+      toolAgentBindings: [b('main-image', 'image-prompt-agent', true)],
+    });
     expect(resolved.defaultAgent?.id).toBe('image-prompt-agent');
     expect(resolved.agents).toEqual([]);
   });
@@ -190,7 +295,10 @@ describe('resolveToolAgent', () => {
 
 describe('buildAgentBindingIndex', () => {
   it('counts mapped tools and invalid bindings', () => {
-    const index = buildAgentBindingIndex({ agentProfiles: presets, toolAgentBindings: [...defaultToolAgentBindings(), b('roi-calculator', 'video-planning-agent')] });
+    const index = buildAgentBindingIndex({
+      agentProfiles: presets,
+      toolAgentBindings: [...defaultToolAgentBindings(), b('roi-calculator', 'video-planning-agent')],
+    });
     expect(index.mappedToolCount).toBe(7);
     expect(index.invalidBindingCount).toBe(1);
     expect(index.toolsByAgent.get('video-planning-agent')).toEqual(['text-to-video', 'image-to-video']);

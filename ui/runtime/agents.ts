@@ -90,18 +90,56 @@ function preset(
 
 export function presetAgentProfiles(): AgentProfile[] {
   return [
-    preset('roi-diagnosis-agent', 'ROI 投放诊断 Agent', 'analysis', ['roi-calculator'], ['roi', 'profit', 'ads'],
-      '负责解释 ROI、利润率、保本广告费和投放风险，输出运营可执行建议。', ROI_ANALYST_PROMPT, false),
-    preset('image-prompt-agent', '商品图提示词 Agent', 'prompt', ['main-image', 'custom-product-image'], ['image', 'prompt', 'product-image'],
+    preset(
+      'roi-diagnosis-agent',
+      'ROI 投放诊断 Agent',
+      'analysis',
+      ['roi-calculator'],
+      ['roi', 'profit', 'ads'],
+      '负责解释 ROI、利润率、保本广告费和投放风险，输出运营可执行建议。',
+      ROI_ANALYST_PROMPT,
+      false,
+    ),
+    preset(
+      'image-prompt-agent',
+      '商品图提示词 Agent',
+      'prompt',
+      ['main-image', 'custom-product-image'],
+      ['image', 'prompt', 'product-image'],
       '负责把商品信息、平台规则和参考图要求整理成可生成的图片提示词。',
-      '你是电商商品图提示词 Agent。根据商品卖点、平台规范和目标风格，生成结构化、低歧义的图片生成提示词。', true),
-    preset('marketing-image-agent', '营销生图 Agent', 'prompt', ['text-to-image'], ['image', 'prompt', 'marketing-image', 'social-commerce'],
-      '负责把卖货活动信息、平台语气、参考图和语言要求整理成营销图片提示词，并生成可复用发布配文。', MARKETING_IMAGE_PROMPT, true),
-    preset('competitor-template-agent', '竞品图套版 Agent', 'image', ['competitor-template'], ['image', 'template', 'competitor'],
-      '负责处理图一主体迁移到图二竞品场景的提示词约束，保持构图、光影、透视和合规边界。', COMPETITOR_TEMPLATE_PROMPT, true),
-    preset('video-planning-agent', '商品视频脚本 Agent', 'video', ['text-to-video', 'image-to-video'], ['video', 'script'],
+      '你是电商商品图提示词 Agent。根据商品卖点、平台规范和目标风格，生成结构化、低歧义的图片生成提示词。',
+      true,
+    ),
+    preset(
+      'marketing-image-agent',
+      '营销生图 Agent',
+      'prompt',
+      ['text-to-image'],
+      ['image', 'prompt', 'marketing-image', 'social-commerce'],
+      '负责把卖货活动信息、平台语气、参考图和语言要求整理成营销图片提示词，并生成可复用发布配文。',
+      MARKETING_IMAGE_PROMPT,
+      true,
+    ),
+    preset(
+      'competitor-template-agent',
+      '竞品图套版 Agent',
+      'image',
+      ['competitor-template'],
+      ['image', 'template', 'competitor'],
+      '负责处理图一主体迁移到图二竞品场景的提示词约束，保持构图、光影、透视和合规边界。',
+      COMPETITOR_TEMPLATE_PROMPT,
+      true,
+    ),
+    preset(
+      'video-planning-agent',
+      '商品视频脚本 Agent',
+      'video',
+      ['text-to-video', 'image-to-video'],
+      ['video', 'script'],
       '负责把商品卖点、平台风格和素材限制整理成文生视频或图生视频脚本。',
-      '你是电商短视频脚本 Agent。根据商品卖点、平台人群、素材限制和视频目标，输出可用于视频生成模型的镜头脚本、画面描述和风险提示。', false),
+      '你是电商短视频脚本 Agent。根据商品卖点、平台人群、素材限制和视频目标，输出可用于视频生成模型的镜头脚本、画面描述和风险提示。',
+      false,
+    ),
   ];
 }
 
@@ -167,7 +205,9 @@ function fillUserAgent(value: Record<string, unknown>): AgentProfile {
     ...value,
     name: typeof value.name === 'string' ? value.name : '',
     description: typeof value.description === 'string' ? value.description : '',
-    kind: (['analysis', 'prompt', 'image', 'video'] as const).includes(value.kind as AgentKind) ? value.kind : 'analysis',
+    kind: (['analysis', 'prompt', 'image', 'video'] as const).includes(value.kind as AgentKind)
+      ? value.kind
+      : 'analysis',
     source: value.source === 'preset' || value.source === 'user' ? value.source : 'user',
     version: typeof value.version === 'number' ? value.version : 1,
     toolScope: stringList(value.toolScope) ?? [],
@@ -186,7 +226,8 @@ function fillUserAgent(value: Record<string, unknown>): AgentProfile {
 
 export function mergeAgentProfiles(presets: readonly AgentProfile[], stored: readonly unknown[]): AgentProfile[] {
   const records = (Array.isArray(stored) ? stored : []).filter(
-    (value): value is Record<string, unknown> => isRecord(value) && typeof value.id === 'string' && value.id.trim() !== '',
+    (value): value is Record<string, unknown> =>
+      isRecord(value) && typeof value.id === 'string' && value.id.trim() !== '',
   );
   if (records.length === 0) return presets.map((agent) => ({ ...agent }));
   const byId = new Map(presets.map((agent) => [agent.id, agent]));
@@ -211,8 +252,8 @@ export function mergeAgentProfiles(presets: readonly AgentProfile[], stored: rea
       ...base,
       ...value,
       id,
-      source: value.source === 'preset' || value.source === 'user' ? value.source : base.source ?? 'preset',
-      version: typeof value.version === 'number' ? value.version : base.version ?? 1,
+      source: value.source === 'preset' || value.source === 'user' ? value.source : (base.source ?? 'preset'),
+      version: typeof value.version === 'number' ? value.version : (base.version ?? 1),
       toolScope: stringList(value.toolScope) ?? [...base.toolScope],
       platformScope: stringList(value.platformScope) ?? [...base.platformScope],
       scenarioTags: stringList(value.scenarioTags) ?? [...base.scenarioTags],
@@ -243,7 +284,9 @@ export function normalizeToolAgentBindings(bindings: readonly ToolAgentBinding[]
   for (const group of groups.values()) {
     const marked = group.findIndex((binding) => binding.isDefault);
     const chosen = marked >= 0 ? marked : 0;
-    group.forEach((binding, index) => result.push({ toolId: binding.toolId, agentId: binding.agentId, isDefault: index === chosen }));
+    group.forEach((binding, index) =>
+      result.push({ toolId: binding.toolId, agentId: binding.agentId, isDefault: index === chosen }),
+    );
   }
   return result;
 }
@@ -254,13 +297,19 @@ const RETIRED_BINDINGS = new Set([
   'text-to-image\u0000marketing-image-agent',
 ]);
 
-export function mergeToolAgentBindings(defaults: readonly ToolAgentBinding[], stored: readonly unknown[]): ToolAgentBinding[] {
+export function mergeToolAgentBindings(
+  defaults: readonly ToolAgentBinding[],
+  stored: readonly unknown[],
+): ToolAgentBinding[] {
   const read = readBindings(Array.isArray(stored) ? stored : []);
   if (read.length === 0) return normalizeToolAgentBindings(defaults);
   const kept = read
     .filter((binding) => !RETIRED_BINDINGS.has(`${binding.toolId}\u0000${binding.agentId}`))
     .map((binding) => (binding.toolId === 'text-to-image' ? { ...binding, isDefault: false } : binding));
-  return normalizeToolAgentBindings([{ toolId: 'text-to-image', agentId: 'marketing-image-agent', isDefault: true }, ...kept]);
+  return normalizeToolAgentBindings([
+    { toolId: 'text-to-image', agentId: 'marketing-image-agent', isDefault: true },
+    ...kept,
+  ]);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -344,12 +393,18 @@ export function repairAgentBindingsDetailed<P extends AgentPreferences>(
   };
 }
 
-export function repairAgentBindings<P extends AgentPreferences>(preferences: P, tools: readonly AgentTool[] = toolRegistry) {
+export function repairAgentBindings<P extends AgentPreferences>(
+  preferences: P,
+  tools: readonly AgentTool[] = toolRegistry,
+) {
   return repairAgentBindingsDetailed(preferences, tools).preferences;
 }
 
 /** The agents and bindings of stored preferences merged with the presets and repaired: what the shell loads. */
-export function mergeAndRepairAgents<P extends AgentPreferences>(preferences: P, tools: readonly AgentTool[] = toolRegistry) {
+export function mergeAndRepairAgents<P extends AgentPreferences>(
+  preferences: P,
+  tools: readonly AgentTool[] = toolRegistry,
+) {
   return repairAgentBindings(
     {
       ...preferences,
@@ -378,10 +433,21 @@ export function setToolAgentBinding<P extends AgentPreferences>(
   const agents = readAgents(preferences.agentProfiles);
   const bindings = readBindings(preferences.toolAgentBindings);
   const entry = (level: 'info' | 'warning', event: string, message: string, metadataAgentId: string) =>
-    normalizeLogEntry({ level, category: 'ui', scope: 'Agent 中心', event, message, recoverable: level === 'warning' ? true : undefined, metadata: { toolId, agentId: metadataAgentId } });
+    normalizeLogEntry({
+      level,
+      category: 'ui',
+      scope: 'Agent 中心',
+      event,
+      message,
+      recoverable: level === 'warning' ? true : undefined,
+      metadata: { toolId, agentId: metadataAgentId },
+    });
   if (agentId === '') {
     return {
-      preferences: { ...preferences, toolAgentBindings: normalizeToolAgentBindings(bindings.filter((binding) => binding.toolId !== toolId)) },
+      preferences: {
+        ...preferences,
+        toolAgentBindings: normalizeToolAgentBindings(bindings.filter((binding) => binding.toolId !== toolId)),
+      },
       entry: entry('info', 'agent.binding.updated', '工具 Agent 映射已清空', 'none'),
       changed: true,
     };
@@ -389,10 +455,17 @@ export function setToolAgentBinding<P extends AgentPreferences>(
   const tool = tools.find((item) => item.id === toolId);
   const agent = agents.find((item) => item.id === agentId);
   if (tool && agent && !isAgentCompatibleWithTool(agent, tool)) {
-    return { preferences, entry: entry('warning', 'agent.binding.rejected', 'Agent 用途与工具不匹配，映射未更新', agentId), changed: false };
+    return {
+      preferences,
+      entry: entry('warning', 'agent.binding.rejected', 'Agent 用途与工具不匹配，映射未更新', agentId),
+      changed: false,
+    };
   }
-  const next = bindings.map((binding) => (binding.toolId === toolId ? { ...binding, isDefault: binding.agentId === agentId } : binding));
-  if (!next.some((binding) => binding.toolId === toolId && binding.agentId === agentId)) next.push({ toolId, agentId, isDefault: true });
+  const next = bindings.map((binding) =>
+    binding.toolId === toolId ? { ...binding, isDefault: binding.agentId === agentId } : binding,
+  );
+  if (!next.some((binding) => binding.toolId === toolId && binding.agentId === agentId))
+    next.push({ toolId, agentId, isDefault: true });
   return {
     preferences: { ...preferences, toolAgentBindings: normalizeToolAgentBindings(next) },
     entry: entry('info', 'agent.binding.updated', '工具 Agent 映射已更新', agentId),
@@ -440,7 +513,11 @@ export function resolveToolAgent(
   const resolved: ResolvedToolAgent = { agent, agents: enabled, defaultAgent, selectedAgentId };
   if (!agent) {
     resolved.missingReason =
-      enabled.length === 0 ? 'no-agents' : selectedAgentId === DEFAULT_AGENT_SELECTION ? 'default-unavailable' : 'selected-unavailable';
+      enabled.length === 0
+        ? 'no-agents'
+        : selectedAgentId === DEFAULT_AGENT_SELECTION
+          ? 'default-unavailable'
+          : 'selected-unavailable';
   }
   return resolved;
 }
@@ -458,7 +535,10 @@ export interface AgentBindingIndex {
   mappedToolCount: number;
 }
 
-export function buildAgentBindingIndex(preferences: AgentPreferences, tools: readonly AgentTool[] = toolRegistry): AgentBindingIndex {
+export function buildAgentBindingIndex(
+  preferences: AgentPreferences,
+  tools: readonly AgentTool[] = toolRegistry,
+): AgentBindingIndex {
   const agents = readAgents(preferences.agentProfiles);
   const agentsById = new Map(agents.map((agent) => [agent.id, agent]));
   const toolById = new Map(tools.map((tool) => [tool.id as string, tool]));

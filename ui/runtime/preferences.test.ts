@@ -11,8 +11,14 @@ describe('preferences on load', () => {
     [{ galleryRetentionDays: 400 }, { galleryRetentionDays: 365 }],
     [{ galleryRetentionDays: -2 }, { galleryRetentionDays: 0 }],
     [{ galleryRetentionDays: '30' }, { galleryRetentionDays: 30 }],
-    [{ defaultProviderId: 'openai', autoStartQueue: false }, { defaultProviderId: 'openai', autoStartQueue: false }],
-    [{ autoStartQueue: 'yes', theme: 7 }, { autoStartQueue: true, theme: 'system' }],
+    [
+      { defaultProviderId: 'openai', autoStartQueue: false },
+      { defaultProviderId: 'openai', autoStartQueue: false },
+    ],
+    [
+      { autoStartQueue: 'yes', theme: 7 },
+      { autoStartQueue: true, theme: 'system' },
+    ],
   ])('%j', (stored, expected) => {
     expect(normalizeAppPreferences(stored)).toMatchObject(expected);
   });
@@ -20,13 +26,21 @@ describe('preferences on load', () => {
   it('falls back to the defaults for anything that is not an object', () => {
     expect(normalizeAppPreferences(null)).toEqual(defaultAppPreferences());
     expect(normalizeAppPreferences([1])).toEqual(defaultAppPreferences());
-    expect(defaultAppPreferences()).toMatchObject({ workspaceDir: '系统默认应用数据目录', maxLocalConcurrency: 3, agentProfiles: [], toolAgentBindings: [] });
+    expect(defaultAppPreferences()).toMatchObject({
+      workspaceDir: '系统默认应用数据目录',
+      maxLocalConcurrency: 3,
+      agentProfiles: [],
+      toolAgentBindings: [],
+    });
   });
 
   it('passes stored agents and bindings through unchanged', () => {
     const agentProfiles = [{ id: 'agent-a' }];
     const toolAgentBindings = [{ toolId: 'roi-calculator', agentId: 'agent-a' }];
-    expect(normalizeAppPreferences({ agentProfiles, toolAgentBindings })).toMatchObject({ agentProfiles, toolAgentBindings });
+    expect(normalizeAppPreferences({ agentProfiles, toolAgentBindings })).toMatchObject({
+      agentProfiles,
+      toolAgentBindings,
+    });
   });
 });
 
@@ -57,7 +71,12 @@ describe('sanitizeShellPreferences', () => {
       ],
     });
     expect((prefs.agentProfiles as { id: string }[]).map((agent) => agent.id)).toEqual([
-      'agent_mine', 'roi-diagnosis-agent', 'image-prompt-agent', 'marketing-image-agent', 'competitor-template-agent', 'video-planning-agent',
+      'agent_mine',
+      'roi-diagnosis-agent',
+      'image-prompt-agent',
+      'marketing-image-agent',
+      'competitor-template-agent',
+      'video-planning-agent',
     ]);
     expect(prefs.toolAgentBindings).toEqual([
       { toolId: 'text-to-image', agentId: 'marketing-image-agent', isDefault: true },

@@ -38,7 +38,6 @@ export function defaultAppPreferences(): AppPreferences {
   };
 }
 
-
 function clamp(value: number, min: number, max: number): number {
   return Math.min(max, Math.max(min, value));
 }

@@ -136,7 +136,8 @@ export function normalizeRoiHistoryRecord(record: RoiHistoryRecord): RoiHistoryR
   return { ...record, mode: skuRows.length > 0 ? 'multi' : 'single', skuRows };
 }
 
-const timeOf = (record: { createdAt?: unknown }): string => (typeof record.createdAt === 'string' ? record.createdAt : '');
+const timeOf = (record: { createdAt?: unknown }): string =>
+  typeof record.createdAt === 'string' ? record.createdAt : '';
 
 export type TaskSort = 'newest' | 'oldest' | 'progress';
 export type AssetSort = 'newest' | 'oldest' | 'title';

@@ -14,9 +14,18 @@ describe('reading stored payloads by kind', () => {
     ['toolRun', { id: 'r1', toolId: 'main-image' }, { id: 'r1', toolId: 'main-image' }],
     ['asset', { id: 'a1', filePath: '/ws/a.png' }, { id: 'a1', filePath: '/ws/a.png', uri: ASSET_URI }],
     ['roiHistory', { id: 'h1', skuRows: [{}] }, { id: 'h1', skuRows: [{}], mode: 'multi' }],
-    ['log', { id: 'l1', createdAt: JANUARY, scope: '任务' }, {
-      id: 'l1', createdAt: JANUARY, scope: '任务', level: 'info', category: 'task', event: 'legacy.event',
-    }],
+    [
+      'log',
+      { id: 'l1', createdAt: JANUARY, scope: '任务' },
+      {
+        id: 'l1',
+        createdAt: JANUARY,
+        scope: '任务',
+        level: 'info',
+        category: 'task',
+        event: 'legacy.event',
+      },
+    ],
   ] as const)('%s', (kind, payload, expected) => {
     expect(readRecords(kind, [payload])).toEqual([expect.objectContaining(expected)]);
   });
@@ -25,7 +34,10 @@ describe('reading stored payloads by kind', () => {
     const held = heldRecordsOf({
       tasks: [{ id: 't1' }],
       assets: [{ id: 'a1', filePath: '/ws/a.png' }],
-      logs: [{ id: 'old', createdAt: JANUARY }, { id: 'new', createdAt: '2025-02-01T00:00:00.000Z' }],
+      logs: [
+        { id: 'old', createdAt: JANUARY },
+        { id: 'new', createdAt: '2025-02-01T00:00:00.000Z' },
+      ],
       roiHistory: [{ id: 'h1' }],
       toolRuns: [],
     });
@@ -40,7 +52,12 @@ describe('reading stored payloads by kind', () => {
 describe('typed writes and queries', () => {
   it('saves a record of a kind and reads it back as that kind', async () => {
     const asset: AssetRecord = {
-      id: 'a1', type: 'image', title: '主图', uri: '', filePath: '/ws/a.png', createdAt: JANUARY,
+      id: 'a1',
+      type: 'image',
+      title: '主图',
+      uri: '',
+      filePath: '/ws/a.png',
+      createdAt: JANUARY,
     };
     await expect(saveRecord('asset', asset)).resolves.toBe(true);
     expect(await queryRecords('asset')).toEqual([{ ...asset, uri: ASSET_URI }]);

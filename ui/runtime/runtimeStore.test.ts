@@ -9,8 +9,14 @@ const bridge = vi.hoisted(() => ({
 }));
 const sync = vi.hoisted(() => ({ emitRuntimeSync: vi.fn(async (_event: string, _payload: unknown) => undefined) }));
 
-vi.mock('../core/bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('../core/bridge')>()), ...bridge }));
-vi.mock('./runtimeSync', async (importOriginal) => ({ ...(await importOriginal<typeof import('./runtimeSync')>()), ...sync }));
+vi.mock('../core/bridge', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../core/bridge')>()),
+  ...bridge,
+}));
+vi.mock('./runtimeSync', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./runtimeSync')>()),
+  ...sync,
+}));
 
 const { createRuntimeStore } = await import('./runtimeStore');
 const { runQueueTick } = await import('./taskQueue');
@@ -51,18 +57,34 @@ describe('runtime store', () => {
   it('enqueues a queued task with the current selections, persists it and logs it', async () => {
     const { store, lists, onChange } = makeStore();
     const task = store.enqueueTask({ toolId: 'main-image', toolName: '电商套图生成', inputSummary: '防晒衣 主图' });
-    expect(task).toMatchObject({ status: 'queued', progress: 0, platformId: 'amazon', providerId: 'apimart', outputAssetIds: [] });
+    expect(task).toMatchObject({
+      status: 'queued',
+      progress: 0,
+      platformId: 'amazon',
+      providerId: 'apimart',
+      outputAssetIds: [],
+    });
     expect(task.id).toMatch(/^task_/);
     expect(lists.tasks.get()[0]).toBe(task);
     expect(bridge.upsertRuntimeRecord).toHaveBeenCalledWith('task', task);
-    expect(lists.logs.get()[0]).toMatchObject({ event: 'tool.task.queued', scope: '电商套图生成', taskId: task.id, metadata: { toolId: 'main-image' } });
+    expect(lists.logs.get()[0]).toMatchObject({
+      event: 'tool.task.queued',
+      scope: '电商套图生成',
+      taskId: task.id,
+      metadata: { toolId: 'main-image' },
+    });
     expect(onChange).toHaveBeenCalled();
     expect(sync.emitRuntimeSync).not.toHaveBeenCalled();
   });
 
   it('marks a tool-managed task at creation, so a queue tick in between leaves it alone', () => {
     const { store, lists } = makeStore();
-    store.enqueueTask({ toolId: 'main-image', toolName: '电商套图生成', inputSummary: 'x', metadata: { managedByTool: true } });
+    store.enqueueTask({
+      toolId: 'main-image',
+      toolName: '电商套图生成',
+      inputSummary: 'x',
+      metadata: { managedByTool: true },
+    });
     const tick = runQueueTick(lists.tasks.get(), { autoStartQueue: true, maxLocalConcurrency: 3 });
     expect(tick.tasks[0]).toMatchObject({ status: 'queued', progress: 0 });
     expect(tick.assets).toEqual([]);
@@ -102,7 +124,10 @@ describe('runtime store', () => {
     expect(sync.emitRuntimeSync).toHaveBeenCalledWith('runtime-asset-created', { record: asset, origin: 'tool' });
     store.deleteRoiHistory('roi_1');
     expect(bridge.deleteRuntimeRecord).toHaveBeenCalledWith('roiHistory', 'roi_1');
-    expect(sync.emitRuntimeSync).toHaveBeenCalledWith('runtime-roi-history-deleted', { record: { id: 'roi_1' }, origin: 'tool' });
+    expect(sync.emitRuntimeSync).toHaveBeenCalledWith('runtime-roi-history-deleted', {
+      record: { id: 'roi_1' },
+      origin: 'tool',
+    });
   });
 
   it('keeps at most 500 tool runs, newest first', () => {

@@ -9,7 +9,13 @@ import {
   upsertRuntimeRecord,
   type RuntimeRecordKind,
 } from '../core/bridge';
-import { createStorageErrorLogEntry, mergeLogEntries, normalizeLogEntry, normalizeStoredLogEntry, type LogEntry } from '../core/logEntries';
+import {
+  createStorageErrorLogEntry,
+  mergeLogEntries,
+  normalizeLogEntry,
+  normalizeStoredLogEntry,
+  type LogEntry,
+} from '../core/logEntries';
 import {
   LOG_LIMIT,
   ROI_HISTORY_LIMIT,
@@ -85,11 +91,17 @@ export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
     const normalized = entries.map(normalizeStoredLogEntry);
     config.logs.set(mergeLogEntries(config.logs.get(), normalized, LOG_LIMIT));
     void appendRuntimeLogs(normalized);
-    if (config.sync || config.broadcastLogs) void emitRuntimeSync('runtime-logs-created', { record: normalized, origin });
+    if (config.sync || config.broadcastLogs)
+      void emitRuntimeSync('runtime-logs-created', { record: normalized, origin });
     changed();
   }
 
-  function persist(kind: RuntimeRecordKind, record: { id: string }, source: string, extra: { taskId?: string; toolId?: string } = {}): void {
+  function persist(
+    kind: RuntimeRecordKind,
+    record: { id: string },
+    source: string,
+    extra: { taskId?: string; toolId?: string } = {},
+  ): void {
     const fail = (error: unknown) => {
       addLogs([
         createStorageErrorLogEntry({
@@ -183,7 +195,10 @@ export function createRuntimeStore(config: RuntimeStoreConfig): RuntimeStore {
   function recordAsset({ asset }: { asset: AssetRecord }): AssetRecord {
     const normalized = config.normalizeAsset(asset);
     config.assets.set(upsertRecord(config.assets.get(), normalized));
-    persist('asset', normalized, 'createRuntimeStore.recordAsset', { taskId: normalized.taskId, toolId: normalized.toolId });
+    persist('asset', normalized, 'createRuntimeStore.recordAsset', {
+      taskId: normalized.taskId,
+      toolId: normalized.toolId,
+    });
     broadcast('runtime-asset-created', normalized);
     changed();
     return normalized;

@@ -18,16 +18,30 @@ describe('applying sync events', () => {
 
   it('puts a changed task first', () => {
     const held = lists();
-    const change = applyRuntimeSyncEvent(held, 'runtime-task-updated', { record: { ...task, progress: 52 }, origin: 'main' });
+    const change = applyRuntimeSyncEvent(held, 'runtime-task-updated', {
+      record: { ...task, progress: 52 },
+      origin: 'main',
+    });
     expect(change).toMatchObject({ kind: 'lists', lists: { tasks: [{ id: 'task_1', progress: 52 }] } });
   });
 
   it('merges logs once by id', () => {
     const held = lists();
-    const entry = { id: 'log_a', createdAt: '2025-01-01T00:00:00.000Z', level: 'info', category: 'ui', event: 'e', scope: 's', message: 'm' } as LogEntry;
+    const entry = {
+      id: 'log_a',
+      createdAt: '2025-01-01T00:00:00.000Z',
+      level: 'info',
+      category: 'ui',
+      event: 'e',
+      scope: 's',
+      message: 'm',
+    } as LogEntry;
     const first = applyRuntimeSyncEvent(held, 'runtime-logs-created', { record: [entry], origin: 'tool' });
     expect(first.kind === 'lists' && first.lists.logs?.map((item) => item.id)).toEqual(['log_a']);
-    const again = applyRuntimeSyncEvent({ ...held, logs: [entry] }, 'runtime-logs-created', { record: [entry], origin: 'tool' });
+    const again = applyRuntimeSyncEvent({ ...held, logs: [entry] }, 'runtime-logs-created', {
+      record: [entry],
+      origin: 'tool',
+    });
     expect(again.kind).toBe('none');
   });
 
@@ -36,7 +50,9 @@ describe('applying sync events', () => {
       kind: 'preferences',
       preferences: { logRetentionDays: 7, defaultProviderId: 'apimart' },
     });
-    expect(applyRuntimeSyncEvent(lists(), 'runtime-roi-history-deleted', { record: { id: 'roi_1' }, origin: 'tool' })).toEqual({
+    expect(
+      applyRuntimeSyncEvent(lists(), 'runtime-roi-history-deleted', { record: { id: 'roi_1' }, origin: 'tool' }),
+    ).toEqual({
       kind: 'lists',
       lists: { roiHistory: [] },
     });

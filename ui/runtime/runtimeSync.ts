@@ -179,7 +179,9 @@ export function applyRuntimeSyncEvent(lists: SyncedLists, event: RuntimeSyncEven
         : { kind: 'none' };
     case 'runtime-task-updated': {
       const record = syncRecordOf(payload);
-      return hasId(record) ? { kind: 'lists', lists: { tasks: upsertRecord(lists.tasks, record as TaskRecord) } } : { kind: 'none' };
+      return hasId(record)
+        ? { kind: 'lists', lists: { tasks: upsertRecord(lists.tasks, record as TaskRecord) } }
+        : { kind: 'none' };
     }
     case 'runtime-asset-created': {
       const record = syncRecordOf(payload);
@@ -204,7 +206,10 @@ export function applyRuntimeSyncEvent(lists: SyncedLists, event: RuntimeSyncEven
     case 'runtime-roi-history-updated': {
       const record = syncRecordOf(payload);
       return hasId(record)
-        ? { kind: 'lists', lists: { roiHistory: upsertRecord(lists.roiHistory, record as RoiHistoryRecord, ROI_HISTORY_LIMIT) } }
+        ? {
+            kind: 'lists',
+            lists: { roiHistory: upsertRecord(lists.roiHistory, record as RoiHistoryRecord, ROI_HISTORY_LIMIT) },
+          }
         : { kind: 'none' };
     }
     case 'runtime-roi-history-deleted': {

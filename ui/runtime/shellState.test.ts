@@ -25,7 +25,14 @@ describe('shell-state persistence', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(persist).toHaveBeenCalledTimes(1);
     expect(persist.mock.calls[0]).toEqual([
-      expect.objectContaining({ tasks: [], assets: [], logs: [], roiHistory: [], toolRuns: [], preferences: expect.objectContaining({ logRetentionDays: 5 }) as unknown }),
+      expect.objectContaining({
+        tasks: [],
+        assets: [],
+        logs: [],
+        roiHistory: [],
+        toolRuns: [],
+        preferences: expect.objectContaining({ logRetentionDays: 5 }) as unknown,
+      }),
     ]);
   });
 
@@ -42,7 +49,10 @@ describe('shell-state persistence', () => {
 
   it('reports a failed write and retries on the next change', async () => {
     vi.useFakeTimers();
-    const persist = vi.fn().mockRejectedValueOnce('sqlite_locked: 保存运行时外壳状态失败：locked').mockResolvedValue(undefined);
+    const persist = vi
+      .fn()
+      .mockRejectedValueOnce('sqlite_locked: 保存运行时外壳状态失败：locked')
+      .mockResolvedValue(undefined);
     const onError = vi.fn();
     const persister = createShellStatePersister({ persist, onError });
     persister.schedule(content());
@@ -62,6 +72,8 @@ describe('shell-state persistence', () => {
   });
 
   it('signs providers by their routing fields only', () => {
-    expect(shellStateSignature(content())).toBe(shellStateSignature(content({ providers: [{ id: 'apimart', baseURL: 'https://a.example', notes: 'x' }] })));
+    expect(shellStateSignature(content())).toBe(
+      shellStateSignature(content({ providers: [{ id: 'apimart', baseURL: 'https://a.example', notes: 'x' }] })),
+    );
   });
 });

@@ -12,7 +12,15 @@ export interface ShellStateContent {
 }
 
 const SIGNATURE_PROVIDER_FIELDS = [
-  'id', 'baseURL', 'models', 'modelCatalog', 'llmModel', 'visionModel', 'imageModel', 'videoModel', 'capabilities',
+  'id',
+  'baseURL',
+  'models',
+  'modelCatalog',
+  'llmModel',
+  'visionModel',
+  'imageModel',
+  'videoModel',
+  'capabilities',
   'modelCapabilityOverrides',
 ] as const;
 

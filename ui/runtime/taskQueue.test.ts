@@ -40,7 +40,11 @@ describe('queue limits', () => {
   });
 
   it('counts running tasks against the limit', () => {
-    const tasks = [task('r1', { status: 'running', progress: 10 }), task('r2', { status: 'running', progress: 10 }), ...queued(3)];
+    const tasks = [
+      task('r1', { status: 'running', progress: 10 }),
+      task('r2', { status: 'running', progress: 10 }),
+      ...queued(3),
+    ];
     const result = runQueueTick(tasks, { autoStartQueue: true, maxLocalConcurrency: 3 }, NOW);
     expect(statuses(result.tasks)).toEqual(['running', 'running', 'running', 'queued', 'queued']);
   });
@@ -56,9 +60,18 @@ describe('queue limits', () => {
 
 describe('queue progress', () => {
   it('finishes a task at 80 on the next tick with a placeholder picture', () => {
-    const result = runQueueTick([task('t80', { status: 'running', progress: 80 })], { autoStartQueue: true, maxLocalConcurrency: 3 }, NOW);
+    const result = runQueueTick(
+      [task('t80', { status: 'running', progress: 80 })],
+      { autoStartQueue: true, maxLocalConcurrency: 3 },
+      NOW,
+    );
     const [done] = result.tasks;
-    expect(done).toMatchObject({ status: 'succeeded', progress: 100, durationMs: 10_000, updatedAt: NOW.toISOString() });
+    expect(done).toMatchObject({
+      status: 'succeeded',
+      progress: 100,
+      durationMs: 10_000,
+      updatedAt: NOW.toISOString(),
+    });
     expect(result.assets).toHaveLength(1);
     expect(result.assets[0]).toMatchObject({ taskId: 't80', type: 'image', title: '输入 t80' });
     expect(result.assets[0].id).toMatch(/^asset_[0-9a-z]+_[0-9a-z]{6}$/);
@@ -79,13 +92,20 @@ describe('queue progress', () => {
   });
 
   it('gives a finished ROI task no placeholder', () => {
-    const result = runQueueTick([task('roi', { toolId: 'roi-calculator', status: 'running', progress: 99 })], { autoStartQueue: true, maxLocalConcurrency: 3 }, NOW);
+    const result = runQueueTick(
+      [task('roi', { toolId: 'roi-calculator', status: 'running', progress: 99 })],
+      { autoStartQueue: true, maxLocalConcurrency: 3 },
+      NOW,
+    );
     expect(result.tasks[0].status).toBe('succeeded');
     expect(result.assets).toEqual([]);
   });
 
   it('never touches tasks a tool manages, and leaves the list object alone when nothing moved', () => {
-    const managed = [task('m1', { metadata: { managedByTool: true } }), task('m2', { status: 'running', progress: 50, metadata: { managedByTool: true } })];
+    const managed = [
+      task('m1', { metadata: { managedByTool: true } }),
+      task('m2', { status: 'running', progress: 50, metadata: { managedByTool: true } }),
+    ];
     const settings = { autoStartQueue: true, maxLocalConcurrency: 3 };
     expect(queueShouldRun(managed, settings)).toBe(false);
     const result = runQueueTick(managed, settings, NOW);

@@ -19,7 +19,8 @@ export interface QueueSettings {
 /** The ticker runs while an unmanaged task runs, or while one waits and the queue may start it. */
 export function queueShouldRun(tasks: readonly TaskRecord[], settings: QueueSettings): boolean {
   return tasks.some(
-    (task) => !isManagedByTool(task) && (task.status === 'running' || (settings.autoStartQueue && task.status === 'queued')),
+    (task) =>
+      !isManagedByTool(task) && (task.status === 'running' || (settings.autoStartQueue && task.status === 'queued')),
   );
 }
 

@@ -38,7 +38,14 @@ afterEach(() => {
 describe('main window frame', () => {
   it('becomes ready without a host and shows the six pages in order', async () => {
     await render();
-    expect(navButtons().map((button) => button.textContent)).toEqual(['首页', '电商工具箱', '任务记录', '画廊', '系统日志', '系统设置']);
+    expect(navButtons().map((button) => button.textContent)).toEqual([
+      '首页',
+      '电商工具箱',
+      '任务记录',
+      '画廊',
+      '系统日志',
+      '系统设置',
+    ]);
     expect(container.querySelector('.app-header h1')?.textContent).toBe('首页');
     expect(container.querySelector('.runtime-badge')?.textContent).toBe('LOCAL');
     expect(container.querySelector('.key-status')?.textContent).toBe('未配置 Key');
@@ -48,7 +55,9 @@ describe('main window frame', () => {
     await render();
     await act(async () => {
       await vi.waitFor(() => {
-        const stored = JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}') as { logs?: Array<{ event: string; level: string; metadata?: unknown }> };
+        const stored = JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}') as {
+          logs?: Array<{ event: string; level: string; metadata?: unknown }>;
+        };
         expect(stored.logs?.find((entry) => entry.event === 'system.runtime_diagnostics_unavailable')).toMatchObject({
           level: 'warning',
           metadata: { runtime: 'browser-fallback' },
@@ -72,9 +81,19 @@ describe('main window frame', () => {
       JSON.stringify({
         tasks: [
           {
-            id: 'task_a', toolId: 'main-image', toolName: '电商套图生成', platformId: 'amazon', providerId: 'apimart', status: 'failed', progress: 40,
-            createdAt: '2025-01-01T00:00:00.000Z', updatedAt: '2025-01-01T00:00:00.000Z', inputSummary: '防晒衣主图',
-            outputAssetIds: [], errorSummary: '<img src=x onerror=alert(1)> Unauthorized', durationMs: 61000,
+            id: 'task_a',
+            toolId: 'main-image',
+            toolName: '电商套图生成',
+            platformId: 'amazon',
+            providerId: 'apimart',
+            status: 'failed',
+            progress: 40,
+            createdAt: '2025-01-01T00:00:00.000Z',
+            updatedAt: '2025-01-01T00:00:00.000Z',
+            inputSummary: '防晒衣主图',
+            outputAssetIds: [],
+            errorSummary: '<img src=x onerror=alert(1)> Unauthorized',
+            durationMs: 61000,
           },
         ],
         preferences: { defaultProviderId: 'apimart' },
@@ -98,13 +117,21 @@ describe('main window frame', () => {
     localStorage.setItem(LOCAL_STATE_KEY, JSON.stringify({ preferences: { theme: 'dark' } }));
     await render();
     expect(document.documentElement.dataset.theme).toBe('dark');
-    const pressFind = () => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true })));
+    const pressFind = () =>
+      act(
+        () =>
+          void window.dispatchEvent(
+            new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true }),
+          ),
+      );
 
     pressFind();
     expect(document.activeElement?.hasAttribute('data-page-search') ?? false).toBe(false);
     await openTasksPage();
     pressFind();
-    expect(document.activeElement?.getAttribute('placeholder')).toBe('搜索工具、商品、模型、Provider、Request ID、错误摘要');
+    expect(document.activeElement?.getAttribute('placeholder')).toBe(
+      '搜索工具、商品、模型、Provider、Request ID、错误摘要',
+    );
 
     // with a dialog open, the shortcut leaves the focus where it is
     (document.activeElement as HTMLElement).blur();

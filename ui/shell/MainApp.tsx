@@ -105,7 +105,16 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
       createShellStatePersister({
         persist: persistRuntimeState,
         onError: (error) =>
-          log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.shell_state_persist_failed', message: '本地外壳状态保存失败', source: 'MainApp.scheduleRuntimeShellStatePersistence' })]),
+          log([
+            createErrorLogEntry({
+              error,
+              category: 'storage',
+              scope: '本地运行时',
+              event: 'runtime.shell_state_persist_failed',
+              message: '本地外壳状态保存失败',
+              source: 'MainApp.scheduleRuntimeShellStatePersistence',
+            }),
+          ]),
       }),
     [log],
   );
@@ -197,15 +206,28 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
 
   const changeSettingsSection = (next: SettingsSection) => {
     if (next === settingsSection) return;
-    log([normalizeLogEntry({ level: 'info', category: 'ui', event: 'settings.section_changed', scope: '系统设置', message: '系统设置分区已切换', source: 'SettingsPage.changeSection', metadata: { previousSection: settingsSection, nextSection: next } })]);
+    log([
+      normalizeLogEntry({
+        level: 'info',
+        category: 'ui',
+        event: 'settings.section_changed',
+        scope: '系统设置',
+        message: '系统设置分区已切换',
+        source: 'SettingsPage.changeSection',
+        metadata: { previousSection: settingsSection, nextSection: next },
+      }),
+    ]);
     setSettingsSection(next);
   };
 
-  const updateProviders = useCallback((next: ProviderConfig[]) => {
-    const list = normalizeProviders(next);
-    setProviders(list);
-    void emitRuntimeSync('runtime-providers-updated', list);
-  }, [setProviders]);
+  const updateProviders = useCallback(
+    (next: ProviderConfig[]) => {
+      const list = normalizeProviders(next);
+      setProviders(list);
+      void emitRuntimeSync('runtime-providers-updated', list);
+    },
+    [setProviders],
+  );
   const saveKey = useMemo(
     () =>
       createProviderKeySaveAction({
@@ -230,7 +252,12 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
     saveProviderKey: saveKey,
     versionInfo: updateInfo,
     openUpdateAddress,
-    getHeldRecords: () => ({ tasks: heldTasks.get(), assets: heldAssets.get(), logs: heldLogs.get(), toolRuns: heldToolRuns.get() }),
+    getHeldRecords: () => ({
+      tasks: heldTasks.get(),
+      assets: heldAssets.get(),
+      logs: heldLogs.get(),
+      toolRuns: heldToolRuns.get(),
+    }),
     replaceHeldRecords: ({ assets, tasks: nextTasks }) => {
       heldAssets.set(assets);
       heldTasks.set(nextTasks);
@@ -253,8 +280,14 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
       ),
   };
 
-  const providerNames = useMemo(() => Object.fromEntries(providers.map((provider) => [provider.id, provider.name])), [providers]);
-  const updateAssets = useCallback((change: (current: AssetRecord[]) => AssetRecord[]) => heldAssets.set(change(heldAssets.get())), [heldAssets]);
+  const providerNames = useMemo(
+    () => Object.fromEntries(providers.map((provider) => [provider.id, provider.name])),
+    [providers],
+  );
+  const updateAssets = useCallback(
+    (change: (current: AssetRecord[]) => AssetRecord[]) => heldAssets.set(change(heldAssets.get())),
+    [heldAssets],
+  );
   const openModelSettings = () => {
     setSettingsSection('model');
     navigatePage('settings', 'header');
@@ -269,10 +302,19 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
     log,
     selection: () => ({ platformId: heldPlatformId.get(), providerId: heldProviderId.get() }),
     flushBootstrapSnapshot: () => persister.flushForToolWindow(shellContentRef.current),
-    snapshotCounts: () => ({ providerCount: shellContentRef.current.providers.length, keyPresenceCount: Object.keys(shellContentRef.current.keyPresence).length }),
+    snapshotCounts: () => ({
+      providerCount: shellContentRef.current.providers.length,
+      keyPresenceCount: Object.keys(shellContentRef.current.keyPresence).length,
+    }),
     forcedUpdate: () => {
       const info = updateInfoRef.current;
-      return info && updateKind(info) === 'forced' ? { currentVersion: info.currentVersion, latestVersion: info.latestVersion, minSupportedVersion: info.minSupportedVersion } : null;
+      return info && updateKind(info) === 'forced'
+        ? {
+            currentVersion: info.currentVersion,
+            latestVersion: info.latestVersion,
+            minSupportedVersion: info.minSupportedVersion,
+          }
+        : null;
     },
     onForcedUpdate: () => {
       setSettingsSection('desktop');
@@ -306,7 +348,10 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
   });
 
   return (
-    <div className={`app-shell theme-${page === 'tools' ? (toolWindows.state.activeTheme ?? 'tools') : page}${sidebarCollapsed ? ' sidebar-collapsed' : ''}`} data-runtime-ready={runtimeReady ? 'true' : 'false'}>
+    <div
+      className={`app-shell theme-${page === 'tools' ? (toolWindows.state.activeTheme ?? 'tools') : page}${sidebarCollapsed ? ' sidebar-collapsed' : ''}`}
+      data-runtime-ready={runtimeReady ? 'true' : 'false'}
+    >
       <aside className="sidebar">
         <div className="brand">
           <img src={iconUrl} alt="" width={36} height={36} />
@@ -342,13 +387,15 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
             >
               <Icon paths={item.icon} className="nav-icon" />
               {/* Beside the icon when expanded; the tooltip on hover and focus when collapsed. */}
-              <span className="nav-label">
-                {item.label}
-              </span>
+              <span className="nav-label">{item.label}</span>
             </button>
           ))}
         </nav>
-        <ToolDock state={toolWindows.state} collapsed={sidebarCollapsed} onFocus={(windowId) => void toolWindows.focusDockEntry(windowId)} />
+        <ToolDock
+          state={toolWindows.state}
+          collapsed={sidebarCollapsed}
+          onFocus={(windowId) => void toolWindows.focusDockEntry(windowId)}
+        />
       </aside>
 
       <div className="workspace">
@@ -358,17 +405,29 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
             <p>{current.subtitle}</p>
           </div>
           <div className="header-actions">
-            <span className={`runtime-badge ${badge.toLowerCase()}`} title={badge === 'RELEASE' ? '安装包发布运行时：会严格执行服务器版本策略。' : undefined}>
+            <span
+              className={`runtime-badge ${badge.toLowerCase()}`}
+              title={badge === 'RELEASE' ? '安装包发布运行时：会严格执行服务器版本策略。' : undefined}
+            >
               {badge}
             </span>
-            <button type="button" className={`key-status${keyReady ? ' ready' : ''}`} title="打开模型与 API 设置" onClick={openModelSettings}>
+            <button
+              type="button"
+              className={`key-status${keyReady ? ' ready' : ''}`}
+              title="打开模型与 API 设置"
+              onClick={openModelSettings}
+            >
               {keyReady ? 'Key 已保存' : '未配置 Key'}
             </button>
           </div>
         </header>
 
         {updateInfo && (
-          <UpdateBanner info={updateInfo} onOpenReleaseNotes={() => openUpdateAddress('notes')} onOpenDownload={() => openUpdateAddress('download')} />
+          <UpdateBanner
+            info={updateInfo}
+            onOpenReleaseNotes={() => openUpdateAddress('notes')}
+            onOpenDownload={() => openUpdateAddress('download')}
+          />
         )}
 
         <main ref={pageAreaRef} className="page-area" data-page={page}>
@@ -389,7 +448,11 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
           )}
           {page === 'settings' && (
             <Suspense fallback={<p className="loading-state">正在加载系统设置...</p>}>
-              <SettingsPage section={settingsSection} onSectionChange={changeSettingsSection} context={settingsContext} />
+              <SettingsPage
+                section={settingsSection}
+                onSectionChange={changeSettingsSection}
+                context={settingsContext}
+              />
             </Suspense>
           )}
           {page === 'tasks' && (
@@ -406,7 +469,13 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
           )}
           {page === 'tools' && (
             <Suspense fallback={<p className="loading-state">正在加载工具箱...</p>}>
-              <ToolsPage openToolIds={toolWindows.openToolIds} preferences={preferences} context={toolContext} log={log} onOpenTool={(toolId) => void toolWindows.openTool(toolId)} />
+              <ToolsPage
+                openToolIds={toolWindows.openToolIds}
+                preferences={preferences}
+                context={toolContext}
+                log={log}
+                onOpenTool={(toolId) => void toolWindows.openTool(toolId)}
+              />
             </Suspense>
           )}
           {page === 'gallery' && (

@@ -14,13 +14,24 @@ export function NoticeArea({ store = windowNotices }: { store?: NoticeStore }) {
   return (
     <div className="notice-area" aria-live="polite">
       {notices.map((notice) => (
-        <div key={notice.id} className={`notice notice-${notice.tone}`} role={notice.tone === 'danger' ? 'alert' : 'status'} data-tone={notice.tone}>
+        <div
+          key={notice.id}
+          className={`notice notice-${notice.tone}`}
+          role={notice.tone === 'danger' ? 'alert' : 'status'}
+          data-tone={notice.tone}
+        >
           <svg className="notice-icon" viewBox="0 0 24 24" aria-hidden="true">
             <circle cx="12" cy="12" r="9" />
             <path d={TONE_ICON[notice.tone]} />
           </svg>
           <span className="notice-text">{notice.text}</span>
-          <button type="button" className="notice-close" aria-label="关闭提示" title="关闭提示" onClick={() => store.dismiss(notice.id)}>
+          <button
+            type="button"
+            className="notice-close"
+            aria-label="关闭提示"
+            title="关闭提示"
+            onClick={() => store.dismiss(notice.id)}
+          >
             <svg viewBox="0 0 24 24" aria-hidden="true">
               <path d="M7 7l10 10M17 7L7 17" />
             </svg>

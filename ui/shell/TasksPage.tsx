@@ -1,5 +1,11 @@
 import { useCallback, useMemo, useState } from 'react';
-import { localFileExists, revealPath, selectLocalFile, type RuntimeRecordFilters, type RuntimeRecordPayload } from '../core/bridge';
+import {
+  localFileExists,
+  revealPath,
+  selectLocalFile,
+  type RuntimeRecordFilters,
+  type RuntimeRecordPayload,
+} from '../core/bridge';
 import { fileTimestamp, exportJsonWithDialog } from './jsonExport';
 import { createErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../core/logEntries';
 import { isRealPath, sortTasks, type TaskRecord, type TaskSort } from '../runtime/records';
@@ -71,7 +77,10 @@ function info(event: string, message: string, extra: Partial<LogEntry> = {}): Lo
   return normalizeLogEntry({ level: 'info', category: 'app', event, scope: SCOPE, message, ...extra });
 }
 
-const SEARCH_ICON: readonly string[] = ['M9 15.25a6.25 6.25 0 1 0 0-12.5 6.25 6.25 0 0 0 0 12.5Z', 'm13.5 13.5 3.75 3.75'];
+const SEARCH_ICON: readonly string[] = [
+  'M9 15.25a6.25 6.25 0 1 0 0-12.5 6.25 6.25 0 0 0 0 12.5Z',
+  'm13.5 13.5 3.75 3.75',
+];
 
 export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask, log: writeLog }: TasksPageProps) {
   // Everything the page logs goes to the shell's log; outcomes of the user's own actions also show as a notice.
@@ -123,13 +132,17 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     });
 
   const filterActive = search !== '' || status !== 'all';
-  const showLoadMore = hasMore || (matchCount !== null && matchCount > filtered.length) || (filterActive && matchCount === null);
+  const showLoadMore =
+    hasMore || (matchCount !== null && matchCount > filtered.length) || (filterActive && matchCount === null);
 
   const running = tasks.filter((task) => task.status === 'running').length;
   const queued = tasks.filter((task) => task.status === 'queued').length;
   const succeeded = tasks.filter((task) => task.status === 'succeeded').length;
   const failed = tasks.filter((task) => task.status === 'failed').length;
-  const outputs = tasks.reduce((sum, task) => sum + (Array.isArray(task.outputAssetIds) ? task.outputAssetIds.length : 0), 0);
+  const outputs = tasks.reduce(
+    (sum, task) => sum + (Array.isArray(task.outputAssetIds) ? task.outputAssetIds.length : 0),
+    0,
+  );
 
   const markMissing = (id: string, isMissing: boolean) =>
     setMissing((current) => {
@@ -144,19 +157,46 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     const meta = { taskId: task.id, category: 'storage' as const };
     if (!isRealPath(task.filePath)) {
       markMissing(task.id, true);
-      log([normalizeLogEntry({ level: 'warning', event: 'task.file_path_missing', scope: SCOPE, message: '任务记录没有可打开的本地文件路径', recoverable: true, ...meta })]);
+      log([
+        normalizeLogEntry({
+          level: 'warning',
+          event: 'task.file_path_missing',
+          scope: SCOPE,
+          message: '任务记录没有可打开的本地文件路径',
+          recoverable: true,
+          ...meta,
+        }),
+      ]);
       return;
     }
     let exists: boolean;
     try {
       exists = await localFileExists(task.filePath);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'task.file_check_failed', message: '检测任务文件是否存在失败', source: 'TasksPage.openTaskFile' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'task.file_check_failed',
+          message: '检测任务文件是否存在失败',
+          source: 'TasksPage.openTaskFile',
+        }),
+      ]);
       return;
     }
     if (!exists) {
       markMissing(task.id, true);
-      log([normalizeLogEntry({ level: 'warning', event: 'task.file_missing', scope: SCOPE, message: '任务文件不存在，需要重新定位', recoverable: true, ...meta })]);
+      log([
+        normalizeLogEntry({
+          level: 'warning',
+          event: 'task.file_missing',
+          scope: SCOPE,
+          message: '任务文件不存在，需要重新定位',
+          recoverable: true,
+          ...meta,
+        }),
+      ]);
       return;
     }
     try {
@@ -164,10 +204,28 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
         log([info('task.file_revealed', '已打开任务文件位置', meta)]);
       } else {
         markMissing(task.id, true);
-        log([normalizeLogEntry({ level: 'warning', event: 'task.file_reveal_failed', scope: SCOPE, message: '无法打开任务文件位置', recoverable: true, ...meta })]);
+        log([
+          normalizeLogEntry({
+            level: 'warning',
+            event: 'task.file_reveal_failed',
+            scope: SCOPE,
+            message: '无法打开任务文件位置',
+            recoverable: true,
+            ...meta,
+          }),
+        ]);
       }
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'task.file_reveal_failed', message: '打开任务文件位置失败', source: 'TasksPage.openTaskFile' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'task.file_reveal_failed',
+          message: '打开任务文件位置失败',
+          source: 'TasksPage.openTaskFile',
+        }),
+      ]);
     }
   };
 
@@ -180,11 +238,22 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
         metadata: { ...task.metadata, previousFilePath: task.filePath, relocatedAt: new Date().toISOString() },
       };
       updateTask(task.id, patch);
-      setDatabasePage((current) => current?.map((item) => (item.id === task.id ? { ...item, ...patch } : item)) ?? current);
+      setDatabasePage(
+        (current) => current?.map((item) => (item.id === task.id ? { ...item, ...patch } : item)) ?? current,
+      );
       markMissing(task.id, false);
       log([info('task.file_relocated', '任务记录已重新定位本地文件', { taskId: task.id, category: 'storage' })]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'task.file_relocate_failed', message: '任务记录重新定位文件失败', source: 'TasksPage.relocateTaskFile' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'task.file_relocate_failed',
+          message: '任务记录重新定位文件失败',
+          source: 'TasksPage.relocateTaskFile',
+        }),
+      ]);
     }
   };
 
@@ -201,11 +270,35 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
       setMissing(found);
       log([
         found.size > 0
-          ? normalizeLogEntry({ level: 'warning', category: 'storage', event: 'task.file_integrity_scanned', scope: SCOPE, message: '任务文件完整性检测发现缺失文件', recoverable: true, metadata: { checked, missing: found.size } })
-          : normalizeLogEntry({ level: 'info', category: 'storage', event: 'task.file_integrity_scanned', scope: SCOPE, message: '任务文件完整性检测通过', metadata: { checked, missing: 0 } }),
+          ? normalizeLogEntry({
+              level: 'warning',
+              category: 'storage',
+              event: 'task.file_integrity_scanned',
+              scope: SCOPE,
+              message: '任务文件完整性检测发现缺失文件',
+              recoverable: true,
+              metadata: { checked, missing: found.size },
+            })
+          : normalizeLogEntry({
+              level: 'info',
+              category: 'storage',
+              event: 'task.file_integrity_scanned',
+              scope: SCOPE,
+              message: '任务文件完整性检测通过',
+              metadata: { checked, missing: 0 },
+            }),
       ]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'task.file_integrity_scan_failed', message: '任务文件完整性检测失败', source: 'TasksPage.scanMissingFiles' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'task.file_integrity_scan_failed',
+          message: '任务文件完整性检测失败',
+          source: 'TasksPage.scanMissingFiles',
+        }),
+      ]);
     } finally {
       setScanning(false);
     }
@@ -215,7 +308,12 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
     setExporting(true);
     try {
       const exported = await queryAllMatching();
-      const counts = { totalTaskCount: tasks.length, filteredTaskCount: filtered.length, databaseMatchCount: matchCount, exportedTaskCount: exported.length };
+      const counts = {
+        totalTaskCount: tasks.length,
+        filteredTaskCount: filtered.length,
+        databaseMatchCount: matchCount,
+        exportedTaskCount: exported.length,
+      };
       const path = await exportJsonWithDialog(
         {
           exportedAt: new Date().toISOString(),
@@ -227,12 +325,36 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
         { defaultFilename: `merx-tasks-all-${fileTimestamp()}.json`, description: 'MERX task records' },
       );
       if (path) {
-        log([info('tasks.exported', '已导出全部匹配任务记录', { source: 'TasksPage.exportMatchingTasks', metadata: { filePath: shortenPath(path), ...counts } })]);
+        log([
+          info('tasks.exported', '已导出全部匹配任务记录', {
+            source: 'TasksPage.exportMatchingTasks',
+            metadata: { filePath: shortenPath(path), ...counts },
+          }),
+        ]);
       } else {
-        log([normalizeLogEntry({ level: 'warning', category: 'app', event: 'tasks.export_cancelled', scope: SCOPE, message: '已取消导出任务记录', source: 'TasksPage.exportMatchingTasks', recoverable: true })]);
+        log([
+          normalizeLogEntry({
+            level: 'warning',
+            category: 'app',
+            event: 'tasks.export_cancelled',
+            scope: SCOPE,
+            message: '已取消导出任务记录',
+            source: 'TasksPage.exportMatchingTasks',
+            recoverable: true,
+          }),
+        ]);
       }
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'app', scope: SCOPE, event: 'tasks.export_failed', message: '导出任务记录失败', source: 'TasksPage.exportMatchingTasks' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'app',
+          scope: SCOPE,
+          event: 'tasks.export_failed',
+          message: '导出任务记录失败',
+          source: 'TasksPage.exportMatchingTasks',
+        }),
+      ]);
     } finally {
       setExporting(false);
     }
@@ -281,7 +403,13 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
         <div className="toolbar-row">
           <div className="segmented" role="group" aria-label="任务状态">
             {STATUS_FILTERS.map(([value, label]) => (
-              <button key={value} type="button" className={status === value ? 'active' : ''} aria-pressed={status === value} onClick={() => setStatus(value)}>
+              <button
+                key={value}
+                type="button"
+                className={status === value ? 'active' : ''}
+                aria-pressed={status === value}
+                onClick={() => setStatus(value)}
+              >
                 {label}
               </button>
             ))}
@@ -322,7 +450,9 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
                 key={task.id}
                 task={task}
                 missing={missing.has(task.id)}
-                onOpenFile={() => void (isRealPath(task.filePath) && !missing.has(task.id) ? openFile(task) : relocate(task))}
+                onOpenFile={() =>
+                  void (isRealPath(task.filePath) && !missing.has(task.id) ? openFile(task) : relocate(task))
+                }
               />
             ))}
           </ul>
@@ -334,13 +464,31 @@ export function TasksPage({ tasks, hasMore, loadingMore, onLoadMore, updateTask,
           </button>
         )}
 
-        {total > TASKS_PAGE_SIZE && <Pagination page={page} pages={pages} total={total} pageSize={TASKS_PAGE_SIZE} onChange={(next) => void goToPage(next)} />}
+        {total > TASKS_PAGE_SIZE && (
+          <Pagination
+            page={page}
+            pages={pages}
+            total={total}
+            pageSize={TASKS_PAGE_SIZE}
+            onChange={(next) => void goToPage(next)}
+          />
+        )}
       </section>
     </div>
   );
 }
 
-function SummaryCard({ tone, label, value, detail }: { tone: 'running' | 'succeeded' | 'failed' | 'all'; label: string; value: number; detail: string }) {
+function SummaryCard({
+  tone,
+  label,
+  value,
+  detail,
+}: {
+  tone: 'running' | 'succeeded' | 'failed' | 'all';
+  label: string;
+  value: number;
+  detail: string;
+}) {
   return (
     <div className="summary-card" data-tone={tone} data-alert={value > 0 ? 'true' : 'false'}>
       <span className="summary-label">{label}</span>
@@ -357,7 +505,13 @@ function TaskCard({ task, missing, onOpenFile }: { task: TaskRecord; missing: bo
   const cost = taskCost(task);
   const outputs = Array.isArray(task.outputAssetIds) ? task.outputAssetIds.length : 0;
   const realPath = isRealPath(task.filePath);
-  const fileLabel = missing ? '文件缺失' : realPath ? '本地文件' : task.filePath?.startsWith('browser-session:') ? '临时路径' : null;
+  const fileLabel = missing
+    ? '文件缺失'
+    : realPath
+      ? '本地文件'
+      : task.filePath?.startsWith('browser-session:')
+        ? '临时路径'
+        : null;
   const duration =
     typeof task.durationMs === 'number' && Number.isFinite(task.durationMs)
       ? formatDuration(task.durationMs)

@@ -28,11 +28,22 @@ function render(forced: boolean, onDismiss: () => void) {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
-  act(() => root.render(<UpdatePrompt info={info(forced)} currentVersion="1.0.4" onDismiss={onDismiss} onOpenReleaseNotes={() => undefined} onOpenDownload={() => undefined} />));
+  act(() =>
+    root.render(
+      <UpdatePrompt
+        info={info(forced)}
+        currentVersion="1.0.4"
+        onDismiss={onDismiss}
+        onOpenReleaseNotes={() => undefined}
+        onOpenDownload={() => undefined}
+      />,
+    ),
+  );
   return opener;
 }
 
-const press = (key: string, init: KeyboardEventInit = {}) => act(() => void document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, ...init })));
+const press = (key: string, init: KeyboardEventInit = {}) =>
+  act(() => void document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, ...init })));
 
 afterEach(() => {
   act(() => root.unmount());

@@ -47,7 +47,14 @@ export function UpdatePrompt({
   const published = info.publishedAt ? new Date(info.publishedAt) : null;
   return (
     <div className="modal-backdrop">
-      <div ref={dialogRef} className="modal" role="dialog" aria-modal="true" aria-labelledby="update-title" tabIndex={-1}>
+      <div
+        ref={dialogRef}
+        className="modal"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="update-title"
+        tabIndex={-1}
+      >
         <header className="modal-header">
           <div>
             <h2 id="update-title">{forced ? '当前版本已停止支持' : '发现新版本'}</h2>
@@ -71,7 +78,9 @@ export function UpdatePrompt({
           <h3>{forced ? '老版本服务已限制' : '本次更新可用'}</h3>
           <p>{info.releaseNotes || (forced ? FORCED_UPDATE_SENTENCE : OPTIONAL_UPDATE_PLACEHOLDER)}</p>
         </section>
-        {published && !Number.isNaN(published.getTime()) && <p className="muted">发布时间：{published.toLocaleString('zh-CN', { hour12: false })}</p>}
+        {published && !Number.isNaN(published.getTime()) && (
+          <p className="muted">发布时间：{published.toLocaleString('zh-CN', { hour12: false })}</p>
+        )}
         <footer className="modal-actions">
           {info.releaseNotesUrl && (
             <button type="button" onClick={onOpenReleaseNotes}>

@@ -11,8 +11,16 @@ export function jsonDataUrl(data: unknown): string {
 }
 
 /** Answers the saved path, or nothing when the user cancelled the dialog. */
-export async function exportJsonWithDialog(data: unknown, options: { defaultFilename: string; description: string }): Promise<string | null | undefined> {
-  return saveDataUrlWithDialog({ defaultFilename: options.defaultFilename, dataUrl: jsonDataUrl(data), extension: 'json', description: options.description });
+export async function exportJsonWithDialog(
+  data: unknown,
+  options: { defaultFilename: string; description: string },
+): Promise<string | null | undefined> {
+  return saveDataUrlWithDialog({
+    defaultFilename: options.defaultFilename,
+    dataUrl: jsonDataUrl(data),
+    extension: 'json',
+    description: options.description,
+  });
 }
 
 /** "2025-01-02T03:04:05.678Z" → "2025-01-02T03-04-05-678Z", usable in a file name. */

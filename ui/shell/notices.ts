@@ -14,7 +14,12 @@ export interface NoticeOptions {
   durationMs?: number;
 }
 
-export const NOTICE_DURATION_MS: Readonly<Record<NoticeTone, number>> = { info: 3500, ok: 3500, warn: 6000, danger: 8000 };
+export const NOTICE_DURATION_MS: Readonly<Record<NoticeTone, number>> = {
+  info: 3500,
+  ok: 3500,
+  warn: 6000,
+  danger: 8000,
+};
 /** More than this many at once would cover the page; the oldest make room. */
 export const MAX_NOTICES = 4;
 
@@ -58,7 +63,10 @@ export function createNoticeStore(timers: Timers = realTimers): NoticeStore {
   const expireLater = (id: number, ms: number) => {
     const previous = expiries.get(id);
     if (previous !== undefined) timers.clear(previous);
-    expiries.set(id, timers.set(() => dismiss(id), ms));
+    expiries.set(
+      id,
+      timers.set(() => dismiss(id), ms),
+    );
   };
 
   return {

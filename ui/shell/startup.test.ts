@@ -4,19 +4,28 @@ import { defaultAppPreferences } from '../runtime/preferences';
 const bridge = vi.hoisted(() => ({
   initializeLocalRuntime: vi.fn(async () => undefined),
   loadToolWindowBootstrapState: vi.fn(async () => ({ providers: [] as unknown[], keyPresence: {}, preferences: {} })),
-  queryRuntimeRecords: vi.fn(async (_kind: string, _options: unknown) => [] as Array<Record<string, unknown> & { id: string }>),
+  queryRuntimeRecords: vi.fn(
+    async (_kind: string, _options: unknown) => [] as Array<Record<string, unknown> & { id: string }>,
+  ),
   loadRuntimeState: vi.fn(),
   getAppStorageInfo: vi.fn(),
   getRuntimeDiagnostics: vi.fn(),
   runStorageCleanup: vi.fn(),
 }));
-vi.mock('../core/bridge', async (importOriginal) => ({ ...(await importOriginal<typeof import('../core/bridge')>()), ...bridge }));
+vi.mock('../core/bridge', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../core/bridge')>()),
+  ...bridge,
+}));
 
-const { loadInitialRuntime, requestInitialRuntime, diagnosticsLogEntry, startupCleanupLogEntry } = await import('./startup');
+const { loadInitialRuntime, requestInitialRuntime, diagnosticsLogEntry, startupCleanupLogEntry } =
+  await import('./startup');
 
 const mergeProviders = (stored: unknown[]) => [...stored, { id: 'built-in' }];
 const records = (prefix: string, count: number) =>
-  Array.from({ length: count }, (_unused, index) => ({ id: `${prefix}_${index}`, createdAt: new Date(Date.UTC(2025, 0, 1, 0, 0, index)).toISOString() }));
+  Array.from({ length: count }, (_unused, index) => ({
+    id: `${prefix}_${index}`,
+    createdAt: new Date(Date.UTC(2025, 0, 1, 0, 0, index)).toISOString(),
+  }));
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -25,7 +34,9 @@ beforeEach(() => {
 
 describe('start-up', () => {
   it('asks for the first pages with their limits and sets has-more on full pages', async () => {
-    bridge.queryRuntimeRecords.mockImplementation(async (kind: string) => (kind === 'task' ? records('task', 120) : kind === 'log' ? records('log', 10) : []));
+    bridge.queryRuntimeRecords.mockImplementation(async (kind: string) =>
+      kind === 'task' ? records('task', 120) : kind === 'log' ? records('log', 10) : [],
+    );
     const initial = await loadInitialRuntime({ mergeProviders });
     expect(bridge.queryRuntimeRecords.mock.calls).toEqual([
       ['task', { limit: 120, offset: 0, sort: 'newest' }],
@@ -66,16 +77,39 @@ describe('start-up', () => {
       clock += 100;
       return [];
     });
-    bridge.loadRuntimeState.mockResolvedValue({ tasks: [], assets: [], logs: [], roiHistory: [], toolRuns: [], providers: [], keyPresence: {}, preferences: {} });
+    bridge.loadRuntimeState.mockResolvedValue({
+      tasks: [],
+      assets: [],
+      logs: [],
+      roiHistory: [],
+      toolRuns: [],
+      providers: [],
+      keyPresence: {},
+      preferences: {},
+    });
     const initial = await loadInitialRuntime({ mergeProviders, now: () => clock });
-    expect(initial.entries.map((entry) => entry.event)).toEqual(['runtime.initial_records_query_slow', 'runtime.bootstrap_slow']);
+    expect(initial.entries.map((entry) => entry.event)).toEqual([
+      'runtime.initial_records_query_slow',
+      'runtime.bootstrap_slow',
+    ]);
   });
 
   it('logs the purge of an older key cache only when something went', async () => {
-    bridge.loadRuntimeState.mockResolvedValue({ tasks: [], assets: [], logs: [], roiHistory: [], toolRuns: [], providers: [], keyPresence: {}, preferences: {} });
+    bridge.loadRuntimeState.mockResolvedValue({
+      tasks: [],
+      assets: [],
+      logs: [],
+      roiHistory: [],
+      toolRuns: [],
+      providers: [],
+      keyPresence: {},
+      preferences: {},
+    });
     expect((await loadInitialRuntime({ mergeProviders, purgeLegacyKeyCache: () => 0 })).entries).toEqual([]);
     const purged = await loadInitialRuntime({ mergeProviders, purgeLegacyKeyCache: () => 2 });
-    expect(purged.entries).toEqual([expect.objectContaining({ event: 'provider.legacy_key_cache_purged', metadata: { removed: 2 } })]);
+    expect(purged.entries).toEqual([
+      expect.objectContaining({ event: 'provider.legacy_key_cache_purged', metadata: { removed: 2 } }),
+    ]);
   });
 
   it('falls back to defaults and logs the failure when storage cannot start', async () => {
@@ -83,7 +117,12 @@ describe('start-up', () => {
     const initial = await loadInitialRuntime({ mergeProviders });
     expect(initial.preferences).toEqual(defaultAppPreferences());
     expect(initial.entries).toEqual([
-      expect.objectContaining({ event: 'runtime.init_failed', category: 'storage', scope: '本地运行时', message: '本地状态加载失败，已回退到内存状态' }),
+      expect.objectContaining({
+        event: 'runtime.init_failed',
+        category: 'storage',
+        scope: '本地运行时',
+        message: '本地状态加载失败，已回退到内存状态',
+      }),
     ]);
   });
 });
@@ -130,18 +169,47 @@ describe('start-up commands sent before the first render', () => {
 
 describe('start-up checks', () => {
   it('warns about diagnostics without a host and about problems reported', () => {
-    expect(diagnosticsLogEntry(undefined)).toMatchObject({ event: 'system.runtime_diagnostics_unavailable', metadata: { runtime: 'browser-fallback' } });
+    expect(diagnosticsLogEntry(undefined)).toMatchObject({
+      event: 'system.runtime_diagnostics_unavailable',
+      metadata: { runtime: 'browser-fallback' },
+    });
     const healthy = {
-      os: 'linux', directoriesWritable: { appDataDir: true }, sqliteReady: true, keyringReady: true, logFts: { available: true }, errors: [],
+      os: 'linux',
+      directoriesWritable: { appDataDir: true },
+      sqliteReady: true,
+      keyringReady: true,
+      logFts: { available: true },
+      errors: [],
     } as never;
     expect(diagnosticsLogEntry(healthy)).toMatchObject({ event: 'system.runtime_diagnostics_loaded', level: 'info' });
-    expect(diagnosticsLogEntry({ ...(healthy as object), keyringReady: false } as never)).toMatchObject({ event: 'system.runtime_diagnostics_warning', level: 'warning' });
+    expect(diagnosticsLogEntry({ ...(healthy as object), keyringReady: false } as never)).toMatchObject({
+      event: 'system.runtime_diagnostics_warning',
+      level: 'warning',
+    });
   });
 
   it('logs the cleanup only when it removed something or met errors', () => {
-    const zero = { deletedLogs: 0, deletedTasks: 3, deletedAssets: 0, deletedToolRuns: 0, deletedTempFiles: 0, deletedUploadFiles: 0, deletedVideoFiles: 0, deletedExportFiles: 0, deletedLogFiles: 0, deletedBytes: 0, errors: [] };
+    const zero = {
+      deletedLogs: 0,
+      deletedTasks: 3,
+      deletedAssets: 0,
+      deletedToolRuns: 0,
+      deletedTempFiles: 0,
+      deletedUploadFiles: 0,
+      deletedVideoFiles: 0,
+      deletedExportFiles: 0,
+      deletedLogFiles: 0,
+      deletedBytes: 0,
+      errors: [],
+    };
     expect(startupCleanupLogEntry(zero, null)).toBeUndefined();
-    expect(startupCleanupLogEntry({ ...zero, deletedTempFiles: 2, deletedBytes: 10 }, null)).toMatchObject({ level: 'info', message: '启动临时文件清理完成' });
-    expect(startupCleanupLogEntry({ ...zero, errors: ['删除文件失败'] }, null)).toMatchObject({ level: 'warning', message: '启动临时文件清理完成，但存在失败项' });
+    expect(startupCleanupLogEntry({ ...zero, deletedTempFiles: 2, deletedBytes: 10 }, null)).toMatchObject({
+      level: 'info',
+      message: '启动临时文件清理完成',
+    });
+    expect(startupCleanupLogEntry({ ...zero, errors: ['删除文件失败'] }, null)).toMatchObject({
+      level: 'warning',
+      message: '启动临时文件清理完成，但存在失败项',
+    });
   });
 });

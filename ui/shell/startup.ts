@@ -114,7 +114,13 @@ export async function loadInitialRuntime(
       event: 'runtime.initial_records_query_slow',
       message: '启动首批本地记录查询耗时偏高',
       source: 'MainApp.initializeLocalRuntime',
-      metadata: { tasks: tasks.length, assets: assets.length, logs: logs.length, roiHistory: roiHistory.length, toolRuns: toolRuns.length },
+      metadata: {
+        tasks: tasks.length,
+        assets: assets.length,
+        logs: logs.length,
+        roiHistory: roiHistory.length,
+        toolRuns: toolRuns.length,
+      },
     });
     if (slowQuery) entries.push(slowQuery);
 
@@ -124,12 +130,22 @@ export async function loadInitialRuntime(
       assets: assets.length >= INITIAL_PAGE_LIMITS.asset,
       logs: logs.length >= INITIAL_PAGE_LIMITS.log,
     };
-    let shell = { providers: bootstrap.providers as unknown[], keyPresence: bootstrap.keyPresence, preferences: bootstrap.preferences };
+    let shell = {
+      providers: bootstrap.providers as unknown[],
+      keyPresence: bootstrap.keyPresence,
+      preferences: bootstrap.preferences,
+    };
 
     if (pages.every((page) => page.length === 0)) {
       // An empty database: a document written by an older version may still hold the records.
       const legacy = await loadRuntimeState();
-      const legacyRecords = { tasks: legacy.tasks, assets: legacy.assets, logs: legacy.logs, roiHistory: legacy.roiHistory, toolRuns: legacy.toolRuns };
+      const legacyRecords = {
+        tasks: legacy.tasks,
+        assets: legacy.assets,
+        logs: legacy.logs,
+        roiHistory: legacy.roiHistory,
+        toolRuns: legacy.toolRuns,
+      };
       if (Object.values(legacyRecords).some((list) => list.length > 0)) {
         shell = { providers: legacy.providers, keyPresence: legacy.keyPresence, preferences: legacy.preferences };
         const first = (list: RuntimeRecordPayload[], limit: number) => list.slice(0, limit);
@@ -291,7 +307,10 @@ export async function runStartupDiagnostics(workspaceDir: string | null): Promis
 }
 
 /** The cleanup entry, only when something was deleted or an error was reported. */
-export function startupCleanupLogEntry(result: StorageCleanupResult | undefined, workspaceDir: string | null): LogEntry | undefined {
+export function startupCleanupLogEntry(
+  result: StorageCleanupResult | undefined,
+  workspaceDir: string | null,
+): LogEntry | undefined {
   if (!result) return undefined;
   const errorCount = Array.isArray(result.errors) ? result.errors.length : 0;
   const deletedSomething = result.deletedTempFiles > 0 || result.deletedUploadFiles > 0 || result.deletedBytes > 0;

@@ -25,7 +25,10 @@ function fakeMedia(initial: boolean) {
     removeEventListener: (_type: string, listener: (event: { matches: boolean }) => void) => listeners.delete(listener),
   };
   return {
-    source: { matchMedia: (query: string) => (query === '(prefers-color-scheme: dark)' ? list : null) as unknown as MediaQueryList },
+    source: {
+      matchMedia: (query: string) =>
+        (query === '(prefers-color-scheme: dark)' ? list : null) as unknown as MediaQueryList,
+    },
     change(matches: boolean) {
       list.matches = matches;
       for (const listener of listeners) listener({ matches });

@@ -27,7 +27,10 @@ interface ColorSchemeSource {
  * Watches the desktop's colour scheme; `onChange` receives whether it is dark, now and on every change.
  * Answers the function that stops watching.
  */
-export function watchDesktopColorScheme(onChange: (dark: boolean) => void, source: ColorSchemeSource = globalThis): () => void {
+export function watchDesktopColorScheme(
+  onChange: (dark: boolean) => void,
+  source: ColorSchemeSource = globalThis,
+): () => void {
   if (typeof source.matchMedia !== 'function') {
     onChange(false);
     return () => undefined;
@@ -40,7 +43,10 @@ export function watchDesktopColorScheme(onChange: (dark: boolean) => void, sourc
 }
 
 /** Puts the resolved theme on the document so every page, dialog and native control follows it. */
-export function applyTheme(theme: ResolvedTheme, root: HTMLElement | undefined = globalThis.document?.documentElement): void {
+export function applyTheme(
+  theme: ResolvedTheme,
+  root: HTMLElement | undefined = globalThis.document?.documentElement,
+): void {
   if (!root) return;
   root.dataset.theme = theme;
   root.style.colorScheme = theme;

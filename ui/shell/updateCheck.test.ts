@@ -13,20 +13,47 @@ import {
 afterEach(() => vi.unstubAllEnvs());
 
 const answer = (overrides: Record<string, unknown> = {}) =>
-  parseVersionInfo({ currentVersion: '1.0.4', latestVersion: '1.1.0', minSupportedVersion: '1.0.0', updateAvailable: true, forceUpdate: false, ...overrides }, '1.0.4');
+  parseVersionInfo(
+    {
+      currentVersion: '1.0.4',
+      latestVersion: '1.1.0',
+      minSupportedVersion: '1.0.0',
+      updateAvailable: true,
+      forceUpdate: false,
+      ...overrides,
+    },
+    '1.0.4',
+  );
 
 describe('version service', () => {
   it('asks /app/version with the current version and platform', async () => {
-    const fetchImpl = vi.fn(async (_url: string) => new Response(JSON.stringify({ latestVersion: '1.0.4', updateAvailable: false }), { status: 200 }));
-    const info = await fetchVersionInfo('http://127.0.0.1:9/merx', { platform: 'linux', fetchImpl: fetchImpl as unknown as typeof fetch });
+    const fetchImpl = vi.fn(
+      async (_url: string) =>
+        new Response(JSON.stringify({ latestVersion: '1.0.4', updateAvailable: false }), { status: 200 }),
+    );
+    const info = await fetchVersionInfo('http://127.0.0.1:9/merx', {
+      platform: 'linux',
+      fetchImpl: fetchImpl as unknown as typeof fetch,
+    });
     expect(fetchImpl.mock.calls[0][0]).toBe('http://127.0.0.1:9/merx/app/version?currentVersion=1.0.4&platform=linux');
-    expect(info).toMatchObject({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false, forceUpdate: false });
-    expect(versionCheckLogEntry(info)).toMatchObject({ event: 'app.version_current', level: 'info', scope: '版本检查' });
+    expect(info).toMatchObject({
+      currentVersion: '1.0.4',
+      latestVersion: '1.0.4',
+      updateAvailable: false,
+      forceUpdate: false,
+    });
+    expect(versionCheckLogEntry(info)).toMatchObject({
+      event: 'app.version_current',
+      level: 'info',
+      scope: '版本检查',
+    });
   });
 
   it('fails on a non-success answer', async () => {
     const fetchImpl = vi.fn(async () => new Response('down', { status: 503 }));
-    await expect(fetchVersionInfo('http://127.0.0.1:9', { fetchImpl: fetchImpl as unknown as typeof fetch })).rejects.toThrow('503');
+    await expect(
+      fetchVersionInfo('http://127.0.0.1:9', { fetchImpl: fetchImpl as unknown as typeof fetch }),
+    ).rejects.toThrow('503');
   });
 
   it('is skipped when the build sets no address', () => {
@@ -65,7 +92,12 @@ describe('update prompt', () => {
 
   it('words the banner', () => {
     expect(updateBannerText(answer())).toBe('当前 1.0.4，最新 1.1.0，最低支持 1.0.0。 可继续使用当前版本。');
-    expect(updateBannerText(answer({ forceUpdate: true, minSupportedVersion: '1.1.0' }))).toBe('当前 1.0.4，最新 1.1.0，最低支持 1.1.0。');
-    expect(versionCheckLogEntry(answer({ forceUpdate: true }))).toMatchObject({ event: 'app.version_force_update', level: 'error' });
+    expect(updateBannerText(answer({ forceUpdate: true, minSupportedVersion: '1.1.0' }))).toBe(
+      '当前 1.0.4，最新 1.1.0，最低支持 1.1.0。',
+    );
+    expect(versionCheckLogEntry(answer({ forceUpdate: true }))).toMatchObject({
+      event: 'app.version_force_update',
+      level: 'error',
+    });
   });
 });

@@ -44,7 +44,8 @@ export function currentPlatform(): VersionPlatform {
   return versionPlatform(`${navigator.userAgent} ${navigator.platform ?? ''}`);
 }
 
-const text = (value: unknown): string | undefined => (typeof value === 'string' && value.trim() !== '' ? value.trim() : undefined);
+const text = (value: unknown): string | undefined =>
+  typeof value === 'string' && value.trim() !== '' ? value.trim() : undefined;
 
 /** Reads an answer leniently: unknown fields are dropped, missing texts become null. */
 export function parseVersionInfo(body: unknown, currentVersion: string): VersionInfo {
@@ -73,7 +74,10 @@ export async function fetchVersionInfo(
   const url = new URL('app/version', serviceUrl.endsWith('/') ? serviceUrl : `${serviceUrl}/`);
   url.searchParams.set('currentVersion', currentVersion);
   url.searchParams.set('platform', options.platform ?? currentPlatform());
-  const response = await (options.fetchImpl ?? fetch)(url.toString(), { method: 'GET', headers: { Accept: 'application/json' } });
+  const response = await (options.fetchImpl ?? fetch)(url.toString(), {
+    method: 'GET',
+    headers: { Accept: 'application/json' },
+  });
   if (!response.ok) throw new Error(`版本服务返回 HTTP ${response.status}`);
   return parseVersionInfo(await response.json(), currentVersion);
 }
@@ -120,12 +124,35 @@ export function versionCheckLogEntry(info: VersionInfo): LogEntry {
     platform: info.platform,
   };
   if (kind === 'forced') {
-    return normalizeLogEntry({ level: 'error', category: 'app', event: 'app.version_force_update', scope: '版本检查', message: '当前版本已停止支持，需要更新客户端', recoverable: true, metadata });
+    return normalizeLogEntry({
+      level: 'error',
+      category: 'app',
+      event: 'app.version_force_update',
+      scope: '版本检查',
+      message: '当前版本已停止支持，需要更新客户端',
+      recoverable: true,
+      metadata,
+    });
   }
   if (kind === 'optional') {
-    return normalizeLogEntry({ level: 'warning', category: 'app', event: 'app.version_update_available', scope: '版本检查', message: '发现新版本', recoverable: true, metadata });
+    return normalizeLogEntry({
+      level: 'warning',
+      category: 'app',
+      event: 'app.version_update_available',
+      scope: '版本检查',
+      message: '发现新版本',
+      recoverable: true,
+      metadata,
+    });
   }
-  return normalizeLogEntry({ level: 'info', category: 'app', event: 'app.version_current', scope: '版本检查', message: '当前已是最新版本', metadata });
+  return normalizeLogEntry({
+    level: 'info',
+    category: 'app',
+    event: 'app.version_current',
+    scope: '版本检查',
+    message: '当前已是最新版本',
+    metadata,
+  });
 }
 
 export function versionCheckFailedLogEntry(error: unknown): LogEntry {

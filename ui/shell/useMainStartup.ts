@@ -88,7 +88,18 @@ export function useMainStartup(options: MainStartupOptions): boolean {
           });
         }
       } catch (error) {
-        later(() => log([createErrorLogEntry({ error, category: 'storage', scope: '本地运行时', event: 'runtime.init_failed', message: '本地状态加载失败，已回退到内存状态', source: 'MainApp.initializeLocalRuntime' })]));
+        later(() =>
+          log([
+            createErrorLogEntry({
+              error,
+              category: 'storage',
+              scope: '本地运行时',
+              event: 'runtime.init_failed',
+              message: '本地状态加载失败，已回退到内存状态',
+              source: 'MainApp.initializeLocalRuntime',
+            }),
+          ]),
+        );
       }
       heldPreferences.set(prefs);
       later(checkForUpdates);

@@ -9,11 +9,7 @@ import {
   normalizeStoredLogEntry,
   type LogEntry,
 } from '../core/logEntries';
-import {
-  mergeById,
-  sortAssets,
-  sortTasks,
-} from '../runtime/records';
+import { mergeById, sortAssets, sortTasks } from '../runtime/records';
 import { readRecords } from '../runtime/recordsByKind';
 import type { HasMoreFlags } from './startup';
 import type { RuntimeSetup } from './useRuntimeSetup';
@@ -21,7 +17,11 @@ import type { RuntimeSetup } from './useRuntimeSetup';
 export type RecordListKind = 'tasks' | 'assets' | 'logs';
 
 const LOAD_MORE_DEFAULT_LIMITS: Readonly<Record<RecordListKind, number>> = { tasks: 120, assets: 120, logs: 250 };
-const RECORD_KIND: Readonly<Record<RecordListKind, 'task' | 'asset' | 'log'>> = { tasks: 'task', assets: 'asset', logs: 'log' };
+const RECORD_KIND: Readonly<Record<RecordListKind, 'task' | 'asset' | 'log'>> = {
+  tasks: 'task',
+  assets: 'asset',
+  logs: 'log',
+};
 
 function filtersActive(filters: RuntimeRecordFilters): boolean {
   const chosen = (value: string | undefined) => value !== undefined && value !== '' && value !== 'all';
@@ -68,7 +68,17 @@ export function useRecordLoading(runtime: RuntimeSetup, log: (entries: LogEntry[
         }
         if (!filtersActive(filters)) setHasMore((current) => ({ ...current, [kind]: page.length >= limit }));
       } catch (error) {
-        log([createErrorLogEntry({ error, category: 'storage', scope: '本地记录', event: 'runtime.records_load_more_failed', message: '加载更多本地记录失败', source: 'MainApp.loadMoreRuntimeRecords', metadata: { kind } })]);
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: '本地记录',
+            event: 'runtime.records_load_more_failed',
+            message: '加载更多本地记录失败',
+            source: 'MainApp.loadMoreRuntimeRecords',
+            metadata: { kind },
+          }),
+        ]);
       } finally {
         const slow = createSlowOperationLogEntry({
           durationMs: performance.now() - startedAt,

@@ -38,12 +38,37 @@ export function useUpdateNotice(log: (entries: LogEntry[]) => void) {
     const [event, message, failedEvent, failedMessage] =
       kind === 'notes'
         ? ['app.release_notes_opened', '已打开版本更新说明', 'app.release_notes_open_failed', '打开版本更新说明失败']
-        : ['app.update_download_opened', '已打开版本更新下载地址', 'app.update_download_open_failed', '打开版本更新下载地址失败'];
+        : [
+            'app.update_download_opened',
+            '已打开版本更新下载地址',
+            'app.update_download_open_failed',
+            '打开版本更新下载地址失败',
+          ];
     openExternalUrl(url)
-      .then(() => log([normalizeLogEntry({ level: 'info', category: 'app', event, scope: '版本更新', message, source: 'MainApp.openUpdateAddress' })]))
+      .then(() =>
+        log([
+          normalizeLogEntry({
+            level: 'info',
+            category: 'app',
+            event,
+            scope: '版本更新',
+            message,
+            source: 'MainApp.openUpdateAddress',
+          }),
+        ]),
+      )
       .catch((error) => {
         showNotice(failedMessage, 'danger');
-        log([createErrorLogEntry({ error, category: 'app', scope: '版本更新', event: failedEvent, message: failedMessage, source: 'MainApp.openUpdateAddress' })]);
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'app',
+            scope: '版本更新',
+            event: failedEvent,
+            message: failedMessage,
+            source: 'MainApp.openUpdateAddress',
+          }),
+        ]);
       });
   };
 

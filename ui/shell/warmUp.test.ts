@@ -20,10 +20,12 @@ describe('warm-up after start', () => {
   it('loads one chunk per idle period, in order, and goes on past a failure', async () => {
     const { scheduler, queue, runIdle } = manualScheduler();
     const loaded: string[] = [];
-    const loader = (name: string, fail = false) => async () => {
-      loaded.push(name);
-      if (fail) throw new Error(`${name} missing`);
-    };
+    const loader =
+      (name: string, fail = false) =>
+      async () => {
+        loaded.push(name);
+        if (fail) throw new Error(`${name} missing`);
+      };
     warmWhenIdle([loader('tools'), loader('tasks', true), loader('logs')], scheduler);
     expect(loaded).toEqual([]);
     await runIdle();

@@ -32,7 +32,10 @@ export const warmToolViews: WarmUpLoader = async () => {
 };
 
 /** Runs the loaders one at a time, each in its own idle period. Answers a function that stops the rest. */
-export function warmWhenIdle(loaders: readonly WarmUpLoader[], scheduler: IdleScheduler = browserIdleScheduler): () => void {
+export function warmWhenIdle(
+  loaders: readonly WarmUpLoader[],
+  scheduler: IdleScheduler = browserIdleScheduler,
+): () => void {
   let index = 0;
   let stopped = false;
   let cancel: (() => void) | undefined;

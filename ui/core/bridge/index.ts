@@ -85,7 +85,10 @@ function normalizeRoiHistoryPayload(record: RuntimeRecordPayload): RuntimeRecord
 
 function normalizeStateDocument(document: Partial<PersistedState> | null | undefined): RuntimeStateSnapshot {
   const source = document ?? {};
-  const keyPresence = source.keyPresence && typeof source.keyPresence === 'object' && !Array.isArray(source.keyPresence) ? source.keyPresence : {};
+  const keyPresence =
+    source.keyPresence && typeof source.keyPresence === 'object' && !Array.isArray(source.keyPresence)
+      ? source.keyPresence
+      : {};
   return {
     tasks: arrayOr(source.tasks),
     assets: arrayOr(source.assets),
@@ -113,7 +116,11 @@ export async function loadToolWindowBootstrapState(): Promise<ToolWindowBootstra
   } else if (hostDeclares('load_state')) {
     // Same stored document, read through the shell-state command.
     const document: Partial<PersistedState> | null = await invoke('load_state', {});
-    snapshot = { providers: document?.providers, keyPresence: document?.keyPresence, preferences: document?.preferences };
+    snapshot = {
+      providers: document?.providers,
+      keyPresence: document?.keyPresence,
+      preferences: document?.preferences,
+    };
   } else {
     const document = readLocalDocument();
     snapshot = { providers: document.providers, keyPresence: document.keyPresence, preferences: document.preferences };
@@ -147,14 +154,20 @@ export async function persistRuntimeState(state: PersistedState): Promise<void> 
 // ---------------------------------------------------------------------------------------------------------
 // Runtime records
 
-export async function queryRuntimeRecords(kind: RuntimeRecordKind, filters: RuntimeRecordFilters = {}): Promise<RuntimeRecordPayload[]> {
+export async function queryRuntimeRecords(
+  kind: RuntimeRecordKind,
+  filters: RuntimeRecordFilters = {},
+): Promise<RuntimeRecordPayload[]> {
   if (hostDeclares('query_runtime_records')) {
     return arrayOr(await invoke('query_runtime_records', { options: { kind, ...filters } }));
   }
   return queryLocalRecords(kind, filters);
 }
 
-export async function countRuntimeRecords(kind: RuntimeRecordKind, filters: RuntimeRecordFilters = {}): Promise<number> {
+export async function countRuntimeRecords(
+  kind: RuntimeRecordKind,
+  filters: RuntimeRecordFilters = {},
+): Promise<number> {
   if (hostDeclares('count_runtime_records')) {
     return Number(await invoke('count_runtime_records', { options: { kind, ...filters } }));
   }
@@ -210,7 +223,8 @@ export async function appendRuntimeLogs(entries: readonly RuntimeRecordInput[]):
   return true;
 }
 
-const atLeast = (value: number, min: number): number => (Number.isFinite(value) ? Math.max(min, Math.floor(value)) : min);
+const atLeast = (value: number, min: number): number =>
+  Number.isFinite(value) ? Math.max(min, Math.floor(value)) : min;
 
 export async function pruneRuntimeLogs(options: LogPruneOptions): Promise<LogPruneResult | undefined> {
   if (!hostDeclares('prune_runtime_logs')) return undefined;
@@ -256,7 +270,9 @@ export async function getStorageUsage(workspaceDir?: string | null): Promise<Sto
 }
 
 /** Unless `activate` is false, the chosen folder becomes the active workspace. */
-export async function selectWorkspaceDir(options: { activate?: boolean } = {}): Promise<AppStorageInfo | null | undefined> {
+export async function selectWorkspaceDir(
+  options: { activate?: boolean } = {},
+): Promise<AppStorageInfo | null | undefined> {
   if (!hostDeclares('select_workspace_dir')) return undefined;
   // The picker opens in the active workspace.
   const args = activeWorkspaceDir === null ? {} : { workspaceDir: activeWorkspaceDir };
@@ -265,14 +281,18 @@ export async function selectWorkspaceDir(options: { activate?: boolean } = {}): 
   return info;
 }
 
-export async function migrateWorkspaceFiles(sourceWorkspaceDir: string, targetWorkspaceDir: string): Promise<WorkspaceMigrationResult | undefined> {
+export async function migrateWorkspaceFiles(
+  sourceWorkspaceDir: string,
+  targetWorkspaceDir: string,
+): Promise<WorkspaceMigrationResult | undefined> {
   if (!hostDeclares('migrate_workspace_files')) return undefined;
   return invoke('migrate_workspace_files', { sourceWorkspaceDir, targetWorkspaceDir });
 }
 
 /** Log retention: non-finite or ≤ 0 leaves logs alone (0), else 1..7; other day counts floored, at least 0. */
 export function boundCleanupOptions(options: StorageCleanupOptions): StorageCleanupOptions {
-  const days = (value: number | undefined) => (typeof value === 'number' && Number.isFinite(value) ? Math.max(0, Math.floor(value)) : 0);
+  const days = (value: number | undefined) =>
+    typeof value === 'number' && Number.isFinite(value) ? Math.max(0, Math.floor(value)) : 0;
   const logDays = options.logRetentionDays;
   const bounded: StorageCleanupOptions = {
     workspaceDir: customWorkspace(options.workspaceDir),
@@ -383,7 +403,11 @@ export async function localFileExists(path: string): Promise<boolean> {
   return (await invoke('file_exists', { path })) === true;
 }
 
-export async function findLocalFilesByNames(rootDir: string, fileNames: readonly string[], maxDepth = 8): Promise<Record<string, string>> {
+export async function findLocalFilesByNames(
+  rootDir: string,
+  fileNames: readonly string[],
+  maxDepth = 8,
+): Promise<Record<string, string>> {
   if (typeof rootDir !== 'string' || rootDir.trim() === '' || fileNames.length === 0) return {};
   if (!hostDeclares('find_files_by_names')) return {};
   return (await invoke('find_files_by_names', { rootDir, fileNames: [...fileNames], maxDepth })) ?? {};
@@ -455,7 +479,10 @@ export async function emitRuntimeEvent(event: string, payload: unknown): Promise
 }
 
 /** Listens to an event of the host's event bridge; answers null without a host. */
-export async function listenRuntimeEvent(event: string, handler: (payload: unknown) => void): Promise<HostUnlisten | null> {
+export async function listenRuntimeEvent(
+  event: string,
+  handler: (payload: unknown) => void,
+): Promise<HostUnlisten | null> {
   return listenHost(event, handler);
 }
 

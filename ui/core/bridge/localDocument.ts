@@ -22,7 +22,16 @@ const LIST_OF_KIND: Readonly<Record<RuntimeRecordKind, RecordListField>> = {
 };
 
 export function emptyStateDocument(): PersistedStateDocument {
-  return { tasks: [], assets: [], logs: [], providers: [], keyPresence: {}, roiHistory: [], toolRuns: [], preferences: null };
+  return {
+    tasks: [],
+    assets: [],
+    logs: [],
+    providers: [],
+    keyPresence: {},
+    roiHistory: [],
+    toolRuns: [],
+    preferences: null,
+  };
 }
 
 function storage(): Storage | null {
@@ -87,7 +96,11 @@ export function upsertLocalRecord(kind: RuntimeRecordKind, payload: RuntimeRecor
 
 export function deleteLocalRecord(kind: RuntimeRecordKind, id: string): void {
   const document = readLocalDocument();
-  setList(document, kind, listOf(document, kind).filter((item) => item.id !== id));
+  setList(
+    document,
+    kind,
+    listOf(document, kind).filter((item) => item.id !== id),
+  );
   writeLocalDocument(document);
 }
 
@@ -106,7 +119,11 @@ export function appendLocalLogs(entries: readonly RuntimeRecordPayload[]): void 
 
 const text = (value: unknown): string => (typeof value === 'string' ? value.trim() : '');
 const timeOf = (record: RuntimeRecordPayload): string =>
-  typeof record.createdAt === 'string' ? record.createdAt : typeof record.updatedAt === 'string' ? record.updatedAt : '';
+  typeof record.createdAt === 'string'
+    ? record.createdAt
+    : typeof record.updatedAt === 'string'
+      ? record.updatedAt
+      : '';
 const titleOf = (record: RuntimeRecordPayload): string =>
   typeof record.title === 'string' || typeof record.title === 'number' ? String(record.title).toLowerCase() : '';
 
@@ -115,9 +132,11 @@ function matches(kind: RuntimeRecordKind, record: RuntimeRecordPayload, filters:
   if (createdAfter && timeOf(record) < createdAfter) return false;
   if (kind === 'log') {
     if (text(filters.level) && filters.level !== 'all' && record.level !== text(filters.level)) return false;
-    if (text(filters.category) && filters.category !== 'all' && record.category !== text(filters.category)) return false;
+    if (text(filters.category) && filters.category !== 'all' && record.category !== text(filters.category))
+      return false;
   }
-  if (kind === 'task' && text(filters.status) && filters.status !== 'all' && record.status !== text(filters.status)) return false;
+  if (kind === 'task' && text(filters.status) && filters.status !== 'all' && record.status !== text(filters.status))
+    return false;
   if (kind === 'asset') {
     const toolId = text(filters.toolId);
     const metadata = record.metadata as Record<string, unknown> | undefined;
@@ -134,7 +153,11 @@ function matches(kind: RuntimeRecordKind, record: RuntimeRecordPayload, filters:
   return true;
 }
 
-function sortRecords(kind: RuntimeRecordKind, records: RuntimeRecordPayload[], sort: string | undefined): RuntimeRecordPayload[] {
+function sortRecords(
+  kind: RuntimeRecordKind,
+  records: RuntimeRecordPayload[],
+  sort: string | undefined,
+): RuntimeRecordPayload[] {
   const sorted = [...records];
   if (kind === 'task' && sort === 'progress') {
     sorted.sort((a, b) => (Number(b.progress) || 0) - (Number(a.progress) || 0));

@@ -45,8 +45,18 @@ describe('saveProviderKey', () => {
 
   it.each([
     ['an unconfirmed save', false, true, 'Provider API Key 写入失败：OpenAI 官方 未返回保存成功状态。'],
-    ['a key the host cannot find', true, false, 'Provider API Key 写入后读取验证失败：OpenAI 官方。请检查系统钥匙串或 Windows 凭据管理器权限。'],
-    ['a non-boolean presence answer', true, 'yes', 'Provider API Key 写入后读取验证失败：OpenAI 官方。请检查系统钥匙串或 Windows 凭据管理器权限。'],
+    [
+      'a key the host cannot find',
+      true,
+      false,
+      'Provider API Key 写入后读取验证失败：OpenAI 官方。请检查系统钥匙串或 Windows 凭据管理器权限。',
+    ],
+    [
+      'a non-boolean presence answer',
+      true,
+      'yes',
+      'Provider API Key 写入后读取验证失败：OpenAI 官方。请检查系统钥匙串或 Windows 凭据管理器权限。',
+    ],
   ])('fails on %s', async (_case, saved, found, message) => {
     installHost({ save_provider_key: () => saved, has_provider_key: () => found });
     await expect(saveProviderKey(openai, 'sk-1')).rejects.toThrow(message);
@@ -59,7 +69,12 @@ describe('saveProviderKey', () => {
 
 describe('key presence and reading', () => {
   it('counts only a boolean true as a stored key', async () => {
-    for (const [answer, expected] of [[true, true], [false, false], ['true', false], [1, false]] as const) {
+    for (const [answer, expected] of [
+      [true, true],
+      [false, false],
+      ['true', false],
+      [1, false],
+    ] as const) {
       installHost({ has_provider_key: () => answer });
       await expect(hasProviderKey(openai)).resolves.toBe(expected);
     }

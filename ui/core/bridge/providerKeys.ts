@@ -91,7 +91,13 @@ function removeLegacyProviderSecrets(): number {
 /** Clears the keys of the given providers, each distinct key reference once, and every legacy cache entry. */
 export async function clearProviderKeys(providers: readonly ProviderKeyTarget[]): Promise<ClearProviderKeysSummary> {
   const keyRefs = [...new Set(providers.map(keyRefOf).filter((keyRef) => keyRef !== ''))];
-  const summary: ClearProviderKeysSummary = { requested: keyRefs.length, cleared: 0, failed: 0, failedKeyRefs: [], errors: [] };
+  const summary: ClearProviderKeysSummary = {
+    requested: keyRefs.length,
+    cleared: 0,
+    failed: 0,
+    failedKeyRefs: [],
+    errors: [],
+  };
   const inHost = hasHostBridge();
   for (const keyRef of keyRefs) {
     let failure: string | null = null;

@@ -9,8 +9,17 @@ function installHost(answer: (command: string, args: Record<string, unknown>) =>
   return invoke;
 }
 
-const ok = () => ({ status: 200, body: '{"data":[]}', headers: { 'x-request-id': 'req-1', 'content-type': 'application/json; charset=utf-8', empty: '' } });
-const provider = { id: 'evolink', name: 'EvoLink', apiKeyRef: 'provider:evolink', baseURL: 'https://api.example.com/v1/' };
+const ok = () => ({
+  status: 200,
+  body: '{"data":[]}',
+  headers: { 'x-request-id': 'req-1', 'content-type': 'application/json; charset=utf-8', empty: '' },
+});
+const provider = {
+  id: 'evolink',
+  name: 'EvoLink',
+  apiKeyRef: 'provider:evolink',
+  baseURL: 'https://api.example.com/v1/',
+};
 
 afterEach(() => {
   delete window.merxHost;
@@ -34,7 +43,15 @@ describe('requestProvider', () => {
     await requestProvider(provider, 'chat/completions', { method: 'POST', body: { model: 'm' } });
     expect(invoke.mock.calls).toEqual([
       ['provider_request', { keyRef: 'provider:evolink', url: 'https://api.example.com/v1/models', method: 'GET' }],
-      ['provider_request', { keyRef: 'provider:evolink', url: 'https://api.example.com/v1/chat/completions', method: 'POST', body: { model: 'm' } }],
+      [
+        'provider_request',
+        {
+          keyRef: 'provider:evolink',
+          url: 'https://api.example.com/v1/chat/completions',
+          method: 'POST',
+          body: { model: 'm' },
+        },
+      ],
     ]);
     expect(response.ok).toBe(true);
     expect(response.status).toBe(200);
@@ -57,7 +74,10 @@ describe('requestProvider', () => {
     });
     const failure = await requestProvider(provider, 'models').catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(ProviderTransportError);
-    expect(failure).toMatchObject({ providerTransportCommand: 'provider_request', providerErrorCode: 'provider_timeout' });
+    expect(failure).toMatchObject({
+      providerTransportCommand: 'provider_request',
+      providerErrorCode: 'provider_timeout',
+    });
   });
 
   it('asks for the key outside the host', async () => {
@@ -66,7 +86,11 @@ describe('requestProvider', () => {
 });
 
 describe('uploads', () => {
-  const evolink = { ...provider, fileUploadBaseURL: 'https://files.example/', fileUploadPath: '/api/v1/files/upload/stream' };
+  const evolink = {
+    ...provider,
+    fileUploadBaseURL: 'https://files.example/',
+    fileUploadPath: '/api/v1/files/upload/stream',
+  };
 
   it('sends the bytes to the upload service with a default media type', async () => {
     const invoke = installHost(ok);
@@ -74,18 +98,53 @@ describe('uploads', () => {
     await uploadProviderImage(evolink, file);
     await uploadProviderImage(provider, { ...file, type: 'image/png' });
     expect(invoke.mock.calls).toEqual([
-      ['provider_upload_image', { keyRef: 'provider:evolink', url: 'https://files.example/api/v1/files/upload/stream', fileName: 'shot.png', contentType: 'application/octet-stream', bytes: [1, 2, 255] }],
-      ['provider_upload_image', { keyRef: 'provider:evolink', url: 'https://api.example.com/v1/uploads/images', fileName: 'shot.png', contentType: 'image/png', bytes: [1, 2, 255] }],
+      [
+        'provider_upload_image',
+        {
+          keyRef: 'provider:evolink',
+          url: 'https://files.example/api/v1/files/upload/stream',
+          fileName: 'shot.png',
+          contentType: 'application/octet-stream',
+          bytes: [1, 2, 255],
+        },
+      ],
+      [
+        'provider_upload_image',
+        {
+          keyRef: 'provider:evolink',
+          url: 'https://api.example.com/v1/uploads/images',
+          fileName: 'shot.png',
+          contentType: 'image/png',
+          bytes: [1, 2, 255],
+        },
+      ],
     ]);
   });
 
   it('leaves interface-only pictures and the no-host case alone', async () => {
-    await expect(uploadProviderImageFromPath(provider, { filePath: '/tmp/a.png', fileName: 'a.png' })).resolves.toBeUndefined();
+    await expect(
+      uploadProviderImageFromPath(provider, { filePath: '/tmp/a.png', fileName: 'a.png' }),
+    ).resolves.toBeUndefined();
     const invoke = installHost(ok);
-    await expect(uploadProviderImageFromPath(provider, { filePath: 'browser-session:1', fileName: 'a.png' })).resolves.toBeUndefined();
-    await uploadProviderImageFromPath(provider, { filePath: '/tmp/a.png', fileName: 'a.png', contentType: 'image/png' });
+    await expect(
+      uploadProviderImageFromPath(provider, { filePath: 'browser-session:1', fileName: 'a.png' }),
+    ).resolves.toBeUndefined();
+    await uploadProviderImageFromPath(provider, {
+      filePath: '/tmp/a.png',
+      fileName: 'a.png',
+      contentType: 'image/png',
+    });
     expect(invoke.mock.calls).toEqual([
-      ['provider_upload_image_from_path', { keyRef: 'provider:evolink', url: 'https://api.example.com/v1/uploads/images', filePath: '/tmp/a.png', fileName: 'a.png', contentType: 'image/png' }],
+      [
+        'provider_upload_image_from_path',
+        {
+          keyRef: 'provider:evolink',
+          url: 'https://api.example.com/v1/uploads/images',
+          filePath: '/tmp/a.png',
+          fileName: 'a.png',
+          contentType: 'image/png',
+        },
+      ],
     ]);
   });
 });

@@ -10,7 +10,15 @@ import { GalleryPickerDialog } from './GalleryPickerDialog';
 let root: Root | undefined;
 let container: HTMLDivElement;
 
-const image = (id: string, extra: Partial<AssetRecord> = {}): AssetRecord => ({ id, type: 'image', title: `图 ${id}`, uri: `asset://localhost/${id}`, filePath: `/ws/${id}.png`, createdAt: '2025-01-01T00:00:00.000Z', ...extra });
+const image = (id: string, extra: Partial<AssetRecord> = {}): AssetRecord => ({
+  id,
+  type: 'image',
+  title: `图 ${id}`,
+  uri: `asset://localhost/${id}`,
+  filePath: `/ws/${id}.png`,
+  createdAt: '2025-01-01T00:00:00.000Z',
+  ...extra,
+});
 
 async function render(element: React.ReactElement) {
   container = document.createElement('div');
@@ -19,7 +27,8 @@ async function render(element: React.ReactElement) {
   await act(async () => root?.render(element));
 }
 
-const button = (label: string) => [...container.querySelectorAll('button')].find((item) => item.textContent?.trim() === label) as HTMLButtonElement;
+const button = (label: string) =>
+  [...container.querySelectorAll('button')].find((item) => item.textContent?.trim() === label) as HTMLButtonElement;
 const thumb = (id: string) => container.querySelector(`[data-asset-id="${id}"] .gallery-thumb`) as HTMLButtonElement;
 
 afterEach(() => {
@@ -30,9 +39,22 @@ afterEach(() => {
 describe('GalleryPickerDialog', () => {
   it('lists reusable pictures only, caps the choice and hands it over in the order chosen', async () => {
     const onImport = vi.fn();
-    const assets = [image('a'), image('b'), image('c'), image('video', { type: 'video' }), image('session', { filePath: 'browser-session:x.png' }), image('draft', { assetRole: 'draft' })];
-    await render(<GalleryPickerDialog title="从画廊选择" max={2} assets={assets} onImport={onImport} onCancel={() => undefined} />);
-    expect([...container.querySelectorAll('.gallery-card')].map((card) => card.getAttribute('data-asset-id'))).toEqual(['a', 'b', 'c']);
+    const assets = [
+      image('a'),
+      image('b'),
+      image('c'),
+      image('video', { type: 'video' }),
+      image('session', { filePath: 'browser-session:x.png' }),
+      image('draft', { assetRole: 'draft' }),
+    ];
+    await render(
+      <GalleryPickerDialog title="从画廊选择" max={2} assets={assets} onImport={onImport} onCancel={() => undefined} />,
+    );
+    expect([...container.querySelectorAll('.gallery-card')].map((card) => card.getAttribute('data-asset-id'))).toEqual([
+      'a',
+      'b',
+      'c',
+    ]);
     expect(button('导入 0 张').disabled).toBe(true);
     await act(async () => thumb('c').click());
     await act(async () => thumb('a').click());
@@ -46,20 +68,32 @@ describe('GalleryPickerDialog', () => {
   it('shows the loader state, its failure and the empty states', async () => {
     let fail: (error: Error) => void = () => undefined;
     const loader = () => new Promise<AssetRecord[]>((_resolve, reject) => (fail = reject));
-    await render(<GalleryPickerDialog title="t" max={1} loader={loader} onImport={() => undefined} onCancel={() => undefined} />);
+    await render(
+      <GalleryPickerDialog title="t" max={1} loader={loader} onImport={() => undefined} onCancel={() => undefined} />,
+    );
     expect(container.textContent).toContain('正在读取本地画廊素材...');
     await act(async () => fail(new Error('disk gone')));
     expect(container.textContent).toContain('画廊素材读取失败：disk gone');
     act(() => root?.unmount());
     container.remove();
 
-    await render(<GalleryPickerDialog title="t" max={1} assets={[image('v', { type: 'video' })]} onImport={() => undefined} onCancel={() => undefined} />);
+    await render(
+      <GalleryPickerDialog
+        title="t"
+        max={1}
+        assets={[image('v', { type: 'video' })]}
+        onImport={() => undefined}
+        onCancel={() => undefined}
+      />,
+    );
     expect(container.textContent).toContain('画廊里暂无可复用的本地图片素材。');
   });
 
   it('closes on Escape', async () => {
     const onCancel = vi.fn();
-    await render(<GalleryPickerDialog title="t" max={1} assets={[image('a')]} onImport={() => undefined} onCancel={onCancel} />);
+    await render(
+      <GalleryPickerDialog title="t" max={1} assets={[image('a')]} onImport={() => undefined} onCancel={onCancel} />,
+    );
     await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect(onCancel).toHaveBeenCalled();
   });

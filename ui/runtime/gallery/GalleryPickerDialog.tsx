@@ -19,7 +19,9 @@ export interface GalleryPickerDialogProps {
 }
 
 /** A gallery loader over the database: the newest image assets, normalised. */
-export async function loadGalleryImages(options: { limit?: number; offset?: number; createdAfter?: string } = {}): Promise<AssetRecord[]> {
+export async function loadGalleryImages(
+  options: { limit?: number; offset?: number; createdAfter?: string } = {},
+): Promise<AssetRecord[]> {
   return queryRecords('asset', {
     limit: options.limit ?? 200,
     offset: options.offset ?? 0,
@@ -32,7 +34,9 @@ export async function loadGalleryImages(options: { limit?: number; offset?: numb
 export function pickerMatches(asset: AssetRecord, search: string): boolean {
   const needle = search.trim().toLowerCase();
   if (needle === '') return true;
-  return [asset.title, asset.productName, asset.toolName, asset.modelName, asset.providerId, asset.filePath].some((value) => typeof value === 'string' && value.toLowerCase().includes(needle));
+  return [asset.title, asset.productName, asset.toolName, asset.modelName, asset.providerId, asset.filePath].some(
+    (value) => typeof value === 'string' && value.toLowerCase().includes(needle),
+  );
 }
 
 export function GalleryPickerDialog({ title, max, assets, loader, onImport, onCancel }: GalleryPickerDialogProps) {
@@ -70,7 +74,14 @@ export function GalleryPickerDialog({ title, max, assets, loader, onImport, onCa
   const limit = Math.max(1, Math.floor(max));
   const full = chosen.length >= limit;
 
-  const toggle = (id: string) => setChosen((current) => (current.includes(id) ? current.filter((item) => item !== id) : current.length >= limit ? current : [...current, id]));
+  const toggle = (id: string) =>
+    setChosen((current) =>
+      current.includes(id)
+        ? current.filter((item) => item !== id)
+        : current.length >= limit
+          ? current
+          : [...current, id],
+    );
   const confirm = () => {
     const byId = new Map(reusable.map((asset) => [asset.id, asset]));
     onImport(chosen.flatMap((id) => (byId.has(id) ? [byId.get(id) as AssetRecord] : [])));
@@ -89,7 +100,14 @@ export function GalleryPickerDialog({ title, max, assets, loader, onImport, onCa
           const disabled = !selected && full;
           return (
             <li key={asset.id} className={`gallery-card${selected ? ' selected' : ''}`} data-asset-id={asset.id}>
-              <button type="button" className="gallery-thumb" aria-pressed={selected} disabled={disabled} title={disabled ? `最多选择 ${limit} 张` : asset.title} onClick={() => toggle(asset.id)}>
+              <button
+                type="button"
+                className="gallery-thumb"
+                aria-pressed={selected}
+                disabled={disabled}
+                title={disabled ? `最多选择 ${limit} 张` : asset.title}
+                onClick={() => toggle(asset.id)}
+              >
                 <img src={asset.uri} alt={asset.title} loading="lazy" decoding="async" />
               </button>
               <div className="gallery-card-body">
@@ -113,7 +131,14 @@ export function GalleryPickerDialog({ title, max, assets, loader, onImport, onCa
             </p>
           </div>
         </header>
-        <input className="search-input gallery-picker-search" type="search" value={search} placeholder="搜索素材标题、商品名、工具、模型或路径" aria-label="搜索画廊素材" onChange={(event) => setSearch(event.target.value)} />
+        <input
+          className="search-input gallery-picker-search"
+          type="search"
+          value={search}
+          placeholder="搜索素材标题、商品名、工具、模型或路径"
+          aria-label="搜索画廊素材"
+          onChange={(event) => setSearch(event.target.value)}
+        />
         {body}
         <footer className="modal-actions">
           <button type="button" onClick={onCancel}>

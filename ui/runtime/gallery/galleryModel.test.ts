@@ -15,7 +15,14 @@ import {
   type GalleryFilters,
 } from './galleryModel';
 
-const asset = (extra: Partial<AssetRecord>): AssetRecord => ({ id: 'asset_1', type: 'image', title: '主图', uri: '', createdAt: '2025-01-10T00:00:00.000Z', ...extra });
+const asset = (extra: Partial<AssetRecord>): AssetRecord => ({
+  id: 'asset_1',
+  type: 'image',
+  title: '主图',
+  uri: '',
+  createdAt: '2025-01-10T00:00:00.000Z',
+  ...extra,
+});
 
 describe('isGalleryVisible', () => {
   it.each<[string, Partial<AssetRecord>, boolean]>([
@@ -84,12 +91,25 @@ describe('derived values', () => {
 
 describe('filterGalleryAssets', () => {
   const now = Date.parse('2025-01-31T00:00:00.000Z');
-  const base: GalleryFilters = { category: 'all', toolId: 'all', search: '', createdAfter: createdAfterFor(30, now), sort: 'newest' };
+  const base: GalleryFilters = {
+    category: 'all',
+    toolId: 'all',
+    search: '',
+    createdAfter: createdAfterFor(30, now),
+    sort: 'newest',
+  };
   const list = [
     asset({ id: 'new', createdAt: '2025-01-30T00:00:00.000Z', toolId: 'main-image', productName: '夏季防晒衣' }),
     asset({ id: 'old', createdAt: '2024-12-01T00:00:00.000Z', toolId: 'main-image' }),
     asset({ id: 'video', type: 'video', createdAt: '2025-01-20T00:00:00.000Z', metadata: { toolId: 'text-to-video' } }),
-    asset({ id: 'export', type: 'image', source: 'export', createdAt: '2025-01-25T00:00:00.000Z', title: 'Alpha 导出', tags: ['Promo'] }),
+    asset({
+      id: 'export',
+      type: 'image',
+      source: 'export',
+      createdAt: '2025-01-25T00:00:00.000Z',
+      title: 'Alpha 导出',
+      tags: ['Promo'],
+    }),
   ];
   it.each<[string, Partial<GalleryFilters>, string[]]>([
     ['older than the day range is hidden', {}, ['new', 'export', 'video']],
@@ -119,7 +139,9 @@ describe('filterGalleryAssets', () => {
 
 describe('relocatedAsset', () => {
   it('points the asset at the new file and keeps the old path', () => {
-    const moved = relocatedAsset(asset({ filePath: '/old/a.png', metadata: { runId: 'r1' } }), '/new/a.png', { relocatedAt: 't' });
+    const moved = relocatedAsset(asset({ filePath: '/old/a.png', metadata: { runId: 'r1' } }), '/new/a.png', {
+      relocatedAt: 't',
+    });
     expect(moved.filePath).toBe('/new/a.png');
     expect(moved.uri).toBe('asset://localhost/%2Fnew%2Fa.png');
     expect(moved.metadata).toEqual({ runId: 'r1', previousFilePath: '/old/a.png', relocatedAt: 't' });

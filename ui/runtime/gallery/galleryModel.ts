@@ -8,7 +8,8 @@ export type GalleryCategory = 'all' | 'image' | 'video' | 'export';
 export const GALLERY_PAGE_SIZE = 30;
 export const GALLERY_DAY_CHOICES: readonly number[] = [7, 15, 30];
 
-const nonBlank = (value: unknown): string | undefined => (typeof value === 'string' && value.trim() !== '' ? value : undefined);
+const nonBlank = (value: unknown): string | undefined =>
+  typeof value === 'string' && value.trim() !== '' ? value : undefined;
 const metadataOf = (asset: AssetRecord): Record<string, unknown> =>
   asset.metadata !== null && typeof asset.metadata === 'object' && !Array.isArray(asset.metadata) ? asset.metadata : {};
 
@@ -16,7 +17,13 @@ const metadataOf = (asset: AssetRecord): Record<string, unknown> =>
 export function isGalleryVisible(asset: AssetRecord): boolean {
   if (asset.galleryVisible === false || asset.reusable === false) return false;
   if (asset.assetRole === 'temp' || asset.assetRole === 'draft') return false;
-  if (asset.source === 'export' || asset.assetRole === 'export' || asset.assetRole === 'final' || asset.reusable === true) return true;
+  if (
+    asset.source === 'export' ||
+    asset.assetRole === 'export' ||
+    asset.assetRole === 'final' ||
+    asset.reusable === true
+  )
+    return true;
   return asset.source === 'generated' && typeof asset.filePath === 'string' && asset.filePath !== '';
 }
 
@@ -37,7 +44,11 @@ export function isExportAsset(asset: AssetRecord): boolean {
 }
 
 export function assetToolId(asset: AssetRecord): string {
-  return nonBlank(asset.toolId) ?? (typeof metadataOf(asset).toolId === 'string' ? (metadataOf(asset).toolId as string) : undefined) ?? (isExportAsset(asset) ? 'local-export' : 'unknown-tool');
+  return (
+    nonBlank(asset.toolId) ??
+    (typeof metadataOf(asset).toolId === 'string' ? (metadataOf(asset).toolId as string) : undefined) ??
+    (isExportAsset(asset) ? 'local-export' : 'unknown-tool')
+  );
 }
 
 export function assetToolName(asset: AssetRecord): string {
@@ -67,7 +78,12 @@ export function assetProviderTaskId(asset: AssetRecord): string | undefined {
 
 export function assetRatio(asset: AssetRecord): string | undefined {
   const metadata = metadataOf(asset);
-  return nonBlank(asset.aspectRatio) ?? nonBlank(metadata.aspectRatio) ?? nonBlank(metadata.size) ?? nonBlank(metadata.outputRatio);
+  return (
+    nonBlank(asset.aspectRatio) ??
+    nonBlank(metadata.aspectRatio) ??
+    nonBlank(metadata.size) ??
+    nonBlank(metadata.outputRatio)
+  );
 }
 
 export function assetResolution(asset: AssetRecord): string | undefined {
@@ -76,7 +92,9 @@ export function assetResolution(asset: AssetRecord): string | undefined {
 
 export function assetCost(asset: AssetRecord): number | undefined {
   const metadata = metadataOf(asset);
-  return [asset.costEstimate, metadata.costEstimate, metadata.cost].find((value): value is number => typeof value === 'number' && Number.isFinite(value));
+  return [asset.costEstimate, metadata.costEstimate, metadata.cost].find(
+    (value): value is number => typeof value === 'number' && Number.isFinite(value),
+  );
 }
 
 export function assetFileLabel(asset: AssetRecord, missing: boolean): string {
@@ -99,10 +117,24 @@ function jsonText(value: unknown): string {
 /** The lower-cased text the page's search looks in, one field a line. */
 export function assetSearchText(asset: AssetRecord): string {
   return [
-    asset.title, asset.productName, assetToolName(asset), assetToolId(asset), asset.modelName, asset.providerId, asset.filePath,
-    asset.prompt, asset.format, assetRatio(asset), assetResolution(asset), assetProviderTaskId(asset),
-    Array.isArray(asset.providerTaskIds) ? asset.providerTaskIds.join(' ') : '', asset.remoteUrl,
-    Array.isArray(asset.tags) ? asset.tags.join(' ') : '', asset.notes, jsonText(asset.generationParams), jsonText(asset.metadata),
+    asset.title,
+    asset.productName,
+    assetToolName(asset),
+    assetToolId(asset),
+    asset.modelName,
+    asset.providerId,
+    asset.filePath,
+    asset.prompt,
+    asset.format,
+    assetRatio(asset),
+    assetResolution(asset),
+    assetProviderTaskId(asset),
+    Array.isArray(asset.providerTaskIds) ? asset.providerTaskIds.join(' ') : '',
+    asset.remoteUrl,
+    Array.isArray(asset.tags) ? asset.tags.join(' ') : '',
+    asset.notes,
+    jsonText(asset.generationParams),
+    jsonText(asset.metadata),
   ]
     .map((value) => (value === undefined || value === null ? '' : String(value)))
     .join('\n')
@@ -161,7 +193,13 @@ export function galleryCounts(visible: readonly AssetRecord[], missing: Readonly
     else if (asset.type === 'image') image += 1;
     if (!isRealPath(asset.filePath)) withoutPath += 1;
   }
-  return { all: visible.length, image, video, export: exported, pathWarnings: missing.size > 0 ? missing.size : withoutPath };
+  return {
+    all: visible.length,
+    image,
+    video,
+    export: exported,
+    pathWarnings: missing.size > 0 ? missing.size : withoutPath,
+  };
 }
 
 /** Registry tools first, then any other tool id met among the visible assets, with its derived name. */

@@ -14,12 +14,19 @@ function Thumbnail({ asset }: { asset: AssetRecord }) {
   // A new address gets a new try.
   const [brokenUri, setBrokenUri] = useState<string | null>(null);
   const broken = brokenUri === asset.uri;
-  if (asset.type === 'video') return <span className="gallery-thumb-symbol" aria-hidden="true">▶</span>;
+  if (asset.type === 'video')
+    return (
+      <span className="gallery-thumb-symbol" aria-hidden="true">
+        ▶
+      </span>
+    );
   // Exported documents (the ROI report) have no picture to draw.
   if (asset.type === 'document') return <span className="gallery-thumb-symbol">{asset.format || '文档'}</span>;
   if (!asset.uri || broken) return <span className="gallery-thumb-symbol missing">无法显示</span>;
   // Lazy: with thousands of assets only the cards on screen fetch their picture.
-  return <img src={asset.uri} alt={asset.title} loading="lazy" decoding="async" onError={() => setBrokenUri(asset.uri)} />;
+  return (
+    <img src={asset.uri} alt={asset.title} loading="lazy" decoding="async" onError={() => setBrokenUri(asset.uri)} />
+  );
 }
 
 interface GalleryCardProps {
@@ -34,7 +41,17 @@ interface GalleryCardProps {
   onRemove: () => void;
 }
 
-export function GalleryCard({ asset, selected, missing, providerLabel, onToggle, onPreview, onOpen, onRelocate, onRemove }: GalleryCardProps) {
+export function GalleryCard({
+  asset,
+  selected,
+  missing,
+  providerLabel,
+  onToggle,
+  onPreview,
+  onOpen,
+  onRelocate,
+  onRemove,
+}: GalleryCardProps) {
   const realPath = isRealPath(asset.filePath);
   const canOpen = realPath && !missing;
   const spec = [assetRatio(asset), assetResolution(asset)].filter(Boolean).join(' / ');
@@ -68,7 +85,12 @@ export function GalleryCard({ asset, selected, missing, providerLabel, onToggle,
             定位
           </button>
         )}
-        <button type="button" disabled={!canOpen} title={canOpen ? '在文件管理器中定位' : '文件缺失或没有可打开的本地文件路径'} onClick={onOpen}>
+        <button
+          type="button"
+          disabled={!canOpen}
+          title={canOpen ? '在文件管理器中定位' : '文件缺失或没有可打开的本地文件路径'}
+          onClick={onOpen}
+        >
           打开
         </button>
         <button type="button" onClick={onRemove}>

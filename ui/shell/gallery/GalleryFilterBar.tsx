@@ -37,12 +37,21 @@ export function GalleryCategoryBar(props: GalleryCategoryBarProps) {
     <section className="toolbar gallery-categories" aria-label="画廊分类">
       <div className="segmented">
         {CATEGORIES.map(([value, label]) => (
-          <button key={value} type="button" className={category === value ? 'active' : ''} aria-pressed={category === value} onClick={() => setCategory(value)}>
+          <button
+            key={value}
+            type="button"
+            className={category === value ? 'active' : ''}
+            aria-pressed={category === value}
+            onClick={() => setCategory(value)}
+          >
             {label} {counts[value]}
           </button>
         ))}
       </div>
-      <span className={`toolbar-note${counts.pathWarnings > 0 ? ' gallery-warning' : ''}`} data-testid="gallery-path-warnings">
+      <span
+        className={`toolbar-note${counts.pathWarnings > 0 ? ' gallery-warning' : ''}`}
+        data-testid="gallery-path-warnings"
+      >
         临时/缺失路径 {counts.pathWarnings}
       </span>
       <button type="button" disabled={scanning || nothingVisible} onClick={onScan}>
@@ -76,7 +85,8 @@ interface GalleryFilterBarProps {
 }
 
 export function GalleryFilterBar(props: GalleryFilterBarProps) {
-  const { searchInput, setSearchInput, toolId, setToolId, toolChoices, days, setDays, dayChoices, sort, setSort } = props;
+  const { searchInput, setSearchInput, toolId, setToolId, toolChoices, days, setDays, dayChoices, sort, setSort } =
+    props;
   const { pageEmpty, pageAllSelected, togglePage, exporting, onExport, selectedCount, onRemoveSelected } = props;
   return (
     <section className="toolbar gallery-filters">

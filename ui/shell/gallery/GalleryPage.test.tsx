@@ -17,7 +17,10 @@ const bridge = vi.hoisted(() => ({
   localFileExists: vi.fn(async () => true),
   revealPath: vi.fn(async () => true),
 }));
-vi.mock('../../core/bridge', async (original) => ({ ...(await original<typeof import('../../core/bridge')>()), ...bridge }));
+vi.mock('../../core/bridge', async (original) => ({
+  ...(await original<typeof import('../../core/bridge')>()),
+  ...bridge,
+}));
 
 const { GalleryPage } = await import('./GalleryPage');
 
@@ -28,7 +31,15 @@ let container: HTMLDivElement;
 let held: AssetRecord[];
 let logged: LogEntry[];
 
-const asset = (id: string, extra: Partial<AssetRecord> = {}): AssetRecord => ({ id, type: 'image', title: `图 ${id}`, uri: '', assetRole: 'final', createdAt: new Date().toISOString(), ...extra });
+const asset = (id: string, extra: Partial<AssetRecord> = {}): AssetRecord => ({
+  id,
+  type: 'image',
+  title: `图 ${id}`,
+  uri: '',
+  assetRole: 'final',
+  createdAt: new Date().toISOString(),
+  ...extra,
+});
 
 async function render(assets: AssetRecord[]) {
   held = assets;
@@ -53,7 +64,8 @@ async function render(assets: AssetRecord[]) {
   await act(async () => draw());
 }
 
-const button = (scope: ParentNode, label: string) => [...scope.querySelectorAll('button')].find((item) => item.textContent?.trim() === label) as HTMLButtonElement;
+const button = (scope: ParentNode, label: string) =>
+  [...scope.querySelectorAll('button')].find((item) => item.textContent?.trim() === label) as HTMLButtonElement;
 const card = (id: string) => container.querySelector(`[data-asset-id="${id}"]`) as HTMLElement;
 const events = () => logged.map((entry) => entry.event);
 
@@ -109,16 +121,28 @@ describe('GalleryPage batch relocation', () => {
     bridge.selectLocalDir.mockResolvedValueOnce('/moved');
     bridge.findLocalFilesByNames.mockResolvedValueOnce({ 'a.png': '/moved/x/A.png', 'b.png': '/moved/b.png' });
     bridge.upsertRuntimeRecord.mockResolvedValueOnce(true).mockResolvedValueOnce(false);
-    await render([asset('a', { filePath: '/ws/A.png' }), asset('b', { filePath: '/ws/b.png' }), asset('c', { filePath: '/ws/c.png' })]);
+    await render([
+      asset('a', { filePath: '/ws/A.png' }),
+      asset('b', { filePath: '/ws/b.png' }),
+      asset('c', { filePath: '/ws/c.png' }),
+    ]);
     await act(async () => button(container, '检测缺失').click());
     await act(async () => button(container, '批量定位').click());
     expect(bridge.findLocalFilesByNames).toHaveBeenCalledWith('/moved', ['a.png', 'b.png', 'c.png'], 8);
     expect(held.find((item) => item.id === 'a')?.filePath).toBe('/moved/x/A.png');
-    expect(held.find((item) => item.id === 'a')?.metadata).toMatchObject({ previousFilePath: '/ws/A.png', batchRelocateRootDir: '/moved' });
+    expect(held.find((item) => item.id === 'a')?.metadata).toMatchObject({
+      previousFilePath: '/ws/A.png',
+      batchRelocateRootDir: '/moved',
+    });
     expect(held.find((item) => item.id === 'b')?.filePath).toBe('/ws/b.png');
     const summary = logged.find((entry) => entry.event === 'gallery.assets_batch_relocated');
     expect(summary?.level).toBe('warning');
-    expect(summary?.metadata).toMatchObject({ relocatedCount: 1, recordFailedCount: 1, unmatchedCount: 1, relocatedIds: ['a'] });
+    expect(summary?.metadata).toMatchObject({
+      relocatedCount: 1,
+      recordFailedCount: 1,
+      unmatchedCount: 1,
+      relocatedIds: ['a'],
+    });
     expect(events()).toContain('gallery.assets_batch_relocate_record_failed');
     bridge.localFileExists.mockResolvedValue(true);
   });
@@ -126,16 +150,28 @@ describe('GalleryPage batch relocation', () => {
 
 describe('GalleryPage preview', () => {
   it('wraps from the last asset to the first', async () => {
-    await render([asset('1', { createdAt: '2030-01-03T00:00:00.000Z' }), asset('2', { createdAt: '2030-01-02T00:00:00.000Z' })]);
+    await render([
+      asset('1', { createdAt: '2030-01-03T00:00:00.000Z' }),
+      asset('2', { createdAt: '2030-01-02T00:00:00.000Z' }),
+    ]);
     await act(async () => (card('2').querySelector('.gallery-thumb') as HTMLButtonElement).click());
-    const position = () => container.querySelector('.gallery-preview .modal-header p')?.textContent?.split(' · ').at(-1);
+    const position = () =>
+      container.querySelector('.gallery-preview .modal-header p')?.textContent?.split(' · ').at(-1);
     expect(position()).toBe('2/2');
     await act(async () => button(container, '下一张').click());
     expect(position()).toBe('1/2');
   });
 
   it('shows an exported report as a document, never as a picture to load', async () => {
-    await render([asset('r', { type: 'document', format: 'HTML', source: 'export', uri: 'asset://localhost/report.html', filePath: '/ws/exports/report.html' })]);
+    await render([
+      asset('r', {
+        type: 'document',
+        format: 'HTML',
+        source: 'export',
+        uri: 'asset://localhost/report.html',
+        filePath: '/ws/exports/report.html',
+      }),
+    ]);
     expect(card('r').querySelector('img')).toBeNull();
     expect(card('r').querySelector('.gallery-thumb-symbol')?.textContent).toBe('HTML');
     await act(async () => (card('r').querySelector('.gallery-thumb') as HTMLButtonElement).click());

@@ -62,8 +62,7 @@ const PAGE_LOG_TEXT: PagedRecordsLogText = {
   countSource: 'GalleryPage.countRuntimeRecords',
 };
 
-const assetsFromRecords = (records: RuntimeRecordPayload[]) =>
-  readRecords('asset', records).filter(isGalleryVisible);
+const assetsFromRecords = (records: RuntimeRecordPayload[]) => readRecords('asset', records).filter(isGalleryVisible);
 
 /** Escape closes the topmost dialog. */
 function useEscape(active: boolean, onEscape: () => void) {
@@ -83,11 +82,21 @@ interface Preview {
   index: number;
 }
 
-export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, providerNames, platformNames = {}, log }: GalleryPageProps) {
+export function GalleryPage({
+  assets,
+  updateAssets,
+  onLoadMore,
+  defaultDays,
+  providerNames,
+  platformNames = {},
+  log,
+}: GalleryPageProps) {
   const [searchInput, setSearchInput, search] = useSearchInput();
   const [category, setCategory] = useState<GalleryCategory>('all');
   const [toolId, setToolId] = useState('all');
-  const [days, setDays] = useState<number>(() => (Number.isFinite(defaultDays) && defaultDays >= 0 ? Math.floor(defaultDays) : 30));
+  const [days, setDays] = useState<number>(() =>
+    Number.isFinite(defaultDays) && defaultDays >= 0 ? Math.floor(defaultDays) : 30,
+  );
   const [sort, setSort] = useState<AssetSort>('newest');
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [missing, setMissing] = useState<ReadonlySet<string>>(new Set());
@@ -101,7 +110,10 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   const createdAfter = useMemo(() => createdAfterFor(days), [days]);
   const visible = useMemo(() => assets.filter(isGalleryVisible), [assets]);
   const toolChoices = useMemo(() => galleryToolChoices(visible), [visible]);
-  const filtered = useMemo(() => filterGalleryAssets(visible, { category, toolId, search, createdAfter, sort }), [visible, category, toolId, search, createdAfter, sort]);
+  const filtered = useMemo(
+    () => filterGalleryAssets(visible, { category, toolId, search, createdAfter, sort }),
+    [visible, category, toolId, search, createdAfter, sort],
+  );
   const counts = useMemo(() => galleryCounts(visible, missing), [visible, missing]);
   const dayChoices = useMemo(() => {
     const choices = [...GALLERY_DAY_CHOICES];
@@ -124,7 +136,10 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     setMissing(prune);
   }
 
-  const queryFilters = useMemo(() => ({ query: search, toolId, assetCategory: category, createdAfter }), [search, toolId, category, createdAfter]);
+  const queryFilters = useMemo(
+    () => ({ query: search, toolId, assetCategory: category, createdAfter }),
+    [search, toolId, category, createdAfter],
+  );
   const { page, pages, total, matchCount, shown, databasePage, setDatabasePage, goToPage, queryAllMatching } =
     usePagedRecords({
       kind: 'asset',
@@ -192,19 +207,39 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     const metadata = { assetId: asset.id, title: asset.title, filePath: asset.filePath };
     if (!isRealPath(asset.filePath)) {
       markMissing(asset.id, true);
-      log([entry('warning', 'storage', 'gallery.asset_path_missing', '画廊产物没有可打开的本地文件路径', { recoverable: true, metadata })]);
+      log([
+        entry('warning', 'storage', 'gallery.asset_path_missing', '画廊产物没有可打开的本地文件路径', {
+          recoverable: true,
+          metadata,
+        }),
+      ]);
       return;
     }
     let exists: boolean;
     try {
       exists = await localFileExists(asset.filePath);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.asset_file_check_failed', message: '检测画廊文件是否存在失败', source: 'GalleryPage.openAssetFile', metadata })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'gallery.asset_file_check_failed',
+          message: '检测画廊文件是否存在失败',
+          source: 'GalleryPage.openAssetFile',
+          metadata,
+        }),
+      ]);
       return;
     }
     if (!exists) {
       markMissing(asset.id, true);
-      log([entry('warning', 'storage', 'gallery.asset_file_missing', '画廊文件不存在，需要重新定位', { recoverable: true, metadata })]);
+      log([
+        entry('warning', 'storage', 'gallery.asset_file_missing', '画廊文件不存在，需要重新定位', {
+          recoverable: true,
+          metadata,
+        }),
+      ]);
       return;
     }
     try {
@@ -212,11 +247,26 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
         log([entry('info', 'storage', 'gallery.asset_revealed', '已打开画廊文件位置', { metadata })]);
       } else {
         markMissing(asset.id, true);
-        log([entry('warning', 'storage', 'gallery.asset_reveal_failed', '无法打开画廊文件位置', { recoverable: true, metadata })]);
+        log([
+          entry('warning', 'storage', 'gallery.asset_reveal_failed', '无法打开画廊文件位置', {
+            recoverable: true,
+            metadata,
+          }),
+        ]);
       }
     } catch (error) {
       markMissing(asset.id, true);
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.asset_reveal_failed', message: '打开画廊文件位置失败', source: 'GalleryPage.openAssetFile', metadata })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'gallery.asset_reveal_failed',
+          message: '打开画廊文件位置失败',
+          source: 'GalleryPage.openAssetFile',
+          metadata,
+        }),
+      ]);
     }
   };
 
@@ -225,7 +275,17 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     try {
       chosen = await selectLocalFile();
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.asset_relocate_failed', message: '画廊资产重新定位文件失败', source: 'GalleryPage.relocateAsset', metadata: { assetId: asset.id } })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'gallery.asset_relocate_failed',
+          message: '画廊资产重新定位文件失败',
+          source: 'GalleryPage.relocateAsset',
+          metadata: { assetId: asset.id },
+        }),
+      ]);
       return;
     }
     if (!chosen) return;
@@ -238,11 +298,25 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       failure = error;
     }
     if (!saved) {
-      log([createErrorLogEntry({ error: failure, category: 'storage', scope: SCOPE, event: 'gallery.asset_relocate_record_failed', message: '画廊资产重新定位记录写入失败', source: 'GalleryPage.relocateAsset', metadata: { assetId: asset.id } })]);
+      log([
+        createErrorLogEntry({
+          error: failure,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'gallery.asset_relocate_record_failed',
+          message: '画廊资产重新定位记录写入失败',
+          source: 'GalleryPage.relocateAsset',
+          metadata: { assetId: asset.id },
+        }),
+      ]);
       return;
     }
     applyChanged(new Map([[asset.id, next]]));
-    log([entry('info', 'storage', 'gallery.asset_relocated', '画廊资产已重新定位本地文件', { metadata: { assetId: asset.id, title: asset.title, previousFilePath: asset.filePath, filePath: chosen } })]);
+    log([
+      entry('info', 'storage', 'gallery.asset_relocated', '画廊资产已重新定位本地文件', {
+        metadata: { assetId: asset.id, title: asset.title, previousFilePath: asset.filePath, filePath: chosen },
+      }),
+    ]);
   };
 
   const relocateBatch = async () => {
@@ -252,7 +326,12 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       return name ? [{ asset, name: name.toLowerCase() }] : [];
     });
     if (named.length === 0) {
-      log([entry('warning', 'storage', 'gallery.assets_batch_relocate_skipped', '没有可按文件名批量重新定位的缺失资产', { recoverable: true, metadata: { missingCount: candidates.length, relocatableCount: 0 } })]);
+      log([
+        entry('warning', 'storage', 'gallery.assets_batch_relocate_skipped', '没有可按文件名批量重新定位的缺失资产', {
+          recoverable: true,
+          metadata: { missingCount: candidates.length, relocatableCount: 0 },
+        }),
+      ]);
       return;
     }
     setRelocating(true);
@@ -261,7 +340,16 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       try {
         folder = await selectLocalDir();
       } catch (error) {
-        log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.assets_batch_relocate_failed', message: '选择批量重新定位搜索目录失败', source: 'GalleryPage.relocateMissingAssets' })]);
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: SCOPE,
+            event: 'gallery.assets_batch_relocate_failed',
+            message: '选择批量重新定位搜索目录失败',
+            source: 'GalleryPage.relocateMissingAssets',
+          }),
+        ]);
         return;
       }
       if (!folder) return;
@@ -279,27 +367,47 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       applyChanged(changed);
       const entries: LogEntry[] = [];
       if (failedIds.length > 0) {
-        entries.push(entry('error', 'storage', 'gallery.assets_batch_relocate_record_failed', '部分画廊批量重新定位记录写入失败', { recoverable: true, metadata: { rootDir: folder, failedIds, failedCount: failedIds.length } }));
+        entries.push(
+          entry('error', 'storage', 'gallery.assets_batch_relocate_record_failed', '部分画廊批量重新定位记录写入失败', {
+            recoverable: true,
+            metadata: { rootDir: folder, failedIds, failedCount: failedIds.length },
+          }),
+        );
       }
       const relocated = changed.size;
       const clean = relocated > 0 && failedIds.length === 0;
       entries.push(
-        entry(clean ? 'info' : 'warning', 'storage', 'gallery.assets_batch_relocated', relocated > 0 ? '画廊缺失文件已批量重新定位' : '未在所选目录中匹配到缺失文件', {
-          recoverable: relocated < named.length || failedIds.length > 0,
-          metadata: {
-            rootDir: folder,
-            missingCount: candidates.length,
-            relocatableCount: named.length,
-            relocatedCount: relocated,
-            recordFailedCount: failedIds.length,
-            unmatchedCount: named.length - relocated - failedIds.length,
-            relocatedIds: [...changed.keys()],
+        entry(
+          clean ? 'info' : 'warning',
+          'storage',
+          'gallery.assets_batch_relocated',
+          relocated > 0 ? '画廊缺失文件已批量重新定位' : '未在所选目录中匹配到缺失文件',
+          {
+            recoverable: relocated < named.length || failedIds.length > 0,
+            metadata: {
+              rootDir: folder,
+              missingCount: candidates.length,
+              relocatableCount: named.length,
+              relocatedCount: relocated,
+              recordFailedCount: failedIds.length,
+              unmatchedCount: named.length - relocated - failedIds.length,
+              relocatedIds: [...changed.keys()],
+            },
           },
-        }),
+        ),
       );
       log(entries);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.assets_batch_relocate_failed', message: '画廊缺失文件批量重新定位失败', source: 'GalleryPage.relocateMissingAssets' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'gallery.assets_batch_relocate_failed',
+          message: '画廊缺失文件批量重新定位失败',
+          source: 'GalleryPage.relocateMissingAssets',
+        }),
+      ]);
     } finally {
       setRelocating(false);
     }
@@ -316,11 +424,23 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
       const metadata = { checkedCount: visible.length, missingCount: found.size };
       log([
         found.size > 0
-          ? entry('warning', 'storage', 'gallery.file_integrity_scanned', '画廊文件完整性检测发现缺失文件', { recoverable: true, metadata })
+          ? entry('warning', 'storage', 'gallery.file_integrity_scanned', '画廊文件完整性检测发现缺失文件', {
+              recoverable: true,
+              metadata,
+            })
           : entry('info', 'storage', 'gallery.file_integrity_scanned', '画廊文件完整性检测通过', { metadata }),
       ]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.file_integrity_scan_failed', message: '画廊文件完整性检测失败', source: 'GalleryPage.scanMissingFiles' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'gallery.file_integrity_scan_failed',
+          message: '画廊文件完整性检测失败',
+          source: 'GalleryPage.scanMissingFiles',
+        }),
+      ]);
     } finally {
       setScanning(false);
     }
@@ -329,7 +449,8 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   // ---------------------------------------------------------------------------------------------------
   // Removal
 
-  const openRemoval = (list: AssetRecord[], batch: boolean) => setRemoval({ assets: list, batch, deleteFiles: false, busy: false });
+  const openRemoval = (list: AssetRecord[], batch: boolean) =>
+    setRemoval({ assets: list, batch, deleteFiles: false, busy: false });
 
   const confirmRemoval = async () => {
     if (!removal || removal.busy) return;
@@ -348,21 +469,54 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
     setExporting(true);
     try {
       const exported = await queryAllMatching();
-      const counts = { totalAssetCount: visible.length, filteredAssetCount: filtered.length, databaseMatchCount: matchCount, exportedAssetCount: exported.length };
+      const counts = {
+        totalAssetCount: visible.length,
+        filteredAssetCount: filtered.length,
+        databaseMatchCount: matchCount,
+        exportedAssetCount: exported.length,
+      };
       const path = await exportJsonWithDialog(
         {
           exportedAt: new Date().toISOString(),
           exportScope: 'all_matching',
-          filters: { query: searchInput.trim(), category, toolId, days: String(days), createdAfter: createdAfter ?? null, sort },
+          filters: {
+            query: searchInput.trim(),
+            category,
+            toolId,
+            days: String(days),
+            createdAfter: createdAfter ?? null,
+            sort,
+          },
           ...counts,
           assets: exported,
         },
         { defaultFilename: `merx-gallery-all-${fileTimestamp()}.json`, description: 'MERX gallery assets' },
       );
-      if (path) log([entry('info', 'app', 'gallery.assets_exported', '已导出全部匹配画廊索引', { source: 'GalleryPage.exportMatchingAssets', metadata: { filePath: shortenPath(path), ...counts } })]);
-      else log([entry('warning', 'app', 'gallery.assets_export_cancelled', '已取消导出画廊索引', { source: 'GalleryPage.exportMatchingAssets', recoverable: true })]);
+      if (path)
+        log([
+          entry('info', 'app', 'gallery.assets_exported', '已导出全部匹配画廊索引', {
+            source: 'GalleryPage.exportMatchingAssets',
+            metadata: { filePath: shortenPath(path), ...counts },
+          }),
+        ]);
+      else
+        log([
+          entry('warning', 'app', 'gallery.assets_export_cancelled', '已取消导出画廊索引', {
+            source: 'GalleryPage.exportMatchingAssets',
+            recoverable: true,
+          }),
+        ]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'app', scope: SCOPE, event: 'gallery.assets_export_failed', message: '导出画廊索引失败', source: 'GalleryPage.exportMatchingAssets' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'app',
+          scope: SCOPE,
+          event: 'gallery.assets_export_failed',
+          message: '导出画廊索引失败',
+          source: 'GalleryPage.exportMatchingAssets',
+        }),
+      ]);
     } finally {
       setExporting(false);
     }
@@ -396,16 +550,27 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
   const openPreview = (asset: AssetRecord) => {
     const inFiltered = filtered.findIndex((item) => item.id === asset.id);
     if (inFiltered >= 0) setPreview({ list: filtered, index: inFiltered });
-    else setPreview({ list: shown, index: Math.max(0, shown.findIndex((item) => item.id === asset.id)) });
+    else
+      setPreview({
+        list: shown,
+        index: Math.max(
+          0,
+          shown.findIndex((item) => item.id === asset.id),
+        ),
+      });
   };
-  const step = (delta: number) => setPreview((current) => (current ? { ...current, index: (current.index + delta + current.list.length) % current.list.length } : current));
+  const step = (delta: number) =>
+    setPreview((current) =>
+      current ? { ...current, index: (current.index + delta + current.list.length) % current.list.length } : current,
+    );
 
   useEscape(preview !== null && removal === null, () => setPreview(null));
   useEscape(removal !== null, () => {
     if (!removal?.busy) setRemoval(null);
   });
 
-  const providerLabel = (asset: AssetRecord) => (asset.providerId ? (providerNames[asset.providerId] ?? asset.providerId) : '本地');
+  const providerLabel = (asset: AssetRecord) =>
+    asset.providerId ? (providerNames[asset.providerId] ?? asset.providerId) : '本地';
   const filterActive = search !== '' || category !== 'all' || toolId !== 'all';
 
   return (
@@ -445,7 +610,9 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
         {visible.length === 0 && shown.length === 0 && !filterActive ? (
           <p className="empty-state">画廊为空。完成最终图片/视频任务或导出可复用产物后，会自动出现在这里。</p>
         ) : shown.length === 0 ? (
-          <p className="empty-state">没有符合筛选条件的画廊产物。{days > 0 ? `最多显示最近 ${days} 天内的可复用资产。` : ''}</p>
+          <p className="empty-state">
+            没有符合筛选条件的画廊产物。{days > 0 ? `最多显示最近 ${days} 天内的可复用资产。` : ''}
+          </p>
         ) : (
           <ul className="gallery-grid">
             {shown.map((asset) => (
@@ -467,7 +634,15 @@ export function GalleryPage({ assets, updateAssets, onLoadMore, defaultDays, pro
         <p className="gallery-footer" data-testid="gallery-counter">
           已加载 {filtered.length} 个匹配素材{matchCount !== null ? `，本地匹配 ${matchCount} 个。` : '。'}
         </p>
-        {total > GALLERY_PAGE_SIZE && <Pagination page={page} pages={pages} total={total} pageSize={GALLERY_PAGE_SIZE} onChange={(next) => void goToPage(next)} />}
+        {total > GALLERY_PAGE_SIZE && (
+          <Pagination
+            page={page}
+            pages={pages}
+            total={total}
+            pageSize={GALLERY_PAGE_SIZE}
+            onChange={(next) => void goToPage(next)}
+          />
+        )}
       </section>
 
       {preview && preview.list[preview.index] && (

@@ -2,7 +2,13 @@
 import { useEffect, useRef } from 'react';
 import { localTime } from '../../core/localTime';
 import { isRealPath, type AssetRecord } from '../../runtime/records';
-import { assetCost, assetProviderTaskId, assetRatio, assetResolution, assetToolName } from '../../runtime/gallery/galleryModel';
+import {
+  assetCost,
+  assetProviderTaskId,
+  assetRatio,
+  assetResolution,
+  assetToolName,
+} from '../../runtime/gallery/galleryModel';
 
 interface PreviewDialogProps {
   asset: AssetRecord;
@@ -17,9 +23,21 @@ interface PreviewDialogProps {
   onRelocate: () => void;
 }
 
-export function PreviewDialog({ asset, index, total, missing, providerLabel, platformNames, onClose, onStep, onOpen, onRelocate }: PreviewDialogProps) {
+export function PreviewDialog({
+  asset,
+  index,
+  total,
+  missing,
+  providerLabel,
+  platformNames,
+  onClose,
+  onStep,
+  onOpen,
+  onRelocate,
+}: PreviewDialogProps) {
   const realPath = isRealPath(asset.filePath);
-  const or = (value: unknown) => (typeof value === 'string' && value.trim() !== '' ? value : typeof value === 'number' ? String(value) : '未记录');
+  const or = (value: unknown) =>
+    typeof value === 'string' && value.trim() !== '' ? value : typeof value === 'number' ? String(value) : '未记录';
   const spec = [assetRatio(asset), assetResolution(asset)].filter(Boolean).join(' / ');
   const cost = assetCost(asset);
   const items: Array<[string, string]> = [
@@ -49,7 +67,9 @@ export function PreviewDialog({ asset, index, total, missing, providerLabel, pla
         <header className="modal-header">
           <div>
             <h2>{asset.title}</h2>
-            <p>{[assetToolName(asset), providerLabel, localTime(asset.createdAt), `${index + 1}/${total}`].join(' · ')}</p>
+            <p>
+              {[assetToolName(asset), providerLabel, localTime(asset.createdAt), `${index + 1}/${total}`].join(' · ')}
+            </p>
           </div>
           <button type="button" ref={closeButton} onClick={onClose} aria-label="关闭预览">
             关闭
@@ -62,7 +82,11 @@ export function PreviewDialog({ asset, index, total, missing, providerLabel, pla
             <span className="gallery-thumb-symbol">{asset.format || '文档'}</span>
           ) : (
             <button type="button" className="gallery-preview-image" title="关闭预览" onClick={onClose}>
-              {asset.uri ? <img src={asset.uri} alt={asset.title} /> : <span className="gallery-thumb-symbol missing">无法显示</span>}
+              {asset.uri ? (
+                <img src={asset.uri} alt={asset.title} />
+              ) : (
+                <span className="gallery-thumb-symbol missing">无法显示</span>
+              )}
             </button>
           )}
           {total > 1 && (

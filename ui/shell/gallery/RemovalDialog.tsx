@@ -20,7 +20,11 @@ export function RemovalDialog({ dialog, onToggleFiles, onCancel, onConfirm }: Re
   const withFiles = assets.filter((asset) => isRealPath(asset.filePath)).length;
   const single = assets[0];
   const canDelete = withFiles > 0;
-  const boxTitle = canDelete ? '同时删除工作区内的本地文件' : batch ? '所选资产没有可删除的本地文件' : '没有可删除的本地文件路径';
+  const boxTitle = canDelete
+    ? '同时删除工作区内的本地文件'
+    : batch
+      ? '所选资产没有可删除的本地文件'
+      : '没有可删除的本地文件路径';
   return (
     <div className="modal-backdrop" role="presentation">
       <div className="modal" role="dialog" aria-modal="true" aria-label={batch ? '批量移除画廊产物' : '移除画廊产物'}>
@@ -42,7 +46,12 @@ export function RemovalDialog({ dialog, onToggleFiles, onCancel, onConfirm }: Re
           </p>
         )}
         <label className="gallery-remove-files" title={boxTitle}>
-          <input type="checkbox" checked={deleteFiles && canDelete} disabled={!canDelete || busy} onChange={(event) => onToggleFiles(event.target.checked)} />
+          <input
+            type="checkbox"
+            checked={deleteFiles && canDelete}
+            disabled={!canDelete || busy}
+            onChange={(event) => onToggleFiles(event.target.checked)}
+          />
           同时删除本地文件
         </label>
         <p className="gallery-remove-note">

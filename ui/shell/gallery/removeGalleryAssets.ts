@@ -12,7 +12,11 @@ export interface RemovalOutcome {
   entries: LogEntry[];
 }
 
-export async function removeGalleryAssets(targets: AssetRecord[], batch: boolean, deleteFiles: boolean): Promise<RemovalOutcome> {
+export async function removeGalleryAssets(
+  targets: AssetRecord[],
+  batch: boolean,
+  deleteFiles: boolean,
+): Promise<RemovalOutcome> {
   const source = batch ? 'GalleryPage.confirmBatchRemoveAssets' : 'GalleryPage.confirmRemoveAsset';
   const failures: LogEntry[] = [];
   const removed = new Set<string>();
@@ -32,7 +36,13 @@ export async function removeGalleryAssets(targets: AssetRecord[], batch: boolean
     if (recordDeleted) recordsDeleted += 1;
     else {
       recordFailures += 1;
-      failures.push(entry('error', 'storage', 'gallery.asset_record_delete_failed', '画廊记录删除失败', { source, recoverable: true, metadata }));
+      failures.push(
+        entry('error', 'storage', 'gallery.asset_record_delete_failed', '画廊记录删除失败', {
+          source,
+          recoverable: true,
+          metadata,
+        }),
+      );
     }
     const wantsFile = deleteFiles && isRealPath(asset.filePath);
     let fileDeleted = false;
@@ -41,7 +51,17 @@ export async function removeGalleryAssets(targets: AssetRecord[], batch: boolean
       try {
         fileDeleted = await deleteLocalFile(asset.filePath as string);
       } catch (error) {
-        failures.push(createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'gallery.asset_file_delete_failed', message: '画廊本地文件删除失败', source, metadata }));
+        failures.push(
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: SCOPE,
+            event: 'gallery.asset_file_delete_failed',
+            message: '画廊本地文件删除失败',
+            source,
+            metadata,
+          }),
+        );
       }
       if (fileDeleted) filesDeleted += 1;
       else fileFailures += 1;
@@ -50,22 +70,49 @@ export async function removeGalleryAssets(targets: AssetRecord[], batch: boolean
     if (!batch) {
       const fileFailed = wantsFile && !fileDeleted;
       failures.push(
-        entry(fileFailed || !recordDeleted ? 'warning' : 'info', 'storage', fileFailed ? 'gallery.asset_file_delete_failed' : wantsFile ? 'gallery.asset_removed_with_file' : 'gallery.asset_removed', fileFailed ? '画廊记录已移除，但本地文件删除失败' : wantsFile ? '画廊记录和本地文件已删除' : '已从画廊移除记录', {
-          source,
-          recoverable: fileFailed || !recordDeleted,
-          metadata: { ...metadata, recordDeleted, fileDeleteRequested: wantsFile, fileDeleted },
-        }),
+        entry(
+          fileFailed || !recordDeleted ? 'warning' : 'info',
+          'storage',
+          fileFailed
+            ? 'gallery.asset_file_delete_failed'
+            : wantsFile
+              ? 'gallery.asset_removed_with_file'
+              : 'gallery.asset_removed',
+          fileFailed
+            ? '画廊记录已移除，但本地文件删除失败'
+            : wantsFile
+              ? '画廊记录和本地文件已删除'
+              : '已从画廊移除记录',
+          {
+            source,
+            recoverable: fileFailed || !recordDeleted,
+            metadata: { ...metadata, recordDeleted, fileDeleteRequested: wantsFile, fileDeleted },
+          },
+        ),
       );
     }
   }
   if (batch) {
     const failed = recordFailures > 0 || fileFailures > 0;
     failures.push(
-      entry(failed ? 'warning' : 'info', 'storage', deleteFiles ? 'gallery.assets_batch_removed_with_files' : 'gallery.assets_batch_removed', failed ? '批量移除完成，但部分记录或本地文件删除失败' : '批量移除画廊资产完成', {
-        source,
-        recoverable: failed,
-        metadata: { assetCount: targets.length, recordsDeleted, recordFailures, filesRequested, filesDeleted, fileFailures },
-      }),
+      entry(
+        failed ? 'warning' : 'info',
+        'storage',
+        deleteFiles ? 'gallery.assets_batch_removed_with_files' : 'gallery.assets_batch_removed',
+        failed ? '批量移除完成，但部分记录或本地文件删除失败' : '批量移除画廊资产完成',
+        {
+          source,
+          recoverable: failed,
+          metadata: {
+            assetCount: targets.length,
+            recordsDeleted,
+            recordFailures,
+            filesRequested,
+            filesDeleted,
+            fileFailures,
+          },
+        },
+      ),
     );
   }
   return { removed, entries: failures };

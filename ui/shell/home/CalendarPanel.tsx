@@ -59,7 +59,12 @@ export function CalendarPanel({ month, reminders }: { month: CalendarMonth; remi
         </div>
       </div>
       <div className="toolbar home-calendar-toolbar">
-        <select title="筛选平台选品日历" aria-label="筛选平台选品日历" value={platformFilter} onChange={(event) => changeFilter(event.target.value)}>
+        <select
+          title="筛选平台选品日历"
+          aria-label="筛选平台选品日历"
+          value={platformFilter}
+          onChange={(event) => changeFilter(event.target.value)}
+        >
           <option value="all">全部平台</option>
           {platformProfiles.map((profile) => (
             <option key={profile.id} value={profile.id}>
@@ -67,19 +72,39 @@ export function CalendarPanel({ month, reminders }: { month: CalendarMonth; remi
             </option>
           ))}
         </select>
-        <button type="button" onClick={() => moveMonth(-1)} disabled={atStart} title={atStart ? CALENDAR_RANGE_MESSAGE : undefined}>
+        <button
+          type="button"
+          onClick={() => moveMonth(-1)}
+          disabled={atStart}
+          title={atStart ? CALENDAR_RANGE_MESSAGE : undefined}
+        >
           上个月
         </button>
         <button type="button" onClick={goToday}>
           本月
         </button>
-        <button type="button" onClick={() => moveMonth(1)} disabled={atEnd} title={atEnd ? CALENDAR_RANGE_MESSAGE : undefined}>
+        <button
+          type="button"
+          onClick={() => moveMonth(1)}
+          disabled={atEnd}
+          title={atEnd ? CALENDAR_RANGE_MESSAGE : undefined}
+        >
           下个月
         </button>
-        <button type="button" onClick={() => moveYear(-1)} disabled={view.year <= CALENDAR_MIN_YEAR} title={view.year <= CALENDAR_MIN_YEAR ? CALENDAR_RANGE_MESSAGE : '上一年'}>
+        <button
+          type="button"
+          onClick={() => moveYear(-1)}
+          disabled={view.year <= CALENDAR_MIN_YEAR}
+          title={view.year <= CALENDAR_MIN_YEAR ? CALENDAR_RANGE_MESSAGE : '上一年'}
+        >
           上一年
         </button>
-        <button type="button" onClick={() => moveYear(1)} disabled={view.year >= CALENDAR_MAX_YEAR} title={view.year >= CALENDAR_MAX_YEAR ? CALENDAR_RANGE_MESSAGE : '下一年'}>
+        <button
+          type="button"
+          onClick={() => moveYear(1)}
+          disabled={view.year >= CALENDAR_MAX_YEAR}
+          title={view.year >= CALENDAR_MAX_YEAR ? CALENDAR_RANGE_MESSAGE : '下一年'}
+        >
           下一年
         </button>
         <form className="home-year-jump" onSubmit={jumpToYear}>
@@ -94,10 +119,20 @@ export function CalendarPanel({ month, reminders }: { month: CalendarMonth; remi
           <button type="submit">跳转</button>
         </form>
         <div className="segmented" role="group" aria-label="日历视图">
-          <button type="button" className={mode === 'month' ? 'active' : ''} aria-pressed={mode === 'month'} onClick={() => setMode('month')}>
+          <button
+            type="button"
+            className={mode === 'month' ? 'active' : ''}
+            aria-pressed={mode === 'month'}
+            onClick={() => setMode('month')}
+          >
             月视图
           </button>
-          <button type="button" className={mode === 'list' ? 'active' : ''} aria-pressed={mode === 'list'} onClick={() => setMode('list')}>
+          <button
+            type="button"
+            className={mode === 'list' ? 'active' : ''}
+            aria-pressed={mode === 'list'}
+            onClick={() => setMode('list')}
+          >
             列表
           </button>
         </div>
@@ -109,7 +144,14 @@ export function CalendarPanel({ month, reminders }: { month: CalendarMonth; remi
       )}
 
       {mode === 'month' ? (
-        <div className="home-grid" role="grid" aria-label={`${view.year} 年 ${view.month} 月`} data-testid="month-grid" data-year={view.year} data-month={view.month}>
+        <div
+          className="home-grid"
+          role="grid"
+          aria-label={`${view.year} 年 ${view.month} 月`}
+          data-testid="month-grid"
+          data-year={view.year}
+          data-month={view.month}
+        >
           {WEEKDAY_HEADERS.map((header) => (
             <div key={header} className="home-grid-header" role="columnheader">
               {header}
@@ -123,9 +165,22 @@ export function CalendarPanel({ month, reminders }: { month: CalendarMonth; remi
             const events = monthEvents.get(day) ?? [];
             const dayReminders = monthReminders.get(day) ?? [];
             const summary = cellSummary(events, dayReminders);
-            const classes = ['home-cell', isToday(day) ? 'today' : '', selectedInView && selected.day === day ? 'selected' : ''].filter(Boolean).join(' ');
+            const classes = [
+              'home-cell',
+              isToday(day) ? 'today' : '',
+              selectedInView && selected.day === day ? 'selected' : '',
+            ]
+              .filter(Boolean)
+              .join(' ');
             return (
-              <div key={day} className={classes} role="gridcell" title={summary.tooltip} data-day={day} onClick={() => openDay(day)}>
+              <div
+                key={day}
+                className={classes}
+                role="gridcell"
+                title={summary.tooltip}
+                data-day={day}
+                onClick={() => openDay(day)}
+              >
                 <button
                   type="button"
                   className="home-cell-date"

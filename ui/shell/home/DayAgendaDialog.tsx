@@ -79,21 +79,39 @@ export function DayAgendaDialog(props: DayAgendaProps) {
             {props.items.map((item) =>
               item.kind === 'event' ? (
                 <li key={`event-${item.event.label}-${item.event.title}`}>
-                  <button type="button" className={`home-day-item tone-${item.event.tone}`} onClick={() => props.onOpenEvent(item.event)}>
+                  <button
+                    type="button"
+                    className={`home-day-item tone-${item.event.tone}`}
+                    onClick={() => props.onOpenEvent(item.event)}
+                  >
                     <ItemText item={item} />
                   </button>
                 </li>
               ) : (
-                <li key={item.reminder.id} className={`home-day-item reminder ${item.reminder.status}`} data-reminder-id={item.reminder.id}>
+                <li
+                  key={item.reminder.id}
+                  className={`home-day-item reminder ${item.reminder.status}`}
+                  data-reminder-id={item.reminder.id}
+                >
                   <div className="home-reminder-body">
                     <ItemText item={item} />
                     {item.reminder.note && <span className="home-reminder-note">{item.reminder.note}</span>}
                   </div>
                   <div className="home-reminder-actions">
-                    <button type="button" title={item.reminder.status === 'open' ? '标记完成' : '恢复提醒'} aria-label={item.reminder.status === 'open' ? '标记完成' : '恢复提醒'} onClick={() => props.onToggle(item.reminder.id)}>
+                    <button
+                      type="button"
+                      title={item.reminder.status === 'open' ? '标记完成' : '恢复提醒'}
+                      aria-label={item.reminder.status === 'open' ? '标记完成' : '恢复提醒'}
+                      onClick={() => props.onToggle(item.reminder.id)}
+                    >
                       {item.reminder.status === 'open' ? '✓' : '↺'}
                     </button>
-                    <button type="button" title="编辑提醒" aria-label="编辑提醒" onClick={() => startEdit(item.reminder)}>
+                    <button
+                      type="button"
+                      title="编辑提醒"
+                      aria-label="编辑提醒"
+                      onClick={() => startEdit(item.reminder)}
+                    >
                       ✎
                     </button>
                     <button
@@ -115,10 +133,31 @@ export function DayAgendaDialog(props: DayAgendaProps) {
         )}
         <form className="home-reminder-form" onSubmit={submit} aria-label={editingId ? '编辑本地提醒' : '添加本地提醒'}>
           <h3>{editingId ? '编辑本地提醒' : '添加本地提醒'}</h3>
-          <input ref={titleRef} type="text" maxLength={REMINDER_TITLE_MAX} placeholder="例如：618 前完成主图" aria-label="提醒标题" value={title} onChange={(event) => setTitle(event.target.value)} />
-          <textarea maxLength={REMINDER_NOTE_MAX} rows={2} placeholder="备注，可选" aria-label="提醒备注" value={note} onChange={(event) => setNote(event.target.value)} onKeyDown={stopEnter} />
+          <input
+            ref={titleRef}
+            type="text"
+            maxLength={REMINDER_TITLE_MAX}
+            placeholder="例如：618 前完成主图"
+            aria-label="提醒标题"
+            value={title}
+            onChange={(event) => setTitle(event.target.value)}
+          />
+          <textarea
+            maxLength={REMINDER_NOTE_MAX}
+            rows={2}
+            placeholder="备注，可选"
+            aria-label="提醒备注"
+            value={note}
+            onChange={(event) => setNote(event.target.value)}
+            onKeyDown={stopEnter}
+          />
           <div className="home-reminder-form-row">
-            <select title="提醒关联平台" aria-label="提醒关联平台" value={platformId} onChange={(event) => setPlatformId(event.target.value)}>
+            <select
+              title="提醒关联平台"
+              aria-label="提醒关联平台"
+              value={platformId}
+              onChange={(event) => setPlatformId(event.target.value)}
+            >
               <option value="all">全部平台</option>
               {platformProfiles.map((profile) => (
                 <option key={profile.id} value={profile.id}>

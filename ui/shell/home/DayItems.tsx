@@ -28,14 +28,24 @@ export function ItemText({ item }: { item: DayItem }) {
   );
 }
 
-function DayItemList({ items, onOpenEvent }: { items: DayItem[]; onOpenEvent: (event: MarketingCalendarEvent) => void }) {
+function DayItemList({
+  items,
+  onOpenEvent,
+}: {
+  items: DayItem[];
+  onOpenEvent: (event: MarketingCalendarEvent) => void;
+}) {
   if (items.length === 0) return <p className="empty-state">当天暂无事项。</p>;
   return (
     <ul className="home-day-items">
       {items.map((item) =>
         item.kind === 'event' ? (
           <li key={`event-${item.event.label}-${item.event.title}`}>
-            <button type="button" className={`home-day-item tone-${item.event.tone}`} onClick={() => onOpenEvent(item.event)}>
+            <button
+              type="button"
+              className={`home-day-item tone-${item.event.tone}`}
+              onClick={() => onOpenEvent(item.event)}
+            >
               <ItemText item={item} />
             </button>
           </li>

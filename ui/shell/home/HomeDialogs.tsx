@@ -11,7 +11,6 @@ export function closeOnBackdrop(onClose: () => void) {
   };
 }
 
-
 interface EventDetailDialogProps {
   event: MarketingCalendarEvent;
   onClose: () => void;
@@ -104,7 +103,12 @@ interface AnnouncementDialogProps {
 export function AnnouncementDialog({ item, onClose, onOpenLink }: AnnouncementDialogProps) {
   return (
     <div className="modal-backdrop" onClick={closeOnBackdrop(onClose)}>
-      <div className="modal home-announcement-dialog" role="dialog" aria-modal="true" aria-label={`${item.title} 公告详情`}>
+      <div
+        className="modal home-announcement-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={`${item.title} 公告详情`}
+      >
         <div className="modal-header">
           <div>
             <span className="tag">{item.tag}</span>

@@ -43,7 +43,9 @@ interface Rendered {
   storage: MemoryStorage;
 }
 
-async function renderHome(options: { storage?: MemoryStorage; now?: string; props?: Partial<HomePageProps> } = {}): Promise<Rendered> {
+async function renderHome(
+  options: { storage?: MemoryStorage; now?: string; props?: Partial<HomePageProps> } = {},
+): Promise<Rendered> {
   const storage = options.storage ?? new MemoryStorage();
   const logs: LogEntry[] = [];
   const onNavigate = vi.fn();
@@ -70,7 +72,9 @@ async function renderHome(options: { storage?: MemoryStorage; now?: string; prop
     ),
   );
   await act(async () => {
-    await vi.waitFor(() => expect(text('[data-testid="calendar-count"]')).not.toContain('正在加载'), { timeout: 10_000 });
+    await vi.waitFor(() => expect(text('[data-testid="calendar-count"]')).not.toContain('正在加载'), {
+      timeout: 10_000,
+    });
   });
   return { logs, onNavigate, onOpenTool, storage };
 }
@@ -95,7 +99,8 @@ afterEach(() => {
 });
 
 const text = (selector: string) => container.querySelector(selector)?.textContent ?? '';
-const buttons = (label: string) => [...container.querySelectorAll('button')].filter((button) => button.textContent?.trim() === label);
+const buttons = (label: string) =>
+  [...container.querySelectorAll('button')].filter((button) => button.textContent?.trim() === label);
 const button = (label: string) => {
   const found = buttons(label)[0];
   if (!found) throw new Error(`no button ${label}`);
@@ -107,17 +112,33 @@ const click = (element: Element) => settle(() => (element as HTMLElement).click(
 const blanks = () => container.querySelectorAll('.home-cell.blank').length;
 
 function setValue(element: HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement, value: string) {
-  const proto = element instanceof HTMLSelectElement ? HTMLSelectElement.prototype : element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  const proto =
+    element instanceof HTMLSelectElement
+      ? HTMLSelectElement.prototype
+      : element instanceof HTMLTextAreaElement
+        ? HTMLTextAreaElement.prototype
+        : HTMLInputElement.prototype;
   Object.getOwnPropertyDescriptor(proto, 'value')?.set?.call(element, value);
   element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
 }
 
 async function filter(platformId: string) {
-  await settle(() => setValue(container.querySelector('select[title="筛选平台选品日历"]') as HTMLSelectElement, platformId));
+  await settle(() =>
+    setValue(container.querySelector('select[title="筛选平台选品日历"]') as HTMLSelectElement, platformId),
+  );
 }
 
 function reminder(overrides: Partial<CalendarReminder>): CalendarReminder {
-  return { id: `reminder_${Math.random()}`, title: '提醒', date: '2026-06-21', note: '', platformId: 'all', status: 'open', createdAt: '2026-06-01T00:00:00.000Z', ...overrides };
+  return {
+    id: `reminder_${Math.random()}`,
+    title: '提醒',
+    date: '2026-06-21',
+    note: '',
+    platformId: 'all',
+    status: 'open',
+    createdAt: '2026-06-01T00:00:00.000Z',
+    ...overrides,
+  };
 }
 
 function storageWith(value: unknown): MemoryStorage {
@@ -131,7 +152,10 @@ async function goToMonth(year: number, month: number) {
   await settle(() => setValue(input, String(year)));
   await settle(() => (input.form as HTMLFormElement).requestSubmit());
   let guard = 0;
-  while (Number((container.querySelector('[data-testid="month-grid"]') as HTMLElement).dataset.month) !== month && guard < 12) {
+  while (
+    Number((container.querySelector('[data-testid="month-grid"]') as HTMLElement).dataset.month) !== month &&
+    guard < 12
+  ) {
     await click(button('下个月'));
     guard += 1;
   }
@@ -147,7 +171,15 @@ describe('month grid', () => {
     await goToMonth(year, month);
     expect(blanks()).toBe(expected);
     expect(container.querySelectorAll('.home-cell:not(.blank)').length).toBe(new Date(year, month, 0).getDate());
-    expect([...container.querySelectorAll('.home-grid-header')].map((header) => header.textContent)).toEqual(['一', '二', '三', '四', '五', '六', '日']);
+    expect([...container.querySelectorAll('.home-grid-header')].map((header) => header.textContent)).toEqual([
+      '一',
+      '二',
+      '三',
+      '四',
+      '五',
+      '六',
+      '日',
+    ]);
   });
 
   it('marks today and shows lunar day names computed for the month', async () => {
@@ -167,7 +199,10 @@ describe('month grid', () => {
   });
 
   it('shows two event chips, one reminder chip and +1 on 21 June with two reminders', async () => {
-    const storage = storageWith([reminder({ title: '新的', createdAt: '2026-06-02T00:00:00.000Z' }), reminder({ title: '旧的' })]);
+    const storage = storageWith([
+      reminder({ title: '新的', createdAt: '2026-06-02T00:00:00.000Z' }),
+      reminder({ title: '旧的' }),
+    ]);
     await renderHome({ storage });
     await goToMonth(2026, 6);
     expect(chips(21)).toEqual(['US/UK 父亲节', 'Global 夏季', '新的']);
@@ -177,7 +212,10 @@ describe('month grid', () => {
   });
 
   it('keeps an all-platform reminder under every filter and hides an Amazon one under 京东', async () => {
-    const storage = storageWith([reminder({ title: '全平台', date: '2026-06-10' }), reminder({ title: '亚马逊', date: '2026-06-11', platformId: 'amazon' })]);
+    const storage = storageWith([
+      reminder({ title: '全平台', date: '2026-06-10' }),
+      reminder({ title: '亚马逊', date: '2026-06-11', platformId: 'amazon' }),
+    ]);
     await renderHome({ storage });
     await goToMonth(2026, 6);
     await filter('京东');
@@ -218,12 +256,18 @@ describe('year list view', () => {
     const list = container.querySelector('[data-testid="year-list"]') as HTMLElement;
     expect(list.querySelectorAll('.home-list-event')).toHaveLength(72);
     expect(list.textContent).toContain('列表里的提醒');
-    const eid = [...list.querySelectorAll('.home-list-event')].find((item) => item.textContent?.includes('ME 开斋节')) as HTMLElement;
+    const eid = [...list.querySelectorAll('.home-list-event')].find((item) =>
+      item.textContent?.includes('ME 开斋节'),
+    ) as HTMLElement;
     expect(eid.textContent).toContain('平台活动 · 预估日期 · 伊斯兰节日按地区视月确认');
     await filter('京东');
     expect(list.querySelectorAll('.home-list-event').length).toBeLessThan(72);
     expect(list.textContent).not.toContain('ME 开斋节');
-    await click([...list.querySelectorAll('.home-list-event')].find((item) => item.textContent?.includes('CN 双11')) as HTMLElement);
+    await click(
+      [...list.querySelectorAll('.home-list-event')].find((item) =>
+        item.textContent?.includes('CN 双11'),
+      ) as HTMLElement,
+    );
     expect(container.querySelector('[aria-label="双 11 / Singles\' Day 详情"]')).not.toBeNull();
   });
 });
@@ -232,7 +276,8 @@ describe('event detail card', () => {
   it('opens and closes on the same chip, and opens suggested tools', async () => {
     const rendered = await renderHome();
     await goToMonth(2026, 6);
-    const chip = () => [...cell(18).querySelectorAll('.home-chip')].find((element) => element.textContent === 'CN 618') as HTMLElement;
+    const chip = () =>
+      [...cell(18).querySelectorAll('.home-chip')].find((element) => element.textContent === 'CN 618') as HTMLElement;
     await click(chip());
     const dialog = container.querySelector('[role="dialog"][aria-label="618 大促 详情"]');
     expect(dialog).not.toBeNull();
@@ -263,10 +308,13 @@ describe('reminders', () => {
   const addButton = () => container.querySelector('.home-reminder-form button[type="submit"]') as HTMLButtonElement;
   async function add(title: string, note = '') {
     await settle(() => setValue(titleInput(), title));
-    await settle(() => setValue(container.querySelector('textarea[aria-label="提醒备注"]') as HTMLTextAreaElement, note));
+    await settle(() =>
+      setValue(container.querySelector('textarea[aria-label="提醒备注"]') as HTMLTextAreaElement, note),
+    );
     await click(addButton());
   }
-  const stored = (storage: MemoryStorage) => JSON.parse(storage.getItem(REMINDERS_STORAGE_KEY) ?? 'null') as CalendarReminder[];
+  const stored = (storage: MemoryStorage) =>
+    JSON.parse(storage.getItem(REMINDERS_STORAGE_KEY) ?? 'null') as CalendarReminder[];
 
   it('adds a trimmed reminder on the selected day, first in the stored list, and clears the inputs', async () => {
     const { storage } = await renderHome();
@@ -292,7 +340,8 @@ describe('reminders', () => {
     ]);
     await renderHome({ storage });
     const agenda = await openAgenda(20);
-    const order = () => [...agenda.querySelectorAll('[data-reminder-id]')].map((item) => (item as HTMLElement).dataset.reminderId);
+    const order = () =>
+      [...agenda.querySelectorAll('[data-reminder-id]')].map((item) => (item as HTMLElement).dataset.reminderId);
     expect(order()).toEqual(['a', 'b', 'c']);
     await click(agenda.querySelector('[data-reminder-id="a"] button[title="标记完成"]') as HTMLElement);
     expect(order()).toEqual(['b', 'c', 'a']);
@@ -305,7 +354,9 @@ describe('reminders', () => {
   });
 
   it('edits a reminder in place, keeping its day, status and creation time', async () => {
-    const storage = storageWith([reminder({ id: 'e', title: '旧标题', note: '旧备注', date: '2026-01-20', status: 'done' })]);
+    const storage = storageWith([
+      reminder({ id: 'e', title: '旧标题', note: '旧备注', date: '2026-01-20', status: 'done' }),
+    ]);
     await renderHome({ storage });
     const agenda = await openAgenda(20);
     await click(agenda.querySelector('[data-reminder-id="e"] button[title="编辑提醒"]') as HTMLElement);
@@ -313,9 +364,18 @@ describe('reminders', () => {
     expect(container.querySelector('.home-reminder-form h3')?.textContent).toBe('编辑本地提醒');
     await settle(() => setValue(titleInput(), '   '));
     expect(addButton().disabled).toBe(true);
-    await settle(() => setValue(container.querySelector('select[title="提醒关联平台"]') as HTMLSelectElement, 'amazon'));
+    await settle(() =>
+      setValue(container.querySelector('select[title="提醒关联平台"]') as HTMLSelectElement, 'amazon'),
+    );
     await add(' 新标题 ', '新备注');
-    expect(stored(storage)).toEqual([{ ...reminder({ id: 'e', date: '2026-01-20', status: 'done' }), title: '新标题', note: '新备注', platformId: 'amazon' }]);
+    expect(stored(storage)).toEqual([
+      {
+        ...reminder({ id: 'e', date: '2026-01-20', status: 'done' }),
+        title: '新标题',
+        note: '新备注',
+        platformId: 'amazon',
+      },
+    ]);
     expect(container.querySelector('.home-reminder-form h3')?.textContent).toBe('添加本地提醒');
     expect(agenda.textContent).toContain('Amazon · 已完成');
   });
@@ -333,7 +393,10 @@ describe('reminders', () => {
   it('shows a 10,000-character title and markup as plain text', async () => {
     const long = '长'.repeat(10_000);
     const markup = '<img src=x onerror="window.hacked=1"><b>粗体</b>';
-    const storage = storageWith([reminder({ title: long, date: '2026-01-08' }), reminder({ title: markup, note: '<script>alert(1)</script>', date: '2026-01-09' })]);
+    const storage = storageWith([
+      reminder({ title: long, date: '2026-01-08' }),
+      reminder({ title: markup, note: '<script>alert(1)</script>', date: '2026-01-09' }),
+    ]);
     await renderHome({ storage });
     expect(chips(8)).toEqual([long]);
     const agenda = await openAgenda(9);
@@ -347,7 +410,17 @@ describe('reminders', () => {
   it.each([
     ['unparsable JSON', '{not json', 0],
     ['a value that is not an array', '{"id":"x"}', 0],
-    ['foreign elements next to a good one', JSON.stringify([reminder({ id: 'good', date: '2026-01-07' }), { id: 1 }, null, 'text', reminder({ status: 'later' as 'open' })]), 1],
+    [
+      'foreign elements next to a good one',
+      JSON.stringify([
+        reminder({ id: 'good', date: '2026-01-07' }),
+        { id: 1 },
+        null,
+        'text',
+        reminder({ status: 'later' as 'open' }),
+      ]),
+      1,
+    ],
   ])('ignores %s with a logged warning, keeps a copy and writes back the cleaned list', async (_name, raw, kept) => {
     const storage = storageWith(raw);
     const { logs } = await renderHome({ storage });
@@ -388,17 +461,32 @@ describe('calendar loading', () => {
 describe('announcements and status', () => {
   it('shows only the fixed notices and a checking version before the version check answers', async () => {
     const rendered = await renderHome();
-    expect([...container.querySelectorAll('.home-announcement strong')].map((item) => item.textContent)).toEqual(['桌面端稳定性持续收口', '电商套图生成流程优化']);
+    expect([...container.querySelectorAll('.home-announcement strong')].map((item) => item.textContent)).toEqual([
+      '桌面端稳定性持续收口',
+      '电商套图生成流程优化',
+    ]);
     const items = [...container.querySelectorAll('.home-status-item')].map((item) => (item as HTMLElement).title);
-    expect(items).toEqual(['Provider Key：待配置', '本地存储：3 个素材', '任务队列：0 个运行中', '已启用工具：5 个', '软件版本：v1.0.4 · 检查中']);
+    expect(items).toEqual([
+      'Provider Key：待配置',
+      '本地存储：3 个素材',
+      '任务队列：0 个运行中',
+      '已启用工具：5 个',
+      '软件版本：v1.0.4 · 检查中',
+    ]);
     await click(container.querySelectorAll('.home-status-item')[1]);
     expect(rendered.onNavigate).toHaveBeenCalledWith('gallery');
   });
 
   it('puts a forced update first, with remote notes shown as plain text', async () => {
     const info: VersionInfo = {
-      currentVersion: '1.0.4', latestVersion: '1.1.0', minSupportedVersion: '1.1.0', updateAvailable: true, forceUpdate: true,
-      downloadUrl: 'https://example.com/dl', releaseNotes: '  <b>修复</b> 若干问题  ', publishedAt: '2026-07-03T10:00:00Z',
+      currentVersion: '1.0.4',
+      latestVersion: '1.1.0',
+      minSupportedVersion: '1.1.0',
+      updateAvailable: true,
+      forceUpdate: true,
+      downloadUrl: 'https://example.com/dl',
+      releaseNotes: '  <b>修复</b> 若干问题  ',
+      publishedAt: '2026-07-03T10:00:00Z',
     };
     await renderHome({ props: { updateInfo: info } });
     const first = container.querySelector('.home-announcement') as HTMLElement;

@@ -90,7 +90,14 @@ export default function HomePage(props: HomePageProps) {
 
         <div className="home-status-row" role="list">
           {status.map((item) => (
-            <button key={item.label} type="button" role="listitem" className="home-status-item" title={`${item.label}：${item.value}`} onClick={() => onNavigate(item.target)}>
+            <button
+              key={item.label}
+              type="button"
+              role="listitem"
+              className="home-status-item"
+              title={`${item.label}：${item.value}`}
+              onClick={() => onNavigate(item.target)}
+            >
               <span className={`home-status-dot ${item.colour}`} aria-hidden="true" />
               <span className="home-status-icon" aria-hidden="true">
                 {item.icon}

@@ -15,9 +15,29 @@ export function openAnnouncementLink(item: HomeAnnouncement, onLog: (entries: Lo
   const url = item.actionUrl ?? '';
   if (!url) return;
   const metadata = { announcementKey: item.key, announcementTitle: item.title };
-  onLog([normalizeLogEntry({ level: 'info', category: 'app', event: 'home.announcement_link_opened', scope: '首页公告', message: '已请求打开首页公告链接', source: 'HomePage.openAnnouncementLink', metadata })]);
+  onLog([
+    normalizeLogEntry({
+      level: 'info',
+      category: 'app',
+      event: 'home.announcement_link_opened',
+      scope: '首页公告',
+      message: '已请求打开首页公告链接',
+      source: 'HomePage.openAnnouncementLink',
+      metadata,
+    }),
+  ]);
   openExternalUrl(url).catch((error: unknown) =>
-    onLog([createErrorLogEntry({ error, category: 'app', scope: '首页公告', event: 'home.announcement_link_open_failed', message: '打开首页公告链接失败', source: 'HomePage.openAnnouncementLink', metadata })]),
+    onLog([
+      createErrorLogEntry({
+        error,
+        category: 'app',
+        scope: '首页公告',
+        event: 'home.announcement_link_open_failed',
+        message: '打开首页公告链接失败',
+        source: 'HomePage.openAnnouncementLink',
+        metadata,
+      }),
+    ]),
   );
 }
 
@@ -70,17 +90,48 @@ export function AuthorContactPanel({ onLog }: { onLog: (entries: LogEntry[]) => 
     const clipboard = typeof navigator === 'undefined' ? undefined : navigator.clipboard;
     if (!clipboard || typeof clipboard.writeText !== 'function') {
       setCopyNotice(`${channel.noticeName}：${channel.copyText}`);
-      onLog([normalizeLogEntry({ level: 'warning', category: 'app', event: 'home.author_contact_copy_unavailable', scope: '首页作者信息', message: '当前环境不支持复制作者联系方式', source: 'HomePage.copyAuthorChannel', recoverable: true, metadata })]);
+      onLog([
+        normalizeLogEntry({
+          level: 'warning',
+          category: 'app',
+          event: 'home.author_contact_copy_unavailable',
+          scope: '首页作者信息',
+          message: '当前环境不支持复制作者联系方式',
+          source: 'HomePage.copyAuthorChannel',
+          recoverable: true,
+          metadata,
+        }),
+      ]);
       return;
     }
     clipboard.writeText(channel.copyText).then(
       () => {
         setCopyNotice(`已复制${channel.noticeName}`);
-        onLog([normalizeLogEntry({ level: 'info', category: 'app', event: 'home.author_contact_copied', scope: '首页作者信息', message: '已复制作者联系方式', source: 'HomePage.copyAuthorChannel', metadata })]);
+        onLog([
+          normalizeLogEntry({
+            level: 'info',
+            category: 'app',
+            event: 'home.author_contact_copied',
+            scope: '首页作者信息',
+            message: '已复制作者联系方式',
+            source: 'HomePage.copyAuthorChannel',
+            metadata,
+          }),
+        ]);
       },
       (error: unknown) => {
         setCopyNotice(`${channel.noticeName}：${channel.copyText}`);
-        onLog([createErrorLogEntry({ error, category: 'app', scope: '首页作者信息', event: 'home.author_contact_copy_failed', message: '复制作者联系方式失败', source: 'HomePage.copyAuthorChannel', metadata })]);
+        onLog([
+          createErrorLogEntry({
+            error,
+            category: 'app',
+            scope: '首页作者信息',
+            event: 'home.author_contact_copy_failed',
+            message: '复制作者联系方式失败',
+            source: 'HomePage.copyAuthorChannel',
+            metadata,
+          }),
+        ]);
       },
     );
   };
@@ -103,7 +154,12 @@ export function AuthorContactPanel({ onLog }: { onLog: (entries: LogEntry[]) => 
             </button>
             {channel.qrImageUrl && (
               <figure className="home-qr">
-                <img src={channel.qrImageUrl} alt={`${channel.label} ${channel.value} 二维码`} width={120} height={120} />
+                <img
+                  src={channel.qrImageUrl}
+                  alt={`${channel.label} ${channel.value} 二维码`}
+                  width={120}
+                  height={120}
+                />
                 <figcaption>扫码关注{channel.value}</figcaption>
               </figure>
             )}

@@ -24,7 +24,10 @@ export function YearList(props: YearListProps) {
   const { year, month: focusMonth, events, reminders, platformFilter, lunarNames, onOpenEvent, onOpenDay } = props;
   const listRef = useRef<HTMLDivElement>(null);
   const months = useMemo(() => {
-    const result: Array<{ month: number; days: Array<{ day: number; lunar: string; events: MarketingCalendarEvent[]; reminders: CalendarReminder[] }> }> = [];
+    const result: Array<{
+      month: number;
+      days: Array<{ day: number; lunar: string; events: MarketingCalendarEvent[]; reminders: CalendarReminder[] }>;
+    }> = [];
     for (let month = 1; month <= 12; month += 1) {
       const byEvents = eventsByDay(events, year, month, platformFilter);
       const byReminders = remindersByDay(reminders, year, month, platformFilter);
@@ -38,7 +41,12 @@ export function YearList(props: YearListProps) {
       }
       result.push({
         month,
-        days: dayNumbers.map((day) => ({ day, lunar: names[day - 1] ?? '', events: byEvents.get(day) ?? [], reminders: byReminders.get(day) ?? [] })),
+        days: dayNumbers.map((day) => ({
+          day,
+          lunar: names[day - 1] ?? '',
+          events: byEvents.get(day) ?? [],
+          reminders: byReminders.get(day) ?? [],
+        })),
       });
     }
     return result;
@@ -48,7 +56,9 @@ export function YearList(props: YearListProps) {
   useEffect(() => {
     const list = listRef.current;
     if (!list) return;
-    const target = [...list.querySelectorAll<HTMLElement>('section[data-month]')].find((section) => Number(section.dataset.month) >= focusMonth);
+    const target = [...list.querySelectorAll<HTMLElement>('section[data-month]')].find(
+      (section) => Number(section.dataset.month) >= focusMonth,
+    );
     list.scrollTop = target ? target.offsetTop - list.offsetTop : list.scrollHeight;
   }, [focusMonth, year]);
 
@@ -63,7 +73,12 @@ export function YearList(props: YearListProps) {
           <ul>
             {days.map(({ day, lunar, events: dayEvents, reminders: dayReminders }) => (
               <li key={day} className="home-list-day">
-                <button type="button" className="home-list-date" onClick={() => onOpenDay(month, day)} title="查看当天事项">
+                <button
+                  type="button"
+                  className="home-list-date"
+                  onClick={() => onOpenDay(month, day)}
+                  title="查看当天事项"
+                >
                   <strong>
                     {String(month).padStart(2, '0')}-{String(day).padStart(2, '0')}
                   </strong>
@@ -72,7 +87,12 @@ export function YearList(props: YearListProps) {
                 </button>
                 <div className="home-list-items">
                   {dayEvents.map((event) => (
-                    <button key={`${event.label}-${event.title}`} type="button" className={`home-list-event tone-${event.tone}`} onClick={() => onOpenEvent(event)}>
+                    <button
+                      key={`${event.label}-${event.title}`}
+                      type="button"
+                      className={`home-list-event tone-${event.tone}`}
+                      onClick={() => onOpenEvent(event)}
+                    >
                       <strong>{event.label}</strong>
                       <span>{event.title}</span>
                       <span className="home-item-detail">
@@ -81,7 +101,11 @@ export function YearList(props: YearListProps) {
                     </button>
                   ))}
                   {dayReminders.map((reminder) => (
-                    <span key={reminder.id} className={`home-chip reminder ${reminder.status}`} title={reminder.note || reminder.title}>
+                    <span
+                      key={reminder.id}
+                      className={`home-chip reminder ${reminder.status}`}
+                      title={reminder.note || reminder.title}
+                    >
                       {reminder.title}
                     </span>
                   ))}

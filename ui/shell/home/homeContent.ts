@@ -29,7 +29,8 @@ export const FIXED_ANNOUNCEMENTS: readonly HomeAnnouncement[] = [
     tag: '图片',
     title: '电商套图生成流程优化',
     desc: '商品图、参考风格和画廊入库走统一工具底座。',
-    detail: '电商套图生成工具已统一商品素材、参考风格、生成计划、任务记录和画廊入库路径，后续继续围绕批量生成、失败恢复和结果复用优化。',
+    detail:
+      '电商套图生成工具已统一商品素材、参考风格、生成计划、任务记录和画廊入库路径，后续继续围绕批量生成、失败恢复和结果复用优化。',
   },
 ];
 
@@ -92,11 +93,37 @@ export const AUTHOR_CONTACTS: AuthorContacts = {
 
 export function authorChannels(contacts: AuthorContacts): AuthorChannel[] {
   return [
-    { label: '公众号', value: contacts.officialAccount, actionText: '复制名称', copyText: contacts.officialAccount, noticeName: '公众号', qrImageUrl: contacts.officialAccountQr },
-    { label: '抖音号', value: contacts.shortVideoAccount, actionText: '复制名称', copyText: contacts.shortVideoAccount, noticeName: '抖音号', qrImageUrl: contacts.shortVideoQr },
-    { label: '微信', value: contacts.wechatId, actionText: '复制微信', copyText: contacts.wechatId, noticeName: '微信' },
+    {
+      label: '公众号',
+      value: contacts.officialAccount,
+      actionText: '复制名称',
+      copyText: contacts.officialAccount,
+      noticeName: '公众号',
+      qrImageUrl: contacts.officialAccountQr,
+    },
+    {
+      label: '抖音号',
+      value: contacts.shortVideoAccount,
+      actionText: '复制名称',
+      copyText: contacts.shortVideoAccount,
+      noticeName: '抖音号',
+      qrImageUrl: contacts.shortVideoQr,
+    },
+    {
+      label: '微信',
+      value: contacts.wechatId,
+      actionText: '复制微信',
+      copyText: contacts.wechatId,
+      noticeName: '微信',
+    },
     { label: 'QQ', value: contacts.qqNumber, actionText: '复制 QQ', copyText: contacts.qqNumber, noticeName: 'QQ' },
-    { label: '交流售后群', value: contacts.wechatId && `联系微信 ${contacts.wechatId}`, actionText: '复制微信', copyText: contacts.wechatId, noticeName: '售后群微信' },
+    {
+      label: '交流售后群',
+      value: contacts.wechatId && `联系微信 ${contacts.wechatId}`,
+      actionText: '复制微信',
+      copyText: contacts.wechatId,
+      noticeName: '售后群微信',
+    },
   ].filter((channel) => channel.copyText.trim() !== '');
 }
 
@@ -135,9 +162,21 @@ export function statusItems(input: StatusInputs): StatusItem[] {
     versionColour = kind === 'forced' ? 'red' : kind === 'optional' ? 'yellow' : 'green';
   }
   return [
-    { label: 'Provider Key', value: input.keyReady ? '已就绪' : '待配置', colour: input.keyReady ? 'green' : 'yellow', icon: '🔑', target: 'settings' },
+    {
+      label: 'Provider Key',
+      value: input.keyReady ? '已就绪' : '待配置',
+      colour: input.keyReady ? 'green' : 'yellow',
+      icon: '🔑',
+      target: 'settings',
+    },
     { label: '本地存储', value: `${input.assetCount} 个素材`, colour: 'green', icon: '🗂', target: 'gallery' },
-    { label: '任务队列', value: `${input.runningTaskCount} 个运行中`, colour: input.runningTaskCount > 0 ? 'yellow' : 'green', icon: '⏱', target: 'tasks' },
+    {
+      label: '任务队列',
+      value: `${input.runningTaskCount} 个运行中`,
+      colour: input.runningTaskCount > 0 ? 'yellow' : 'green',
+      icon: '⏱',
+      target: 'tasks',
+    },
     { label: '已启用工具', value: `${input.enabledToolCount} 个`, colour: 'blue', icon: '🧰', target: 'tools' },
     { label: '软件版本', value: versionValue, colour: versionColour, icon: 'ℹ', target: 'settings' },
   ];

@@ -81,7 +81,13 @@ export function useCalendarMonth({ reminders, onLog, now, loadCalendar: load }: 
   const yearEvents = useMemo((): { events: MarketingCalendarEvent[]; error?: unknown } => {
     if (calendar.status !== 'ready') return { events: [] };
     try {
-      return { events: calendar.module.createMarketingCalendarEvents(ALL_PLATFORM_IDS, calendar.module.domesticMarketingPlatformIds, view.year) };
+      return {
+        events: calendar.module.createMarketingCalendarEvents(
+          ALL_PLATFORM_IDS,
+          calendar.module.domesticMarketingPlatformIds,
+          view.year,
+        ),
+      };
     } catch (error) {
       return { events: [], error };
     }
@@ -99,14 +105,26 @@ export function useCalendarMonth({ reminders, onLog, now, loadCalendar: load }: 
     }
   }, [calendar, view.year, view.month, monthDays]);
 
-  const monthEvents = useMemo(() => eventsByDay(yearEvents.events, view.year, view.month, platformFilter), [yearEvents, view.year, view.month, platformFilter]);
-  const monthReminders = useMemo(() => remindersByDay(reminders, view.year, view.month, platformFilter), [reminders, view.year, view.month, platformFilter]);
-  const eventsInView = useMemo(() => [...monthEvents.values()].reduce((sum, list) => sum + list.length, 0), [monthEvents]);
+  const monthEvents = useMemo(
+    () => eventsByDay(yearEvents.events, view.year, view.month, platformFilter),
+    [yearEvents, view.year, view.month, platformFilter],
+  );
+  const monthReminders = useMemo(
+    () => remindersByDay(reminders, view.year, view.month, platformFilter),
+    [reminders, view.year, view.month, platformFilter],
+  );
+  const eventsInView = useMemo(
+    () => [...monthEvents.values()].reduce((sum, list) => sum + list.length, 0),
+    [monthEvents],
+  );
 
   const selectedInView = selected.year === view.year && selected.month === view.month;
   const selectedEvents = selectedInView ? (monthEvents.get(selected.day) ?? []) : [];
   const selectedReminders = useMemo(
-    () => (selectedInView ? (remindersByDay(reminders, selected.year, selected.month, platformFilter).get(selected.day) ?? []) : []),
+    () =>
+      selectedInView
+        ? (remindersByDay(reminders, selected.year, selected.month, platformFilter).get(selected.day) ?? [])
+        : [],
     [reminders, selected, selectedInView, platformFilter],
   );
   const selectedItems = dayItems(selectedEvents, selectedReminders);
@@ -220,5 +238,12 @@ export function useCalendarMonth({ reminders, onLog, now, loadCalendar: load }: 
 export type CalendarMonth = ReturnType<typeof useCalendarMonth>;
 
 function calendarLoadFailed(error: unknown): LogEntry {
-  return createErrorLogEntry({ error, category: 'app', scope: '首页营销日历', event: 'home.marketing_calendar_load_failed', message: '加载首页营销日历失败', source: 'HomePage.loadMarketingCalendar' });
+  return createErrorLogEntry({
+    error,
+    category: 'app',
+    scope: '首页营销日历',
+    event: 'home.marketing_calendar_load_failed',
+    message: '加载首页营销日历失败',
+    source: 'HomePage.loadMarketingCalendar',
+  });
 }

@@ -16,10 +16,12 @@ export function LogDetailDialog({ entry, onCopy, onClose }: LogDetailDialogProps
   const hasDebug = entry.metadata !== undefined || (typeof entry.stack === 'string' && entry.stack !== '');
   // Rendered only when expanded: a long context costs nothing until asked for.
   const blocks = expanded
-    ? ([
-        ['元数据', entry.metadata],
-        ['错误堆栈', entry.stack],
-      ] as Array<[string, unknown]>).filter(([, value]) => value !== undefined && value !== '')
+    ? (
+        [
+          ['元数据', entry.metadata],
+          ['错误堆栈', entry.stack],
+        ] as Array<[string, unknown]>
+      ).filter(([, value]) => value !== undefined && value !== '')
     : [];
   return (
     <div className="modal-backdrop" role="presentation">

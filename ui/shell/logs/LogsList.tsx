@@ -18,7 +18,11 @@ export function LogsList({ view, loadingMore }: LogsListProps) {
           <h2>事件流</h2>
           <p data-testid="logs-counter">
             当前显示 {shown.length} 条日志
-            {pageLoading ? '，分页读取中。' : matchCount !== null ? `，本地匹配 ${matchCount} 条。` : `，已加载总数 ${held.length} 条。`}
+            {pageLoading
+              ? '，分页读取中。'
+              : matchCount !== null
+                ? `，本地匹配 ${matchCount} 条。`
+                : `，已加载总数 ${held.length} 条。`}
           </p>
         </div>
       </header>

@@ -10,7 +10,10 @@ const bridge = vi.hoisted(() => ({
   clearRuntimeRecords: vi.fn(async () => true),
   pruneRuntimeLogs: vi.fn(async () => undefined as { deletedLogs: number; remainingLogs: number } | undefined),
 }));
-vi.mock('../../core/bridge', async (original) => ({ ...(await original<typeof import('../../core/bridge')>()), ...bridge }));
+vi.mock('../../core/bridge', async (original) => ({
+  ...(await original<typeof import('../../core/bridge')>()),
+  ...bridge,
+}));
 
 const { LogsPage } = await import('./LogsPage');
 
@@ -19,9 +22,23 @@ const { LogsPage } = await import('./LogsPage');
 let root: Root;
 let container: HTMLDivElement;
 
-const entry = (id: string, extra: Partial<LogEntry> = {}): LogEntry => ({ id, createdAt: '2025-01-01T00:00:00.000Z', level: 'info', category: 'app', event: 'app.test', scope: '测试', message: id, ...extra });
+const entry = (id: string, extra: Partial<LogEntry> = {}): LogEntry => ({
+  id,
+  createdAt: '2025-01-01T00:00:00.000Z',
+  level: 'info',
+  category: 'app',
+  event: 'app.test',
+  scope: '测试',
+  message: id,
+  ...extra,
+});
 
-async function render(props: { logs?: LogEntry[]; patchPreferences?: (patch: object) => void; log?: (entries: LogEntry[]) => void; onReplaceLogs?: (logs: LogEntry[], more: boolean) => void }) {
+async function render(props: {
+  logs?: LogEntry[];
+  patchPreferences?: (patch: object) => void;
+  log?: (entries: LogEntry[]) => void;
+  onReplaceLogs?: (logs: LogEntry[], more: boolean) => void;
+}) {
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
@@ -43,7 +60,8 @@ async function render(props: { logs?: LogEntry[]; patchPreferences?: (patch: obj
   );
 }
 
-const button = (label: string) => [...container.querySelectorAll('button')].find((item) => item.textContent?.trim() === label) as HTMLButtonElement;
+const button = (label: string) =>
+  [...container.querySelectorAll('button')].find((item) => item.textContent?.trim() === label) as HTMLButtonElement;
 
 afterEach(() => {
   act(() => root.unmount());
@@ -73,7 +91,9 @@ describe('LogsPage', () => {
     await render({ logs: [entry('a')], log });
     await act(async () => (container.querySelector('.logs-row') as HTMLButtonElement).click());
     await act(async () => button('复制详情').click());
-    const failed = log.mock.calls.flat(2).find((item: LogEntry) => item.event === 'logs.copy_selected_failed') as LogEntry;
+    const failed = log.mock.calls
+      .flat(2)
+      .find((item: LogEntry) => item.event === 'logs.copy_selected_failed') as LogEntry;
     expect(failed.detail).toBe('当前环境不支持剪贴板写入。');
     if (clipboard) Object.defineProperty(navigator, 'clipboard', clipboard);
   });
@@ -83,9 +103,13 @@ describe('LogsPage', () => {
     const onReplaceLogs = vi.fn();
     await render({ logs: [entry('a')], log, onReplaceLogs });
     await act(async () => button('清理旧日志').click());
-    expect(container.querySelector('[role="alertdialog"]')?.textContent).toContain('系统日志保留 3 天，调试和高频成功日志最多保留 3 天。');
+    expect(container.querySelector('[role="alertdialog"]')?.textContent).toContain(
+      '系统日志保留 3 天，调试和高频成功日志最多保留 3 天。',
+    );
     await act(async () => button('确认').click());
-    const pruneFailure = log.mock.calls.flat(2).find((item: LogEntry) => item.event === 'logs.local_records_prune_failed') as LogEntry;
+    const pruneFailure = log.mock.calls
+      .flat(2)
+      .find((item: LogEntry) => item.event === 'logs.local_records_prune_failed') as LogEntry;
     expect(pruneFailure.detail).toBe('当前运行环境未返回日志清理结果。');
 
     await act(async () => button('清空本地日志').click());

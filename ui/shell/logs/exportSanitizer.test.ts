@@ -1,6 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { LogEntry } from '../../core/logEntries';
-import { EXPORT_ARRAY_LIMIT, looksLikeLocalPath, sanitizeExportMetadata, sanitizeLogEntryForExport } from './exportSanitizer';
+import {
+  EXPORT_ARRAY_LIMIT,
+  looksLikeLocalPath,
+  sanitizeExportMetadata,
+  sanitizeLogEntryForExport,
+} from './exportSanitizer';
 
 const entry = (extra: Partial<LogEntry>): LogEntry => ({
   id: 'log_1',
@@ -35,16 +40,60 @@ describe('sanitizeExportMetadata', () => {
   it.each<[string, unknown, unknown]>([
     ['a home path keeps its last two segments', { file: '/home/li/shop/out/a.png' }, { file: '.../out/a.png' }],
     ['a file address keeps its scheme', { file: 'file:///Users/li/x/y/z.png' }, { file: 'file://.../y/z.png' }],
-    ['a Windows path is shortened with forward slashes', { dir: 'C:\\Users\\li\\Pictures\\a.png' }, { dir: '.../Pictures/a.png' }],
-    ['secrets inside other texts are masked', { note: 'sent sk-abcdefghijklmnop now' }, { note: 'sent sk-[redacted] now' }],
-    ['addresses in texts stay readable', { endpoint: 'https://api.example.com/v1/images' }, { endpoint: 'https://api.example.com/v1/images' }],
+    [
+      'a Windows path is shortened with forward slashes',
+      { dir: 'C:\\Users\\li\\Pictures\\a.png' },
+      { dir: '.../Pictures/a.png' },
+    ],
+    [
+      'secrets inside other texts are masked',
+      { note: 'sent sk-abcdefghijklmnop now' },
+      { note: 'sent sk-[redacted] now' },
+    ],
+    [
+      'addresses in texts stay readable',
+      { endpoint: 'https://api.example.com/v1/images' },
+      { endpoint: 'https://api.example.com/v1/images' },
+    ],
     ['numbers and booleans are kept', { attempt: 2, ok: false }, { attempt: 2, ok: false }],
     ['non-finite numbers become text', { ratio: Number.NaN }, { ratio: 'NaN' }],
-    ['functions and undefined are unsupported', { run: () => 1, gone: undefined }, { run: '[unsupported]', gone: '[unsupported]' }],
+    [
+      'functions and undefined are unsupported',
+      { run: () => 1, gone: undefined },
+      { run: '[unsupported]', gone: '[unsupported]' },
+    ],
     [
       'sensitive key names are redacted in any letter case',
-      { Password: 'x', accessToken: 'y', clientSecret: 'z', APIKEY: 'k', api_key: 'k', Authorization: 'a', cookie: 'c', credentialId: 'i', errorCode: 'E1', otp: '1', avatarDataUrl: 'd', dataUrl: 'e', model: 'gpt-image-1' },
-      { Password: '[redacted]', accessToken: '[redacted]', clientSecret: '[redacted]', APIKEY: '[redacted]', api_key: '[redacted]', Authorization: '[redacted]', cookie: '[redacted]', credentialId: '[redacted]', errorCode: '[redacted]', otp: '[redacted]', avatarDataUrl: '[redacted]', dataUrl: '[redacted]', model: 'gpt-image-1' },
+      {
+        Password: 'x',
+        accessToken: 'y',
+        clientSecret: 'z',
+        APIKEY: 'k',
+        api_key: 'k',
+        Authorization: 'a',
+        cookie: 'c',
+        credentialId: 'i',
+        errorCode: 'E1',
+        otp: '1',
+        avatarDataUrl: 'd',
+        dataUrl: 'e',
+        model: 'gpt-image-1',
+      },
+      {
+        Password: '[redacted]',
+        accessToken: '[redacted]',
+        clientSecret: '[redacted]',
+        APIKEY: '[redacted]',
+        api_key: '[redacted]',
+        Authorization: '[redacted]',
+        cookie: '[redacted]',
+        credentialId: '[redacted]',
+        errorCode: '[redacted]',
+        otp: '[redacted]',
+        avatarDataUrl: '[redacted]',
+        dataUrl: '[redacted]',
+        model: 'gpt-image-1',
+      },
     ],
     ['a redacted key hides a whole object', { token: { value: 'abc' } }, { token: '[redacted]' }],
     ['dates become ISO text', { at: new Date('2025-02-03T04:05:06.007Z') }, { at: '2025-02-03T04:05:06.007Z' }],

@@ -7,7 +7,8 @@ export const EXPORT_STACK_LIMIT = 1600;
 export const EXPORT_METADATA_DEPTH = 5;
 export const EXPORT_ARRAY_LIMIT = 80;
 
-const SENSITIVE_EXPORT_KEY = /password|token|secret|apikey|api_key|authorization|cookie|credential|code|otp|avatardataurl|dataurl/i;
+const SENSITIVE_EXPORT_KEY =
+  /password|token|secret|apikey|api_key|authorization|cookie|credential|code|otp|avatardataurl|dataurl/i;
 
 /** A file address, a drive-letter path, a network share, a home/system folder path or an AppData path. */
 export function looksLikeLocalPath(text: string): boolean {
@@ -82,7 +83,10 @@ export function sanitizeLogEntryForExport(entry: LogEntry): LogEntry {
   if (typeof entry.stack === 'string') result.stack = maskExportText(entry.stack).slice(0, EXPORT_STACK_LIMIT);
   if (entry.metadata !== undefined) {
     const metadata = sanitizeExportMetadata(entry.metadata);
-    result.metadata = metadata !== null && typeof metadata === 'object' && !Array.isArray(metadata) ? (metadata as Record<string, unknown>) : { value: metadata };
+    result.metadata =
+      metadata !== null && typeof metadata === 'object' && !Array.isArray(metadata)
+        ? (metadata as Record<string, unknown>)
+        : { value: metadata };
   }
   return result;
 }

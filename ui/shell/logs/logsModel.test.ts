@@ -1,8 +1,27 @@
 import { describe, expect, it } from 'vitest';
 import type { LogEntry } from '../../core/logEntries';
-import { DETAIL_PREVIEW_LIMIT, DETAIL_TRUNCATED_NOTE, categoryLabel, detailBlock, detailItems, filterLogs, mergeFirstPage, pruneOptions, safeJson } from './logsModel';
+import {
+  DETAIL_PREVIEW_LIMIT,
+  DETAIL_TRUNCATED_NOTE,
+  categoryLabel,
+  detailBlock,
+  detailItems,
+  filterLogs,
+  mergeFirstPage,
+  pruneOptions,
+  safeJson,
+} from './logsModel';
 
-const log = (id: string, createdAt: string, extra: Partial<LogEntry> = {}): LogEntry => ({ id, createdAt, level: 'info', category: 'app', event: 'app.test', scope: '测试', message: id, ...extra });
+const log = (id: string, createdAt: string, extra: Partial<LogEntry> = {}): LogEntry => ({
+  id,
+  createdAt,
+  level: 'info',
+  category: 'app',
+  event: 'app.test',
+  scope: '测试',
+  message: id,
+  ...extra,
+});
 
 describe('filterLogs', () => {
   const list = [
@@ -19,18 +38,28 @@ describe('filterLogs', () => {
     ['percent sign is plain text', { search: '100%' }, ['c']],
     ['underscore is plain text', { search: '_' }, []],
   ])('%s', (_name, extra, ids) => {
-    expect(filterLogs(list, { level: 'all', category: 'all', search: '', ...extra }).map((entry) => entry.id)).toEqual(ids);
+    expect(filterLogs(list, { level: 'all', category: 'all', search: '', ...extra }).map((entry) => entry.id)).toEqual(
+      ids,
+    );
   });
 });
 
 describe('mergeFirstPage', () => {
   it('merges newest first, one copy per id, at most 30', () => {
-    const held = [log('h1', '2025-01-05T00:00:00.000Z'), log('both', '2025-01-04T00:00:00.000Z', { message: 'held copy' })];
-    const database = [log('both', '2025-01-04T00:00:00.000Z', { message: 'db copy' }), log('d1', '2025-01-06T00:00:00.000Z')];
+    const held = [
+      log('h1', '2025-01-05T00:00:00.000Z'),
+      log('both', '2025-01-04T00:00:00.000Z', { message: 'held copy' }),
+    ];
+    const database = [
+      log('both', '2025-01-04T00:00:00.000Z', { message: 'db copy' }),
+      log('d1', '2025-01-06T00:00:00.000Z'),
+    ];
     const merged = mergeFirstPage(held, database);
     expect(merged.map((entry) => entry.id)).toEqual(['d1', 'h1', 'both']);
     expect(merged[2].message).toBe('held copy');
-    const many = Array.from({ length: 40 }, (_, index) => log(`x${index}`, new Date(Date.UTC(2025, 0, 1, index)).toISOString()));
+    const many = Array.from({ length: 40 }, (_, index) =>
+      log(`x${index}`, new Date(Date.UTC(2025, 0, 1, index)).toISOString()),
+    );
     expect(mergeFirstPage(many, [])).toHaveLength(30);
   });
 });
@@ -40,7 +69,9 @@ describe('detailBlock', () => {
     const metadata = { text: 'x'.repeat(10_000) };
     const block = detailBlock(metadata);
     expect(block.truncated).toBe(true);
-    expect(block.text).toBe(`${JSON.stringify(metadata, null, 2).slice(0, DETAIL_PREVIEW_LIMIT)}\n\n${DETAIL_TRUNCATED_NOTE}`);
+    expect(block.text).toBe(
+      `${JSON.stringify(metadata, null, 2).slice(0, DETAIL_PREVIEW_LIMIT)}\n\n${DETAIL_TRUNCATED_NOTE}`,
+    );
   });
 
   it('shows texts as they are and survives cycles and big integers', () => {
@@ -54,9 +85,26 @@ describe('detailBlock', () => {
 
 describe('detail items and labels', () => {
   it('leaves out items without value and labels the rest', () => {
-    const items = detailItems(log('a', '2025-01-01T00:00:00.000Z', { level: 'error', statusCode: 401, durationMs: 12.4, recoverable: false }));
-    expect(items.map(([label]) => label)).toEqual(['级别', '模块', '范围', '事件码', '时间', 'HTTP 状态', '耗时', '可恢复']);
-    expect(Object.fromEntries(items)).toMatchObject({ 级别: '错误', 模块: '应用', 'HTTP 状态': '401', 耗时: '12ms', 可恢复: '否' });
+    const items = detailItems(
+      log('a', '2025-01-01T00:00:00.000Z', { level: 'error', statusCode: 401, durationMs: 12.4, recoverable: false }),
+    );
+    expect(items.map(([label]) => label)).toEqual([
+      '级别',
+      '模块',
+      '范围',
+      '事件码',
+      '时间',
+      'HTTP 状态',
+      '耗时',
+      '可恢复',
+    ]);
+    expect(Object.fromEntries(items)).toMatchObject({
+      级别: '错误',
+      模块: '应用',
+      'HTTP 状态': '401',
+      耗时: '12ms',
+      可恢复: '否',
+    });
   });
 
   it.each([
@@ -68,6 +116,16 @@ describe('detail items and labels', () => {
   });
 
   it('prunes with the retention days for errors, warnings and info', () => {
-    expect(pruneOptions(5)).toEqual({ errorRetentionDays: 5, warningRetentionDays: 5, infoRetentionDays: 5, debugRetentionDays: 3, shortRetentionDays: 3, keepErrors: 1000, keepWarnings: 1000, keepInfo: 1000, keepDebug: 200 });
+    expect(pruneOptions(5)).toEqual({
+      errorRetentionDays: 5,
+      warningRetentionDays: 5,
+      infoRetentionDays: 5,
+      debugRetentionDays: 3,
+      shortRetentionDays: 3,
+      keepErrors: 1000,
+      keepWarnings: 1000,
+      keepInfo: 1000,
+      keepDebug: 200,
+    });
   });
 });

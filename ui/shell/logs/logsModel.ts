@@ -9,7 +9,12 @@ export const LOGS_PAGE_SIZE = 30;
 export const DETAIL_PREVIEW_LIMIT = 8000;
 export const DETAIL_TRUNCATED_NOTE = '... 内容较长，已截断预览。复制详情可获取完整日志。';
 
-export const LEVEL_LABELS: Readonly<Record<LogLevel, string>> = { error: '错误', warning: '警告', info: '信息', debug: '调试' };
+export const LEVEL_LABELS: Readonly<Record<LogLevel, string>> = {
+  error: '错误',
+  warning: '警告',
+  info: '信息',
+  debug: '调试',
+};
 export const LOG_LEVELS: readonly LogLevel[] = ['error', 'warning', 'info', 'debug'];
 
 const CATEGORY_LABELS: Readonly<Record<string, string>> = {
@@ -62,7 +67,18 @@ export function safeJson(value: unknown, indent?: number): string {
 
 /** The lower-cased text the page's search looks in, one field a line. */
 export function logSearchText(entry: LogEntry): string {
-  return [entry.scope, entry.event, entry.message, entry.detail, entry.taskId, entry.providerId, entry.platformId, entry.source, entry.stack, entry.metadata === undefined ? '' : safeJson(entry.metadata)]
+  return [
+    entry.scope,
+    entry.event,
+    entry.message,
+    entry.detail,
+    entry.taskId,
+    entry.providerId,
+    entry.platformId,
+    entry.source,
+    entry.stack,
+    entry.metadata === undefined ? '' : safeJson(entry.metadata),
+  ]
     .map((value) => (value === undefined || value === null ? '' : String(value)))
     .join('\n')
     .toLowerCase();
@@ -85,7 +101,11 @@ export function filterLogs(logs: readonly LogEntry[], filters: LogFilters): LogE
 }
 
 /** Page 1: held matches and the database page, newest first, one copy per id, the first 30. */
-export function mergeFirstPage(held: readonly LogEntry[], database: readonly LogEntry[], size = LOGS_PAGE_SIZE): LogEntry[] {
+export function mergeFirstPage(
+  held: readonly LogEntry[],
+  database: readonly LogEntry[],
+  size = LOGS_PAGE_SIZE,
+): LogEntry[] {
   const byId = new Map<string, LogEntry>();
   for (const entry of [...held, ...database]) if (!byId.has(entry.id)) byId.set(entry.id, entry);
   return [...byId.values()].sort(compareLogsNewestFirst).slice(0, size);
@@ -93,7 +113,13 @@ export function mergeFirstPage(held: readonly LogEntry[], database: readonly Log
 
 /** The categories present among the held logs, in first-seen order. */
 export function categoriesOf(logs: readonly LogEntry[]): string[] {
-  return [...new Set(logs.map((entry) => entry.category).filter((category): category is string => typeof category === 'string' && category !== ''))];
+  return [
+    ...new Set(
+      logs
+        .map((entry) => entry.category)
+        .filter((category): category is string => typeof category === 'string' && category !== ''),
+    ),
+  ];
 }
 
 /** A debug block's text: JSON indented by two blanks (texts as they are), cut after 8,000 characters. */
@@ -116,11 +142,18 @@ export function detailItems(entry: LogEntry): Array<[string, string]> {
     ['供应商', entry.providerId],
     ['平台', entry.platformId],
     ['请求 ID', entry.requestId],
-    ['耗时', typeof entry.durationMs === 'number' && Number.isFinite(entry.durationMs) ? `${Math.round(entry.durationMs)}ms` : undefined],
+    [
+      '耗时',
+      typeof entry.durationMs === 'number' && Number.isFinite(entry.durationMs)
+        ? `${Math.round(entry.durationMs)}ms`
+        : undefined,
+    ],
     ['来源', entry.source],
     ['可恢复', typeof entry.recoverable === 'boolean' ? (entry.recoverable ? '是' : '否') : undefined],
   ];
-  return items.flatMap(([label, value]) => (value === undefined || value === '' ? [] : [[label, String(value)] as [string, string]]));
+  return items.flatMap(([label, value]) =>
+    value === undefined || value === '' ? [] : [[label, String(value)] as [string, string]],
+  );
 }
 
 export const PRUNE_KEEP = { keepErrors: 1000, keepWarnings: 1000, keepInfo: 1000, keepDebug: 200 } as const;

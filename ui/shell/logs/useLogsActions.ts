@@ -105,13 +105,36 @@ export function useLogsActions(input: LogsActionsInput): LogsActions {
 
   const copyDetail = async (entry: LogEntry) => {
     try {
-      if (typeof navigator === 'undefined' || !navigator.clipboard || typeof navigator.clipboard.writeText !== 'function') {
+      if (
+        typeof navigator === 'undefined' ||
+        !navigator.clipboard ||
+        typeof navigator.clipboard.writeText !== 'function'
+      ) {
         throw new Error('当前环境不支持剪贴板写入。');
       }
       await navigator.clipboard.writeText(safeJson(entry, 2));
-      log([normalizeLogEntry({ level: 'info', category: 'app', scope: SCOPE, event: 'logs.copy_selected', message: '已复制选中的系统日志详情', source: 'LogsPage.copySelectedLog', metadata: { copiedId: entry.id, copiedEvent: entry.event, copiedLevel: entry.level } })]);
+      log([
+        normalizeLogEntry({
+          level: 'info',
+          category: 'app',
+          scope: SCOPE,
+          event: 'logs.copy_selected',
+          message: '已复制选中的系统日志详情',
+          source: 'LogsPage.copySelectedLog',
+          metadata: { copiedId: entry.id, copiedEvent: entry.event, copiedLevel: entry.level },
+        }),
+      ]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'app', scope: SCOPE, event: 'logs.copy_selected_failed', message: '复制系统日志详情失败', source: 'LogsPage.copySelectedLog' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'app',
+          scope: SCOPE,
+          event: 'logs.copy_selected_failed',
+          message: '复制系统日志详情失败',
+          source: 'LogsPage.copySelectedLog',
+        }),
+      ]);
     }
   };
 
@@ -125,12 +148,24 @@ export function useLogsActions(input: LogsActionsInput): LogsActions {
       } else {
         exported = [];
         for (;;) {
-          const batch = await queryRuntimeRecords('log', { offset: exported.length, limit: EXPORT_PAGE, query, level, category, sort: 'newest' });
+          const batch = await queryRuntimeRecords('log', {
+            offset: exported.length,
+            limit: EXPORT_PAGE,
+            query,
+            level,
+            category,
+            sort: 'newest',
+          });
           exported.push(...batch.map(normalizeStoredLogEntry));
           if (batch.length < EXPORT_PAGE || (matchCount !== null && exported.length >= matchCount)) break;
         }
       }
-      const counts = { totalLogCount: held.length, filteredLogCount: shown.length, databaseMatchCount: matchCount, exportedLogCount: exported.length };
+      const counts = {
+        totalLogCount: held.length,
+        filteredLogCount: shown.length,
+        databaseMatchCount: matchCount,
+        exportedLogCount: exported.length,
+      };
       const path = await exportJsonWithDialog(
         {
           exportedAt: new Date().toISOString(),
@@ -142,19 +177,53 @@ export function useLogsActions(input: LogsActionsInput): LogsActions {
         { defaultFilename: `merx-logs-${scope}-${fileTimestamp()}.json`, description: 'MERX logs' },
       );
       if (path) {
-        log([normalizeLogEntry({ level: 'info', category: 'app', scope: SCOPE, event: 'logs.exported', message: scope === 'all' ? '已导出全部匹配系统日志' : '已导出当前视图系统日志', source: 'LogsPage.exportLogs', metadata: { filePath: shortenPath(path), scope, ...counts } })]);
+        log([
+          normalizeLogEntry({
+            level: 'info',
+            category: 'app',
+            scope: SCOPE,
+            event: 'logs.exported',
+            message: scope === 'all' ? '已导出全部匹配系统日志' : '已导出当前视图系统日志',
+            source: 'LogsPage.exportLogs',
+            metadata: { filePath: shortenPath(path), scope, ...counts },
+          }),
+        ]);
       } else {
-        log([normalizeLogEntry({ level: 'warning', category: 'app', scope: SCOPE, event: 'logs.export_cancelled', message: '已取消导出系统日志', source: 'LogsPage.exportLogs', recoverable: true, metadata: { scope } })]);
+        log([
+          normalizeLogEntry({
+            level: 'warning',
+            category: 'app',
+            scope: SCOPE,
+            event: 'logs.export_cancelled',
+            message: '已取消导出系统日志',
+            source: 'LogsPage.exportLogs',
+            recoverable: true,
+            metadata: { scope },
+          }),
+        ]);
       }
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'app', scope: SCOPE, event: 'logs.export_failed', message: '导出系统日志失败', source: 'LogsPage.exportLogs', metadata: { scope } })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'app',
+          scope: SCOPE,
+          event: 'logs.export_failed',
+          message: '导出系统日志失败',
+          source: 'LogsPage.exportLogs',
+          metadata: { scope },
+        }),
+      ]);
     } finally {
       setExporting(null);
     }
   };
 
   const reloadNewest = async (): Promise<{ logs: LogEntry[]; total: number }> => {
-    const [records, count] = await Promise.all([queryRuntimeRecords('log', { offset: 0, limit: RELOAD_LIMIT, sort: 'newest' }), countRuntimeRecords('log', {})]);
+    const [records, count] = await Promise.all([
+      queryRuntimeRecords('log', { offset: 0, limit: RELOAD_LIMIT, sort: 'newest' }),
+      countRuntimeRecords('log', {}),
+    ]);
     return { logs: records.map(normalizeStoredLogEntry), total: Number.isFinite(count) ? count : records.length };
   };
 
@@ -166,9 +235,29 @@ export function useLogsActions(input: LogsActionsInput): LogsActions {
       if (!result) throw new Error('当前运行环境未返回日志清理结果。');
       const reloaded = await reloadNewest();
       onReplaceLogs(reloaded.logs, reloaded.total > reloaded.logs.length);
-      log([pageEntry('warning', 'logs.local_records_pruned', `已清理 ${result.deletedLogs} 条旧日志，当前剩余 ${result.remainingLogs} 条`, { source: 'LogsPage.pruneLogs', recoverable: true, metadata: { deletedLogs: result.deletedLogs, remainingLogs: result.remainingLogs, ...options } })]);
+      log([
+        pageEntry(
+          'warning',
+          'logs.local_records_pruned',
+          `已清理 ${result.deletedLogs} 条旧日志，当前剩余 ${result.remainingLogs} 条`,
+          {
+            source: 'LogsPage.pruneLogs',
+            recoverable: true,
+            metadata: { deletedLogs: result.deletedLogs, remainingLogs: result.remainingLogs, ...options },
+          },
+        ),
+      ]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'logs.local_records_prune_failed', message: '清理旧日志失败', source: 'LogsPage.pruneLogs' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'logs.local_records_prune_failed',
+          message: '清理旧日志失败',
+          source: 'LogsPage.pruneLogs',
+        }),
+      ]);
     } finally {
       setPruning(false);
       resetView();
@@ -181,9 +270,24 @@ export function useLogsActions(input: LogsActionsInput): LogsActions {
       if ((await clearRuntimeRecords('log')) !== true) throw new Error('当前运行环境没有确认本地系统日志已清空。');
       const reloaded = await reloadNewest();
       onReplaceLogs(reloaded.logs, false);
-      log([pageEntry('warning', 'logs.local_records_cleared', '已清空本地系统日志记录', { source: 'LogsPage.clearLogs', recoverable: true, metadata: { clearedAt: new Date().toISOString() } })]);
+      log([
+        pageEntry('warning', 'logs.local_records_cleared', '已清空本地系统日志记录', {
+          source: 'LogsPage.clearLogs',
+          recoverable: true,
+          metadata: { clearedAt: new Date().toISOString() },
+        }),
+      ]);
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'storage', scope: SCOPE, event: 'logs.local_records_clear_failed', message: '清空本地系统日志记录失败', source: 'LogsPage.clearLogs' })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: SCOPE,
+          event: 'logs.local_records_clear_failed',
+          message: '清空本地系统日志记录失败',
+          source: 'LogsPage.clearLogs',
+        }),
+      ]);
     } finally {
       setClearing(false);
       resetView();
@@ -215,7 +319,10 @@ export function useLogsActions(input: LogsActionsInput): LogsActions {
         text: `将按规则清理旧日志和高频普通日志：系统日志保留 ${retentionDays} 天，调试和高频成功日志最多保留 3 天。是否继续？`,
       }),
     askClear: () =>
-      setConfirmation({ kind: 'clear', text: '这会清空本机 SQLite 中的系统日志记录，仅保留清空后的审计日志。是否继续？' }),
+      setConfirmation({
+        kind: 'clear',
+        text: '这会清空本机 SQLite 中的系统日志记录，仅保留清空后的审计日志。是否继续？',
+      }),
     confirmAction,
     cancelConfirmation: () => setConfirmation(null),
   };

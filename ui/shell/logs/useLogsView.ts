@@ -86,7 +86,10 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
   const matchCount = counted !== null && counted.filterKey === filterKey ? counted.count : null;
 
   // The shell's log sink normalises every entry it holds.
-  const held = useMemo(() => [...logs].sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)), [logs]);
+  const held = useMemo(
+    () => [...logs].sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)),
+    [logs],
+  );
   const filtered = useMemo(() => filterLogs(held, { level, category, search }), [held, level, category, search]);
   const categories = useMemo(() => categoriesOf(held), [held]);
   const levelCounts = useMemo(() => {
@@ -99,24 +102,51 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
   // the page and the refresh counter, and page 1 merges the live held list in.
   // The page query goes first: the host answers one command at a time, and the rows matter more than the count.
   // The page is loading until the read for the current page, filters and refresh has settled.
-  const pageRequest = useMemo(() => ({ page, search, level, category, refresh }), [page, search, level, category, refresh]);
+  const pageRequest = useMemo(
+    () => ({ page, search, level, category, refresh }),
+    [page, search, level, category, refresh],
+  );
   const [settledRequest, setSettledRequest] = useState<typeof pageRequest | null>(null);
   const pageLoading = settledRequest !== pageRequest;
   useEffect(() => {
     let cancelled = false;
     const started = performance.now();
     const { page, search, level, category } = pageRequest;
-    queryRuntimeRecords('log', { offset: (page - 1) * LOGS_PAGE_SIZE, limit: LOGS_PAGE_SIZE, query: search, level, category, sort: 'newest' })
+    queryRuntimeRecords('log', {
+      offset: (page - 1) * LOGS_PAGE_SIZE,
+      limit: LOGS_PAGE_SIZE,
+      query: search,
+      level,
+      category,
+      sort: 'newest',
+    })
       .then((records) => {
         if (cancelled) return;
         setDatabasePage(records.map(normalizeStoredLogEntry));
-        const slow = createSlowOperationLogEntry({ durationMs: performance.now() - started, category: 'storage', scope: LOGS_SCOPE, event: 'runtime.records_page_query_slow', message: '系统日志分页查询耗时偏高', source: 'LogsPage.queryRuntimeRecords', metadata: { page, query: search, level, category } });
+        const slow = createSlowOperationLogEntry({
+          durationMs: performance.now() - started,
+          category: 'storage',
+          scope: LOGS_SCOPE,
+          event: 'runtime.records_page_query_slow',
+          message: '系统日志分页查询耗时偏高',
+          source: 'LogsPage.queryRuntimeRecords',
+          metadata: { page, query: search, level, category },
+        });
         if (slow) logRef.current([slow]);
       })
       .catch((error: unknown) => {
         if (cancelled) return;
         setDatabasePage(null);
-        logRef.current([createErrorLogEntry({ error, category: 'storage', scope: LOGS_SCOPE, event: 'logs.page_query_failed', message: '系统日志分页查询失败，已回退到已加载记录', source: 'LogsPage.queryRuntimeRecords' })]);
+        logRef.current([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: LOGS_SCOPE,
+            event: 'logs.page_query_failed',
+            message: '系统日志分页查询失败，已回退到已加载记录',
+            source: 'LogsPage.queryRuntimeRecords',
+          }),
+        ]);
       })
       .finally(() => {
         if (!cancelled) setSettledRequest(pageRequest);
@@ -133,13 +163,30 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
       .then((count) => {
         if (cancelled) return;
         setCounted({ filterKey: `${search}\n${level}\n${category}`, count: Number.isFinite(count) ? count : null });
-        const slow = createSlowOperationLogEntry({ durationMs: performance.now() - started, category: 'storage', scope: LOGS_SCOPE, event: 'runtime.records_count_slow', message: '系统日志计数查询耗时偏高', source: 'LogsPage.countRuntimeRecords', metadata: { query: search, level, category } });
+        const slow = createSlowOperationLogEntry({
+          durationMs: performance.now() - started,
+          category: 'storage',
+          scope: LOGS_SCOPE,
+          event: 'runtime.records_count_slow',
+          message: '系统日志计数查询耗时偏高',
+          source: 'LogsPage.countRuntimeRecords',
+          metadata: { query: search, level, category },
+        });
         if (slow) logRef.current([slow]);
       })
       .catch((error: unknown) => {
         if (cancelled) return;
         setCounted({ filterKey: `${search}\n${level}\n${category}`, count: null });
-        logRef.current([createErrorLogEntry({ error, category: 'storage', scope: LOGS_SCOPE, event: 'runtime.records_count_failed', message: '本地记录计数查询失败', source: 'LogsPage.countRuntimeRecords' })]);
+        logRef.current([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: LOGS_SCOPE,
+            event: 'runtime.records_count_failed',
+            message: '本地记录计数查询失败',
+            source: 'LogsPage.countRuntimeRecords',
+          }),
+        ]);
       });
     return () => {
       cancelled = true;
@@ -167,8 +214,17 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
   );
 
   const filterActive = search !== '' || level !== 'all' || category !== 'all';
-  const showLoadMore = hasMore || (matchCount !== null && matchCount > filtered.length) || (filterActive && matchCount === null);
-  const loadMore = () => onLoadMore({ offset: filtered.length, limit: LOGS_PAGE_SIZE, query: searchInput.trim(), level, category, sort: 'newest' });
+  const showLoadMore =
+    hasMore || (matchCount !== null && matchCount > filtered.length) || (filterActive && matchCount === null);
+  const loadMore = () =>
+    onLoadMore({
+      offset: filtered.length,
+      limit: LOGS_PAGE_SIZE,
+      query: searchInput.trim(),
+      level,
+      category,
+      sort: 'newest',
+    });
 
   const resetView = () => {
     setPage(1);

@@ -7,7 +7,9 @@ import type { LogEntry } from '../../core/logEntries';
 
 const bridge = vi.hoisted(() => ({
   countRuntimeRecords: vi.fn(async (_kind: string, _filters?: RuntimeRecordFilters): Promise<number> => 0),
-  queryRuntimeRecords: vi.fn(async (_kind: string, _filters?: RuntimeRecordFilters): Promise<RuntimeRecordPayload[]> => []),
+  queryRuntimeRecords: vi.fn(
+    async (_kind: string, _filters?: RuntimeRecordFilters): Promise<RuntimeRecordPayload[]> => [],
+  ),
 }));
 vi.mock('../../core/bridge', async (original) => ({
   ...(await original<typeof import('../../core/bridge')>()),
@@ -124,13 +126,16 @@ describe('usePagedRecords', () => {
   it.each([
     { keep: false, whileCounting: null },
     { keep: true, whileCounting: 7 },
-  ])('shows $whileCounting as the count while new filters are counted (keep: $keep)', async ({ keep, whileCounting }) => {
-    bridge.countRuntimeRecords.mockResolvedValueOnce(7).mockImplementationOnce(() => new Promise(() => undefined));
-    await draw({ filters: { query: 'a' }, held: [], keep });
-    expect(latest.matchCount).toBe(7);
-    await draw({ filters: { query: 'b' }, held: [], keep });
-    expect(latest.matchCount).toBe(whileCounting);
-  });
+  ])(
+    'shows $whileCounting as the count while new filters are counted (keep: $keep)',
+    async ({ keep, whileCounting }) => {
+      bridge.countRuntimeRecords.mockResolvedValueOnce(7).mockImplementationOnce(() => new Promise(() => undefined));
+      await draw({ filters: { query: 'a' }, held: [], keep });
+      expect(latest.matchCount).toBe(7);
+      await draw({ filters: { query: 'b' }, held: [], keep });
+      expect(latest.matchCount).toBe(whileCounting);
+    },
+  );
 
   it.each([
     { name: 'a short batch', count: 9999, batches: [500, 500, 3], offsets: [0, 500, 1000] },

@@ -181,7 +181,7 @@ export function usePagedRecords<T extends { id: string }, S extends string>(opti
   /** Every record that matches the filters, read in batches until a short batch or the known count. */
   const queryAllMatching = useCallback(async (): Promise<T[]> => {
     const all: T[] = [];
-    for (let offset = 0; ; ) {
+    for (let offset = 0; ;) {
       const batch = await queryRuntimeRecords(kind, { offset, limit: EXPORT_BATCH_SIZE, ...filters, sort });
       offset += batch.length;
       all.push(...fromRecordsRef.current(batch));

@@ -10,7 +10,13 @@ import {
   type ToolWindowEvent,
 } from '../../core/bridge';
 import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, createStorageErrorLogEntry, normalizeLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
+import {
+  createErrorLogEntry,
+  createStorageErrorLogEntry,
+  normalizeLogEntry,
+  shortenPath,
+  type LogEntry,
+} from '../../core/logEntries';
 import { diagnosticsLogEntry } from '../startup';
 import { updateKind } from '../updateCheck';
 import { diagnosticsTiles, rebuildNotice } from './desktopModel';
@@ -20,8 +26,22 @@ import './storage.css';
 
 const DIAGNOSTICS_SOURCE = 'SettingsPage.refreshRuntimeDiagnostics';
 
-function storageEntry(level: 'info' | 'warning', event: string, message: string, metadata?: Record<string, unknown>): LogEntry {
-  return normalizeLogEntry({ level, category: 'storage', event, scope: '系统日志', message, source: 'SettingsPage.rebuildLogFts', recoverable: level === 'warning', metadata });
+function storageEntry(
+  level: 'info' | 'warning',
+  event: string,
+  message: string,
+  metadata?: Record<string, unknown>,
+): LogEntry {
+  return normalizeLogEntry({
+    level,
+    category: 'storage',
+    event,
+    scope: '系统日志',
+    message,
+    source: 'SettingsPage.rebuildLogFts',
+    recoverable: level === 'warning',
+    metadata,
+  });
 }
 
 /** "桌面端偏好": interface and queue preferences, the update card and the runtime diagnostics. */
@@ -45,7 +65,16 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
     try {
       await loadDiagnostics();
     } catch (error) {
-      log([createErrorLogEntry({ error, category: 'app', scope: '运行环境', event: 'system.runtime_diagnostics_failed', message: '刷新运行环境诊断失败', source: DIAGNOSTICS_SOURCE })]);
+      log([
+        createErrorLogEntry({
+          error,
+          category: 'app',
+          scope: '运行环境',
+          event: 'system.runtime_diagnostics_failed',
+          message: '刷新运行环境诊断失败',
+          source: DIAGNOSTICS_SOURCE,
+        }),
+      ]);
     }
   }, [loadDiagnostics, log]);
 
@@ -59,7 +88,16 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
         if (current && answer) setDiagnostics(answer);
       })
       .catch((error: unknown) =>
-        log([createErrorLogEntry({ error, category: 'app', scope: '运行环境', event: 'system.runtime_diagnostics_failed', message: '刷新运行环境诊断失败', source: DIAGNOSTICS_SOURCE })]),
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'app',
+            scope: '运行环境',
+            event: 'system.runtime_diagnostics_failed',
+            message: '刷新运行环境诊断失败',
+            source: DIAGNOSTICS_SOURCE,
+          }),
+        ]),
       );
     return () => {
       current = false;
@@ -88,13 +126,31 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
         const refreshed = await loadDiagnostics();
         if (refreshed?.logFts) state = refreshed.logFts;
       } catch (error) {
-        addAndAppend(createErrorLogEntry({ error, category: 'storage', scope: '系统日志', event: 'logs.fts_rebuild_diagnostics_refresh_failed', message: '日志全文索引已重建，但刷新运行诊断失败', source: 'SettingsPage.rebuildLogFts' }));
+        addAndAppend(
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: '系统日志',
+            event: 'logs.fts_rebuild_diagnostics_refresh_failed',
+            message: '日志全文索引已重建，但刷新运行诊断失败',
+            source: 'SettingsPage.rebuildLogFts',
+          }),
+        );
       }
       setRebuildText(rebuildNotice(state));
     } catch (error) {
       const message = error instanceof Error ? error.message : String(error);
       setRebuildText(`日志全文索引重建失败：${message}`);
-      addAndAppend(createErrorLogEntry({ error, category: 'storage', scope: '系统日志', event: 'logs.fts_rebuild_failed', message: '重建日志全文索引失败', source: 'SettingsPage.rebuildLogFts' }));
+      addAndAppend(
+        createErrorLogEntry({
+          error,
+          category: 'storage',
+          scope: '系统日志',
+          event: 'logs.fts_rebuild_failed',
+          message: '重建日志全文索引失败',
+          source: 'SettingsPage.rebuildLogFts',
+        }),
+      );
     } finally {
       setRebuilding(false);
     }
@@ -108,13 +164,31 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
       try {
         current = (await loadDiagnostics()) ?? current;
       } catch (error) {
-        log([createErrorLogEntry({ error, category: 'app', scope: '运行环境', event: 'system.support_diagnostics_runtime_failed', message: '导出诊断包时刷新运行环境失败', source })]);
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'app',
+            scope: '运行环境',
+            event: 'system.support_diagnostics_runtime_failed',
+            message: '导出诊断包时刷新运行环境失败',
+            source,
+          }),
+        ]);
       }
       let nativeToolWindows: ToolWindowEvent[] = [];
       try {
         nativeToolWindows = await listOpenToolWindows();
       } catch (error) {
-        log([createErrorLogEntry({ error, category: 'app', scope: '运行环境', event: 'system.support_diagnostics_windows_failed', message: '导出诊断包时读取工具窗口失败', source })]);
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'app',
+            scope: '运行环境',
+            event: 'system.support_diagnostics_windows_failed',
+            message: '导出诊断包时读取工具窗口失败',
+            source,
+          }),
+        ]);
       }
       const held = context.getHeldRecords();
       const document = buildSupportPackage({
@@ -136,19 +210,53 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
         description: 'MERX support diagnostics',
       });
       if (path) {
-        log([normalizeLogEntry({ level: 'info', category: 'app', event: 'system.support_diagnostics_exported', scope: '运行环境', message: '已导出支持诊断包', source, metadata: { filePath: shortenPath(path), logCount: Math.min(held.logs.length, 250) } })]);
+        log([
+          normalizeLogEntry({
+            level: 'info',
+            category: 'app',
+            event: 'system.support_diagnostics_exported',
+            scope: '运行环境',
+            message: '已导出支持诊断包',
+            source,
+            metadata: { filePath: shortenPath(path), logCount: Math.min(held.logs.length, 250) },
+          }),
+        ]);
       } else {
-        log([normalizeLogEntry({ level: 'warning', category: 'app', event: 'system.support_diagnostics_cancelled', scope: '运行环境', message: '已取消导出支持诊断包', source, recoverable: true })]);
+        log([
+          normalizeLogEntry({
+            level: 'warning',
+            category: 'app',
+            event: 'system.support_diagnostics_cancelled',
+            scope: '运行环境',
+            message: '已取消导出支持诊断包',
+            source,
+            recoverable: true,
+          }),
+        ]);
       }
     } catch (error) {
-      log([createStorageErrorLogEntry({ error, scope: '运行环境', event: 'system.support_diagnostics_export_failed', message: '导出支持诊断包失败', source })]);
+      log([
+        createStorageErrorLogEntry({
+          error,
+          scope: '运行环境',
+          event: 'system.support_diagnostics_export_failed',
+          message: '导出支持诊断包失败',
+          source,
+        }),
+      ]);
     } finally {
       setExporting(false);
     }
   };
 
   const kind = versionInfo ? updateKind(versionInfo) : null;
-  const updateState = !versionInfo ? '等待版本检查' : kind === 'forced' ? '必须更新' : versionInfo.updateAvailable ? '可更新' : '已是最新';
+  const updateState = !versionInfo
+    ? '等待版本检查'
+    : kind === 'forced'
+      ? '必须更新'
+      : versionInfo.updateAvailable
+        ? '可更新'
+        : '已是最新';
   const fts = diagnostics?.logFts;
   const rebuildWarns = rebuildText.includes('失败') || rebuildText.includes('未完整');
 
@@ -188,7 +296,11 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
           />
         </label>
         <label className="desktop-checkbox">
-          <input type="checkbox" checked={preferences.autoStartQueue} onChange={(event) => patchPreferences({ autoStartQueue: event.target.checked })} />
+          <input
+            type="checkbox"
+            checked={preferences.autoStartQueue}
+            onChange={(event) => patchPreferences({ autoStartQueue: event.target.checked })}
+          />
           任务加入队列后自动开始运行
         </label>
       </div>
@@ -225,10 +337,20 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
           <button type="button" data-action="refresh-diagnostics" onClick={() => void refreshDiagnostics()}>
             刷新诊断
           </button>
-          <button type="button" disabled={rebuilding} data-action="rebuild-log-index" onClick={() => void rebuildIndex()}>
+          <button
+            type="button"
+            disabled={rebuilding}
+            data-action="rebuild-log-index"
+            onClick={() => void rebuildIndex()}
+          >
             {rebuilding ? '重建中' : '重建日志索引'}
           </button>
-          <button type="button" disabled={exporting} data-action="export-support" onClick={() => void exportSupportPackage()}>
+          <button
+            type="button"
+            disabled={exporting}
+            data-action="export-support"
+            onClick={() => void exportSupportPackage()}
+          >
             导出诊断包
           </button>
         </div>
@@ -242,8 +364,8 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
         </div>
         {fts && (
           <p className="storage-note" data-field="log-fts">
-            日志全文索引 · {fts.available ? '可用' : '不可用'} · {fts.ready ? '已就绪' : '未就绪'} · 索引 {fts.indexedRows} / 日志 {fts.logRows} · 分词器{' '}
-            {fts.tokenizer || '未知'}
+            日志全文索引 · {fts.available ? '可用' : '不可用'} · {fts.ready ? '已就绪' : '未就绪'} · 索引{' '}
+            {fts.indexedRows} / 日志 {fts.logRows} · 分词器 {fts.tokenizer || '未知'}
             {fts.fallbackReason ? ` · ${fts.fallbackReason}` : ''}
           </p>
         )}

@@ -11,7 +11,11 @@ import {
 } from '../../core/bridge';
 import { createErrorLogEntry, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import { saveRecord } from '../../runtime/recordsByKind';
-import { DEFAULT_WORKSPACE_DIR, normalizeGalleryRetentionDays, normalizeLogRetentionDays } from '../../runtime/preferences';
+import {
+  DEFAULT_WORKSPACE_DIR,
+  normalizeGalleryRetentionDays,
+  normalizeLogRetentionDays,
+} from '../../runtime/preferences';
 import { cleanupNotice, formatBytes, rewriteWorkspaceRecordPaths } from './storageModel';
 import type { SettingsSectionProps } from './types';
 import './storage.css';
@@ -25,7 +29,16 @@ function info(event: string, message: string, source: string, metadata?: Record<
 }
 
 function warning(event: string, message: string, source: string, metadata?: Record<string, unknown>): LogEntry {
-  return normalizeLogEntry({ level: 'warning', category: 'storage', event, scope: SCOPE, message, source, recoverable: true, metadata });
+  return normalizeLogEntry({
+    level: 'warning',
+    category: 'storage',
+    event,
+    scope: SCOPE,
+    message,
+    source,
+    recoverable: true,
+    metadata,
+  });
 }
 
 function failure(error: unknown, event: string, message: string, source: string): LogEntry {
@@ -72,7 +85,9 @@ export default function StorageSection({ context }: SettingsSectionProps) {
       .then((answer) => {
         if (current && answer) setUsage(answer);
       })
-      .catch((error: unknown) => log([failure(error, 'storage.usage_failed', '读取本地存储占用失败', 'SettingsPage.refreshStorageUsage')]));
+      .catch((error: unknown) =>
+        log([failure(error, 'storage.usage_failed', '读取本地存储占用失败', 'SettingsPage.refreshStorageUsage')]),
+      );
     return () => {
       current = false;
     };
@@ -82,7 +97,11 @@ export default function StorageSection({ context }: SettingsSectionProps) {
     try {
       const answer = await getAppStorageInfo(isDefaultWorkspaceDir(workspacePreference) ? null : workspacePreference);
       if (!answer) {
-        log([warning('storage.info_unavailable', '当前环境无法读取应用数据目录', 'SettingsPage.refreshStoragePaths', { runtime: 'browser-fallback' })]);
+        log([
+          warning('storage.info_unavailable', '当前环境无法读取应用数据目录', 'SettingsPage.refreshStoragePaths', {
+            runtime: 'browser-fallback',
+          }),
+        ]);
         return;
       }
       setStorageInfo(answer);
@@ -108,7 +127,14 @@ export default function StorageSection({ context }: SettingsSectionProps) {
       setStorageInfo(chosen);
       patchPreferences({ workspaceDir: chosen.workspaceDir });
       void refreshUsage(chosen.workspaceDir);
-      log([info('storage.workspace_changed', '已切换工作区目录，后续新生成文件会保存到该目录', 'SettingsPage.selectWorkspace', { workspaceDir: chosen.workspaceDir, migration: 'new_files_only' })]);
+      log([
+        info(
+          'storage.workspace_changed',
+          '已切换工作区目录，后续新生成文件会保存到该目录',
+          'SettingsPage.selectWorkspace',
+          { workspaceDir: chosen.workspaceDir, migration: 'new_files_only' },
+        ),
+      ]);
     } catch (error) {
       log([failure(error, 'storage.workspace_select_failed', '选择工作区目录失败', 'SettingsPage.selectWorkspace')]);
     }
@@ -139,14 +165,27 @@ export default function StorageSection({ context }: SettingsSectionProps) {
     }
     if (!result) {
       log([
-        normalizeLogEntry({ level: 'error', category: 'storage', event: 'storage.migration_failed', scope: SCOPE, message: '工作区迁移失败', source, recoverable: true, metadata: { sourceWorkspaceDir: sourceDir, targetWorkspaceDir: target.workspaceDir } }),
+        normalizeLogEntry({
+          level: 'error',
+          category: 'storage',
+          event: 'storage.migration_failed',
+          scope: SCOPE,
+          message: '工作区迁移失败',
+          source,
+          recoverable: true,
+          metadata: { sourceWorkspaceDir: sourceDir, targetWorkspaceDir: target.workspaceDir },
+        }),
       ]);
       return;
     }
     setActiveWorkspaceDir(target.workspaceDir);
     setStorageInfo(target);
     // Records are rewritten only after every file was copied (or counted), so a failure above loses nothing.
-    const rewritten = rewriteWorkspaceRecordPaths(context.getHeldRecords(), result.sourceWorkspaceDir, result.targetWorkspaceDir);
+    const rewritten = rewriteWorkspaceRecordPaths(
+      context.getHeldRecords(),
+      result.sourceWorkspaceDir,
+      result.targetWorkspaceDir,
+    );
     context.replaceHeldRecords({ assets: rewritten.assets, tasks: rewritten.tasks });
     for (const asset of rewritten.changedAssets) void saveRecord('asset', asset);
     for (const task of rewritten.changedTasks) void saveRecord('task', task);
@@ -174,7 +213,14 @@ export default function StorageSection({ context }: SettingsSectionProps) {
       if (!answer) return;
       setStorageInfo(answer);
       patchPreferences({ workspaceDir: DEFAULT_WORKSPACE_DIR });
-      log([info('storage.workspace_reset', '已恢复默认工作区目录，后续新生成文件会保存到系统默认位置', 'SettingsPage.resetWorkspace', { workspaceDir: answer.workspaceDir })]);
+      log([
+        info(
+          'storage.workspace_reset',
+          '已恢复默认工作区目录，后续新生成文件会保存到系统默认位置',
+          'SettingsPage.resetWorkspace',
+          { workspaceDir: answer.workspaceDir },
+        ),
+      ]);
     } catch (error) {
       log([failure(error, 'storage.workspace_reset_failed', '恢复默认工作区目录失败', 'SettingsPage.resetWorkspace')]);
     }
@@ -184,7 +230,11 @@ export default function StorageSection({ context }: SettingsSectionProps) {
     const source = 'SettingsPage.openWorkspace';
     try {
       const opened = await openWorkspaceDir();
-      log([opened ? info('storage.workspace_opened', '已打开当前工作区目录', source) : warning('storage.workspace_open_failed', '无法打开当前工作区目录，请先刷新或选择工作区', source)]);
+      log([
+        opened
+          ? info('storage.workspace_opened', '已打开当前工作区目录', source)
+          : warning('storage.workspace_open_failed', '无法打开当前工作区目录，请先刷新或选择工作区', source),
+      ]);
     } catch (error) {
       log([failure(error, 'storage.workspace_open_failed', '打开当前工作区目录失败', source)]);
     }
@@ -198,7 +248,11 @@ export default function StorageSection({ context }: SettingsSectionProps) {
     setCleaning(true);
     setCleanupText('');
     try {
-      const custom = storageInfo?.usingCustomWorkspace ? storageInfo.workspaceDir : isDefaultWorkspaceDir(workspacePreference) ? null : workspacePreference;
+      const custom = storageInfo?.usingCustomWorkspace
+        ? storageInfo.workspaceDir
+        : isDefaultWorkspaceDir(workspacePreference)
+          ? null
+          : workspacePreference;
       const result = await context.runStorageCleanup({
         workspaceDir: custom,
         logRetentionDays: preferences.logRetentionDays,
@@ -266,7 +320,11 @@ export default function StorageSection({ context }: SettingsSectionProps) {
           <button type="button" disabled={!storageInfo} onClick={() => void migrateWorkspace()}>
             迁移到新工作区
           </button>
-          <button type="button" disabled={workspacePreference === DEFAULT_WORKSPACE_DIR} onClick={() => void resetWorkspace()}>
+          <button
+            type="button"
+            disabled={workspacePreference === DEFAULT_WORKSPACE_DIR}
+            onClick={() => void resetWorkspace()}
+          >
             恢复默认
           </button>
           <button
@@ -307,7 +365,9 @@ export default function StorageSection({ context }: SettingsSectionProps) {
             max={365}
             value={preferences.galleryRetentionDays}
             data-field="gallery-retention"
-            onChange={(event) => patchPreferences({ galleryRetentionDays: normalizeGalleryRetentionDays(event.target.valueAsNumber) })}
+            onChange={(event) =>
+              patchPreferences({ galleryRetentionDays: normalizeGalleryRetentionDays(event.target.valueAsNumber) })
+            }
           />
         </label>
         <label>
@@ -318,7 +378,9 @@ export default function StorageSection({ context }: SettingsSectionProps) {
             max={7}
             value={preferences.logRetentionDays}
             data-field="log-retention"
-            onChange={(event) => patchPreferences({ logRetentionDays: normalizeLogRetentionDays(event.target.valueAsNumber) })}
+            onChange={(event) =>
+              patchPreferences({ logRetentionDays: normalizeLogRetentionDays(event.target.valueAsNumber) })
+            }
           />
         </label>
       </div>
@@ -330,7 +392,13 @@ export default function StorageSection({ context }: SettingsSectionProps) {
       </p>
 
       <div className="toolbar storage-cleanup">
-        <button type="button" className="primary" disabled={cleaning} data-action="cleanup" onClick={() => setConfirming(true)}>
+        <button
+          type="button"
+          className="primary"
+          disabled={cleaning}
+          data-action="cleanup"
+          onClick={() => setConfirming(true)}
+        >
           {cleaning ? '清理中' : '立即清理'}
         </button>
         <span className="storage-notice" role="status" data-field="cleanup-notice">
@@ -338,12 +406,21 @@ export default function StorageSection({ context }: SettingsSectionProps) {
         </span>
       </div>
       <p className="storage-note">
-        “选择工作区”只影响后续新文件；“迁移到新工作区”会复制 assets/logs 并更新画廊与任务路径。SQLite 索引仍保存在系统应用数据目录。
+        “选择工作区”只影响后续新文件；“迁移到新工作区”会复制 assets/logs 并更新画廊与任务路径。SQLite
+        索引仍保存在系统应用数据目录。
       </p>
 
       {confirming && (
-        <div className="modal-backdrop" onKeyDown={(event) => event.key === 'Escape' && !cleaning && setConfirming(false)}>
-          <div className="modal storage-cleanup-dialog" role="dialog" aria-modal="true" aria-labelledby="storage-cleanup-title">
+        <div
+          className="modal-backdrop"
+          onKeyDown={(event) => event.key === 'Escape' && !cleaning && setConfirming(false)}
+        >
+          <div
+            className="modal storage-cleanup-dialog"
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="storage-cleanup-title"
+          >
             <h3 id="storage-cleanup-title">确认清理本地存储</h3>
             <p>此操作会删除符合策略的本地记录和文件，完成后会写入系统日志。</p>
             <p className="storage-note">
@@ -360,7 +437,13 @@ export default function StorageSection({ context }: SettingsSectionProps) {
               <button type="button" disabled={cleaning} onClick={() => setConfirming(false)} autoFocus>
                 取消
               </button>
-              <button type="button" className="primary" disabled={cleaning} data-action="confirm-cleanup" onClick={() => void runCleanup()}>
+              <button
+                type="button"
+                className="primary"
+                disabled={cleaning}
+                data-action="confirm-cleanup"
+                onClick={() => void runCleanup()}
+              >
                 {cleaning ? '清理中' : '确认清理'}
               </button>
             </div>

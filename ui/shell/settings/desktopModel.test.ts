@@ -26,7 +26,8 @@ const diagnostics = (patch: Partial<RuntimeDiagnostics> = {}): RuntimeDiagnostic
   ...patch,
 });
 
-const values = (d: RuntimeDiagnostics | undefined) => Object.fromEntries(diagnosticsTiles(d).map((tile) => [tile.label, tile.value]));
+const values = (d: RuntimeDiagnostics | undefined) =>
+  Object.fromEntries(diagnosticsTiles(d).map((tile) => [tile.label, tile.value]));
 
 describe('diagnosticsTiles', () => {
   it('reads "等待诊断" on every tile without diagnostics', () => {
@@ -48,12 +49,48 @@ describe('diagnosticsTiles', () => {
   });
 
   it.each([
-    [{ keyringReady: false, keyringInitialized: false, keyringWritable: false, keyringReadable: false, keyringDeletable: false }, '系统凭据', '初始化/写入/读取/删除异常'],
+    [
+      {
+        keyringReady: false,
+        keyringInitialized: false,
+        keyringWritable: false,
+        keyringReadable: false,
+        keyringDeletable: false,
+      },
+      '系统凭据',
+      '初始化/写入/读取/删除异常',
+    ],
     [{ keyringReady: false, keyringReadable: false }, '系统凭据', '读取异常'],
     [{ directoriesWritable: { a: false, b: true, c: false } }, '目录可写', '2 个目录异常'],
     [{ pathContainsUnicode: true, pathContainsSpaces: true }, '路径特征', '中文/非 ASCII / 含空格'],
-    [{ logFts: { available: true, ready: false, tokenizer: 'trigram', indexedRows: 1, logRows: 3, fallbackReason: 'x' } }, '日志全文索引', '需重建 · 1/3'],
-    [{ logFts: { available: false, ready: false, tokenizer: 'trigram', indexedRows: 0, logRows: 3, fallbackReason: 'x' } }, '日志全文索引', '回退字段搜索'],
+    [
+      {
+        logFts: {
+          available: true,
+          ready: false,
+          tokenizer: 'trigram',
+          indexedRows: 1,
+          logRows: 3,
+          fallbackReason: 'x',
+        },
+      },
+      '日志全文索引',
+      '需重建 · 1/3',
+    ],
+    [
+      {
+        logFts: {
+          available: false,
+          ready: false,
+          tokenizer: 'trigram',
+          indexedRows: 0,
+          logRows: 3,
+          fallbackReason: 'x',
+        },
+      },
+      '日志全文索引',
+      '回退字段搜索',
+    ],
     [{ sqliteReady: false }, 'SQLite', '异常'],
   ])('%o shows %s as %s', (patch, label, value) => {
     expect(values(diagnostics(patch))[label]).toBe(value);
@@ -67,11 +104,25 @@ describe('diagnosticsTiles', () => {
 
 describe('rebuildNotice', () => {
   it('speaks of a complete and an incomplete index', () => {
-    expect(rebuildNotice({ available: true, ready: true, tokenizer: 'trigram', indexedRows: 5, logRows: 5, fallbackReason: null })).toBe(
-      '日志全文索引已重建：可用，已就绪，索引 5/5 条。',
-    );
-    expect(rebuildNotice({ available: true, ready: false, tokenizer: 'trigram', indexedRows: 2, logRows: 5, fallbackReason: null })).toBe(
-      '日志全文索引已重建，但仍未完整：可用，未就绪，索引 2/5 条。',
-    );
+    expect(
+      rebuildNotice({
+        available: true,
+        ready: true,
+        tokenizer: 'trigram',
+        indexedRows: 5,
+        logRows: 5,
+        fallbackReason: null,
+      }),
+    ).toBe('日志全文索引已重建：可用，已就绪，索引 5/5 条。');
+    expect(
+      rebuildNotice({
+        available: true,
+        ready: false,
+        tokenizer: 'trigram',
+        indexedRows: 2,
+        logRows: 5,
+        fallbackReason: null,
+      }),
+    ).toBe('日志全文索引已重建，但仍未完整：可用，未就绪，索引 2/5 条。');
   });
 });

@@ -39,21 +39,49 @@ function webViewText(d: RuntimeDiagnostics): string {
 }
 
 export function diagnosticsTiles(d: RuntimeDiagnostics | undefined): DiagnosticsTile[] {
-  const tile = (key: string, label: string, value: (diag: RuntimeDiagnostics) => string, flagged: (diag: RuntimeDiagnostics) => boolean = () => false): DiagnosticsTile =>
+  const tile = (
+    key: string,
+    label: string,
+    value: (diag: RuntimeDiagnostics) => string,
+    flagged: (diag: RuntimeDiagnostics) => boolean = () => false,
+  ): DiagnosticsTile =>
     d ? { key, label, value: value(d), flagged: flagged(d) } : { key, label, value: WAITING, flagged: false };
-  const failedDirs = (diag: RuntimeDiagnostics) => Object.values(diag.directoriesWritable ?? {}).filter((ok) => ok !== true).length;
+  const failedDirs = (diag: RuntimeDiagnostics) =>
+    Object.values(diag.directoriesWritable ?? {}).filter((ok) => ok !== true).length;
   return [
     tile('system', '系统', (diag) => `${diag.os} · ${diag.arch}`),
     tile('version', '应用版本', (diag) => diag.appVersion),
     tile('webview', 'WebView2', webViewText),
     tile('window', '窗口尺寸', (diag) => diag.mainWindowInnerSize ?? '未知'),
-    tile('scale', '缩放倍率', (diag) => (diag.windowScaleFactor === null ? '未知' : `${diag.windowScaleFactor}x`), (diag) => (diag.windowScaleFactor ?? 0) > 1.25),
-    tile('sqlite', 'SQLite', (diag) => (diag.sqliteReady ? '可用' : '异常'), (diag) => !diag.sqliteReady),
-    tile('logFts', '日志全文索引', (diag) => logFtsText(diag.logFts), (diag) => !(diag.logFts?.available && diag.logFts.ready)),
+    tile(
+      'scale',
+      '缩放倍率',
+      (diag) => (diag.windowScaleFactor === null ? '未知' : `${diag.windowScaleFactor}x`),
+      (diag) => (diag.windowScaleFactor ?? 0) > 1.25,
+    ),
+    tile(
+      'sqlite',
+      'SQLite',
+      (diag) => (diag.sqliteReady ? '可用' : '异常'),
+      (diag) => !diag.sqliteReady,
+    ),
+    tile(
+      'logFts',
+      '日志全文索引',
+      (diag) => logFtsText(diag.logFts),
+      (diag) => !(diag.logFts?.available && diag.logFts.ready),
+    ),
     tile('keyring', '系统凭据', keyringText, (diag) => !diag.keyringReady),
-    tile('dirs', '目录可写', (diag) => (failedDirs(diag) === 0 ? '全部可写' : `${failedDirs(diag)} 个目录异常`), (diag) => failedDirs(diag) > 0),
+    tile(
+      'dirs',
+      '目录可写',
+      (diag) => (failedDirs(diag) === 0 ? '全部可写' : `${failedDirs(diag)} 个目录异常`),
+      (diag) => failedDirs(diag) > 0,
+    ),
     tile('paths', '路径特征', (diag) => {
-      const parts = [diag.pathContainsUnicode ? '中文/非 ASCII' : '', diag.pathContainsSpaces ? '含空格' : ''].filter(Boolean);
+      const parts = [diag.pathContainsUnicode ? '中文/非 ASCII' : '', diag.pathContainsSpaces ? '含空格' : ''].filter(
+        Boolean,
+      );
       return parts.length > 0 ? parts.join(' / ') : '普通路径';
     }),
   ];

@@ -13,7 +13,9 @@ describe('applyPreferencePatch', () => {
     });
     expect(result.changedKeys).toEqual(['theme', 'agentProfiles', 'workspaceDir']);
     expect(result.next.theme).toBe('dark');
-    const metadata = result.entry?.metadata as { changes: Record<string, { previousValue: unknown; nextValue: unknown }> };
+    const metadata = result.entry?.metadata as {
+      changes: Record<string, { previousValue: unknown; nextValue: unknown }>;
+    };
     expect(result.entry?.event).toBe('settings.preference_updated');
     expect(result.entry?.message).toBe('系统偏好已更新');
     expect(metadata.changes.theme).toEqual({ previousValue: 'system', nextValue: 'dark' });

@@ -12,7 +12,8 @@ function describeValue(key: string, value: unknown): unknown {
 
 function sameValue(a: unknown, b: unknown): boolean {
   if (Object.is(a, b)) return true;
-  if (typeof a === 'object' && a !== null && typeof b === 'object' && b !== null) return JSON.stringify(a) === JSON.stringify(b);
+  if (typeof a === 'object' && a !== null && typeof b === 'object' && b !== null)
+    return JSON.stringify(a) === JSON.stringify(b);
   return false;
 }
 
@@ -25,7 +26,9 @@ export interface PreferencePatchResult {
 /** Merges `patch` into `current`; `entry` is the "settings.preference_updated" log entry when anything changed. */
 export function applyPreferencePatch(current: AppPreferences, patch: Partial<AppPreferences>): PreferencePatchResult {
   const next = { ...current, ...patch };
-  const changedKeys = (Object.keys(patch) as (keyof AppPreferences)[]).filter((key) => !sameValue(current[key], next[key]));
+  const changedKeys = (Object.keys(patch) as (keyof AppPreferences)[]).filter(
+    (key) => !sameValue(current[key], next[key]),
+  );
   if (changedKeys.length === 0) return { next: current, changedKeys, entry: null };
   const changes: Record<string, { previousValue: unknown; nextValue: unknown }> = {};
   for (const key of changedKeys) {

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { StorageCleanupResult } from '../../core/bridge';
 import type { AssetRecord, TaskRecord } from '../../runtime/records';
-import { cleanupNotice, formatBytes, rewriteWorkspacePath, rewriteWorkspaceRecordPaths, runLocalStorageCleanup } from './storageModel';
+import {
+  cleanupNotice,
+  formatBytes,
+  rewriteWorkspacePath,
+  rewriteWorkspaceRecordPaths,
+  runLocalStorageCleanup,
+} from './storageModel';
 
 const emptyResult = (): StorageCleanupResult => ({
   deletedLogs: 0,
@@ -38,7 +44,9 @@ describe('cleanupNotice', () => {
   });
 
   it('adds the unprocessed files and speaks of a missing result', () => {
-    expect(cleanupNotice({ ...emptyResult(), deletedBytes: 12, errors: ['a', 'b'] })).toBe('已清理 0 条记录、0 个文件，释放 12 B。有 2 个文件未能处理。');
+    expect(cleanupNotice({ ...emptyResult(), deletedBytes: 12, errors: ['a', 'b'] })).toBe(
+      '已清理 0 条记录、0 个文件，释放 12 B。有 2 个文件未能处理。',
+    );
     expect(cleanupNotice(undefined)).toBe('清理没有返回结果，请查看系统日志。');
   });
 });
@@ -61,7 +69,10 @@ describe('rewriteWorkspacePath', () => {
       { id: 'a1', filePath: '/a/ws/assets/x.png', uri: 'old' },
       { id: 'a2', filePath: '/a/other/y.png', uri: 'keep' },
     ] as unknown as AssetRecord[];
-    const tasks = [{ id: 't1', filePath: '/a/ws/assets/x.png', updatedAt: 'then' }, { id: 't2', updatedAt: 'then' }] as unknown as TaskRecord[];
+    const tasks = [
+      { id: 't1', filePath: '/a/ws/assets/x.png', updatedAt: 'then' },
+      { id: 't2', updatedAt: 'then' },
+    ] as unknown as TaskRecord[];
     const result = rewriteWorkspaceRecordPaths({ assets, tasks }, '/a/ws', '/b/ws', 'now');
     expect(result.changedAssets.map((asset) => [asset.id, asset.filePath])).toEqual([['a1', '/b/ws/assets/x.png']]);
     expect(result.changedAssets[0].uri).toContain(encodeURIComponent('/b/ws/assets/x.png'));
@@ -72,8 +83,23 @@ describe('rewriteWorkspacePath', () => {
 });
 
 describe('runLocalStorageCleanup', () => {
-  const state = { tasks: [], assets: [], logs: [], providers: [], keyPresence: {}, roiHistory: [], toolRuns: [], preferences: {} as never };
-  const options = { workspaceDir: null, logRetentionDays: 3, tempRetentionDays: 7, exportRetentionDays: 90, videoRetentionDays: 180 };
+  const state = {
+    tasks: [],
+    assets: [],
+    logs: [],
+    providers: [],
+    keyPresence: {},
+    roiHistory: [],
+    toolRuns: [],
+    preferences: {} as never,
+  };
+  const options = {
+    workspaceDir: null,
+    logRetentionDays: 3,
+    tempRetentionDays: 7,
+    exportRetentionDays: 90,
+    videoRetentionDays: 180,
+  };
 
   it('reloads the records and logs a warning when files could not be processed', async () => {
     const logged: string[] = [];
@@ -100,7 +126,12 @@ describe('runLocalStorageCleanup', () => {
   ])('logs storage.cleanup_failed on %s', async (_name, run, message) => {
     const logged: { event: string; message: string }[] = [];
     const result = await runLocalStorageCleanup(
-      { runStorageCleanup: run, loadRuntimeState: () => Promise.resolve(state), replaceRecords: () => undefined, log: (entries) => logged.push(...entries) },
+      {
+        runStorageCleanup: run,
+        loadRuntimeState: () => Promise.resolve(state),
+        replaceRecords: () => undefined,
+        log: (entries) => logged.push(...entries),
+      },
       options,
     );
     expect(result).toBeUndefined();

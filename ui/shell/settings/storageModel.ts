@@ -21,14 +21,16 @@ export function formatBytes(value: number | null | undefined): string {
 
 /** Under 1,024 bytes the number and " B"; else KB, MB or GB with one decimal. */
 function releasedSize(bytes: number): string {
-  if (!Number.isFinite(bytes) || bytes < 1024) return `${Math.max(0, Math.floor(Number.isFinite(bytes) ? bytes : 0))} B`;
+  if (!Number.isFinite(bytes) || bytes < 1024)
+    return `${Math.max(0, Math.floor(Number.isFinite(bytes) ? bytes : 0))} B`;
   return formatBytes(bytes);
 }
 
 export function cleanupNotice(result: StorageCleanupResult | undefined): string {
   if (!result) return '清理没有返回结果，请查看系统日志。';
   const records = result.deletedLogs + result.deletedTasks + result.deletedAssets + result.deletedToolRuns;
-  const files = result.deletedTempFiles + result.deletedUploadFiles + result.deletedExportFiles + result.deletedLogFiles;
+  const files =
+    result.deletedTempFiles + result.deletedUploadFiles + result.deletedExportFiles + result.deletedLogFiles;
   const errorCount = Array.isArray(result.errors) ? result.errors.length : 0;
   const tail = errorCount > 0 ? `有 ${errorCount} 个文件未能处理。` : '';
   return `已清理 ${records} 条记录、${files} 个文件，释放 ${releasedSize(result.deletedBytes)}。${tail}`;
@@ -112,12 +114,29 @@ export async function runLocalStorageCleanup(
   try {
     result = await dependencies.runStorageCleanup(options);
   } catch (error) {
-    dependencies.log([createErrorLogEntry({ error, category: 'storage', scope: '自动清理', event: 'storage.cleanup_failed', message: '本地存储清理失败', source: CLEANUP_SOURCE })]);
+    dependencies.log([
+      createErrorLogEntry({
+        error,
+        category: 'storage',
+        scope: '自动清理',
+        event: 'storage.cleanup_failed',
+        message: '本地存储清理失败',
+        source: CLEANUP_SOURCE,
+      }),
+    ]);
     return undefined;
   }
   if (!result) {
     dependencies.log([
-      normalizeLogEntry({ level: 'error', category: 'storage', scope: '自动清理', event: 'storage.cleanup_failed', message: '本地存储清理失败，当前环境没有返回清理结果', source: CLEANUP_SOURCE, recoverable: true }),
+      normalizeLogEntry({
+        level: 'error',
+        category: 'storage',
+        scope: '自动清理',
+        event: 'storage.cleanup_failed',
+        message: '本地存储清理失败，当前环境没有返回清理结果',
+        source: CLEANUP_SOURCE,
+        recoverable: true,
+      }),
     ]);
     return undefined;
   }
@@ -125,7 +144,16 @@ export async function runLocalStorageCleanup(
     const state = await dependencies.loadRuntimeState();
     dependencies.replaceRecords(heldRecordsOf(state));
   } catch (error) {
-    dependencies.log([createErrorLogEntry({ error, category: 'storage', scope: '自动清理', event: 'storage.cleanup_failed', message: '本地存储清理失败', source: CLEANUP_SOURCE })]);
+    dependencies.log([
+      createErrorLogEntry({
+        error,
+        category: 'storage',
+        scope: '自动清理',
+        event: 'storage.cleanup_failed',
+        message: '本地存储清理失败',
+        source: CLEANUP_SOURCE,
+      }),
+    ]);
     return result;
   }
   const errorCount = Array.isArray(result.errors) ? result.errors.length : 0;

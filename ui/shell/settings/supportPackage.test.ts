@@ -47,7 +47,9 @@ describe('addressHost', () => {
 
 describe('buildSupportPackage', () => {
   it('keeps the 250 newest logs, export-sanitised, newest first', () => {
-    const logs = Array.from({ length: 300 }, (_, index) => log(index, { metadata: { token: 'abc', file: '/home/li/a/b/c.png' } }));
+    const logs = Array.from({ length: 300 }, (_, index) =>
+      log(index, { metadata: { token: 'abc', file: '/home/li/a/b/c.png' } }),
+    );
     const document = buildSupportPackage(input({ logs }), new Date('2025-02-01T00:00:00.000Z'));
     const recent = document.recentLogs as LogEntry[];
     expect(document.schemaVersion).toBe(1);
@@ -102,12 +104,30 @@ describe('buildSupportPackage', () => {
       prompt: '秘密的提示词',
       createdAt: new Date(Date.UTC(2025, 0, 1, 0, index)).toISOString(),
     }));
-    const tasks = [{ id: 'task_1', toolId: 'main-image', toolName: '电商套图生成', platformId: 'amazon', providerId: 'apimart', status: 'failed', progress: 40, createdAt: '2025-01-01T00:00:00.000Z', updatedAt: '2025-01-02T00:00:00.000Z', inputSummary: 'apiKey=abc123', outputAssetIds: ['a', 'b'], errorSummary: 'Bearer abcdefghijklmn' } as TaskRecord];
+    const tasks = [
+      {
+        id: 'task_1',
+        toolId: 'main-image',
+        toolName: '电商套图生成',
+        platformId: 'amazon',
+        providerId: 'apimart',
+        status: 'failed',
+        progress: 40,
+        createdAt: '2025-01-01T00:00:00.000Z',
+        updatedAt: '2025-01-02T00:00:00.000Z',
+        inputSummary: 'apiKey=abc123',
+        outputAssetIds: ['a', 'b'],
+        errorSummary: 'Bearer abcdefghijklmn',
+      } as TaskRecord,
+    ];
     const document = buildSupportPackage(input({ assets, tasks }));
     const recentAssets = document.recentAssets as Record<string, unknown>[];
     expect(recentAssets).toHaveLength(80);
     expect(recentAssets[0]).toMatchObject({ id: 'asset_89', filePath: '.../generated/89.png', promptLength: 6 });
     expect(JSON.stringify(recentAssets)).not.toContain('秘密');
-    expect((document.recentTasks as Record<string, unknown>[])[0]).toMatchObject({ outputAssetCount: 2, inputSummary: 'apiKey=[redacted]' });
+    expect((document.recentTasks as Record<string, unknown>[])[0]).toMatchObject({
+      outputAssetCount: 2,
+      inputSummary: 'apiKey=[redacted]',
+    });
   });
 });

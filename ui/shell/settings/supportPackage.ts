@@ -1,6 +1,11 @@
 // The support diagnostics package: what the main window knows, with local paths shortened and secrets masked.
 import type { ProviderConfig } from '../../providers/catalog';
-import { isDefaultWorkspaceDir, type AppStorageInfo, type RuntimeDiagnostics, type ToolWindowEvent } from '../../core/bridge';
+import {
+  isDefaultWorkspaceDir,
+  type AppStorageInfo,
+  type RuntimeDiagnostics,
+  type ToolWindowEvent,
+} from '../../core/bridge';
 import { shortenPath, type LogEntry } from '../../core/logEntries';
 import { maskExportText, sanitizeExportMetadata, sanitizeLogEntryForExport } from '../logs/exportSanitizer';
 import type { AppPreferences } from '../../runtime/preferences';
@@ -31,7 +36,8 @@ export const SUPPORT_RECENT_LOGS = 250;
 
 const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
 const masked = (value: unknown): string | undefined => (typeof value === 'string' ? maskExportText(value) : undefined);
-const shortened = (value: unknown): string | undefined => (typeof value === 'string' && value.trim() !== '' ? shortenPath(value) : undefined);
+const shortened = (value: unknown): string | undefined =>
+  typeof value === 'string' && value.trim() !== '' ? shortenPath(value) : undefined;
 const timeOf = (value: unknown): string => (typeof value === 'string' ? value : '');
 
 /** The host part of an address; a text that is not an address is masked and cut to 80 characters. */
@@ -158,7 +164,9 @@ function toolRunEntry(run: ToolRunRecord): Record<string, unknown> {
 /** Builds the package document (schema version 1). */
 export function buildSupportPackage(input: SupportPackageInput, now: Date = new Date()): Record<string, unknown> {
   const { preferences } = input;
-  const recentLogs = newestFirst(input.logs, (entry) => timeOf(entry.createdAt), SUPPORT_RECENT_LOGS).map(sanitizeLogEntryForExport);
+  const recentLogs = newestFirst(input.logs, (entry) => timeOf(entry.createdAt), SUPPORT_RECENT_LOGS).map(
+    sanitizeLogEntryForExport,
+  );
   return {
     schemaVersion: 1,
     exportedAt: now.toISOString(),
@@ -173,7 +181,9 @@ export function buildSupportPackage(input: SupportPackageInput, now: Date = new 
       toolRunCount: input.toolRuns.length,
       shellToolWindowCount: input.shellToolWindows.length,
       nativeToolWindowCount: input.nativeToolWindows.length,
-      selectedWorkspace: isDefaultWorkspaceDir(preferences.workspaceDir) ? preferences.workspaceDir : shortenPath(preferences.workspaceDir),
+      selectedWorkspace: isDefaultWorkspaceDir(preferences.workspaceDir)
+        ? preferences.workspaceDir
+        : shortenPath(preferences.workspaceDir),
       maxLocalConcurrency: preferences.maxLocalConcurrency,
       autoStartQueue: preferences.autoStartQueue,
       theme: preferences.theme,
@@ -195,12 +205,25 @@ export function buildSupportPackage(input: SupportPackageInput, now: Date = new 
       keyReady: input.keyPresence[provider.id] === true,
     })),
     toolWindows: {
-      shell: input.shellToolWindows.map((window) => ({ id: window.id, toolId: window.toolId, minimized: window.minimized === true, maximized: window.maximized === true })),
+      shell: input.shellToolWindows.map((window) => ({
+        id: window.id,
+        toolId: window.toolId,
+        minimized: window.minimized === true,
+        maximized: window.maximized === true,
+      })),
       native: input.nativeToolWindows.map((window) => ({ ...window })),
     },
-    recentTasks: newestFirst(input.tasks, (task) => timeOf(task.updatedAt) || timeOf(task.createdAt), SUPPORT_RECENT_RECORDS).map(taskEntry),
+    recentTasks: newestFirst(
+      input.tasks,
+      (task) => timeOf(task.updatedAt) || timeOf(task.createdAt),
+      SUPPORT_RECENT_RECORDS,
+    ).map(taskEntry),
     recentAssets: newestFirst(input.assets, (asset) => timeOf(asset.createdAt), SUPPORT_RECENT_RECORDS).map(assetEntry),
-    recentToolRuns: newestFirst(input.toolRuns, (run) => timeOf(run.updatedAt) || timeOf(run.createdAt), SUPPORT_RECENT_RECORDS).map(toolRunEntry),
+    recentToolRuns: newestFirst(
+      input.toolRuns,
+      (run) => timeOf(run.updatedAt) || timeOf(run.createdAt),
+      SUPPORT_RECENT_RECORDS,
+    ).map(toolRunEntry),
     recentLogs,
   };
 }

@@ -38,13 +38,27 @@ afterEach(() => {
 
 describe('standalone tool window', () => {
   it('starts from the stored shell state and shows an enabled tool without a view as coming', async () => {
-    localStorage.setItem(LOCAL_STATE_KEY, JSON.stringify({ tasks: [], assets: [], logs: [], providers: [], keyPresence: {}, preferences: { theme: 'dark' } }));
+    localStorage.setItem(
+      LOCAL_STATE_KEY,
+      JSON.stringify({
+        tasks: [],
+        assets: [],
+        logs: [],
+        providers: [],
+        keyPresence: {},
+        preferences: { theme: 'dark' },
+      }),
+    );
     // Every enabled tool has its view now; a loader table without this tool's view stands for one not built yet.
     setToolViewLoadersForTests({});
     await render('custom-product-image');
     expect(document.title).toBe('MERX · 定制类产品生图 v1.0.4');
     expect(container.querySelector('[data-tool-coming="custom-product-image"]')).not.toBeNull();
-    await vi.waitFor(() => expect(storedLogs().map((entry) => entry.event)).toEqual(expect.arrayContaining(['tool_window.bootstrap_started', 'tool_window.bootstrap_state_loaded'])));
+    await vi.waitFor(() =>
+      expect(storedLogs().map((entry) => entry.event)).toEqual(
+        expect.arrayContaining(['tool_window.bootstrap_started', 'tool_window.bootstrap_state_loaded']),
+      ),
+    );
   });
 
   it('an unknown tool id shows the unregistered panel with the id as text', async () => {

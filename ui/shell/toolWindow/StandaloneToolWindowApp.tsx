@@ -111,8 +111,23 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
   // Without a host the window writes the shell state itself, 300 ms after a change it made; writes never overlap.
   const markChanged = useMemo(() => {
     const schedule = createLocalStateWriter(() =>
-      persistRuntimeState(shellStateDocument({ providers: heldProviders.get(), keyPresence: heldKeyPresence.get(), preferences: heldPreferences.get() })).catch((error: unknown) =>
-        windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.persist_failed', message: '工具窗口本地状态保存失败', source: 'StandaloneToolWindowApp.persistRuntimeState' })]),
+      persistRuntimeState(
+        shellStateDocument({
+          providers: heldProviders.get(),
+          keyPresence: heldKeyPresence.get(),
+          preferences: heldPreferences.get(),
+        }),
+      ).catch((error: unknown) =>
+        windowLog([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: '工具窗口运行时',
+            event: 'runtime.persist_failed',
+            message: '工具窗口本地状态保存失败',
+            source: 'StandaloneToolWindowApp.persistRuntimeState',
+          }),
+        ]),
       ),
     );
     return () => {
@@ -128,9 +143,30 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
     const version = APP_VERSION;
     document.title = tool ? `MERX · ${tool.name} v${version}` : `MERX 电商工具箱 v${version}`;
     const startedAt = performance.now();
-    windowLog([normalizeLogEntry({ level: 'info', category: 'ui', event: 'tool_window.bootstrap_started', scope: '工具窗口启动', message: '工具窗口开始初始化', source: 'StandaloneToolWindowApp', metadata: { toolId, toolName: tool?.name ?? '未注册工具' } })]);
+    windowLog([
+      normalizeLogEntry({
+        level: 'info',
+        category: 'ui',
+        event: 'tool_window.bootstrap_started',
+        scope: '工具窗口启动',
+        message: '工具窗口开始初始化',
+        source: 'StandaloneToolWindowApp',
+        metadata: { toolId, toolName: tool?.name ?? '未注册工具' },
+      }),
+    ]);
     const watchdog = setTimeout(() => {
-      windowLog([normalizeLogEntry({ level: 'warning', category: 'ui', event: 'tool_window.bootstrap_timeout', scope: '工具窗口启动', message: '工具窗口启动超过 8 秒仍未完成', source: 'StandaloneToolWindowApp', recoverable: true, metadata: { toolId, elapsedMs: Math.round(performance.now() - startedAt) } })]);
+      windowLog([
+        normalizeLogEntry({
+          level: 'warning',
+          category: 'ui',
+          event: 'tool_window.bootstrap_timeout',
+          scope: '工具窗口启动',
+          message: '工具窗口启动超过 8 秒仍未完成',
+          source: 'StandaloneToolWindowApp',
+          recoverable: true,
+          metadata: { toolId, elapsedMs: Math.round(performance.now() - startedAt) },
+        }),
+      ]);
     }, BOOTSTRAP_WATCHDOG_MS);
     const run = async () => {
       try {
@@ -147,21 +183,65 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
             storage = await getAppStorageInfo(prefs.workspaceDir);
             if (storage?.usingCustomWorkspace) prefs = { ...prefs, workspaceDir: storage.workspaceDir };
           } catch (error) {
-            windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'storage.info_load_failed', message: '工具窗口读取本地存储目录失败', source: 'StandaloneToolWindowApp.getAppStorageInfo' })]);
+            windowLog([
+              createErrorLogEntry({
+                error,
+                category: 'storage',
+                scope: '工具窗口运行时',
+                event: 'storage.info_load_failed',
+                message: '工具窗口读取本地存储目录失败',
+                source: 'StandaloneToolWindowApp.getAppStorageInfo',
+              }),
+            ]);
           }
         }
         setStorageInfo(storage);
         heldPreferences.set(prefs);
-        windowLog([normalizeLogEntry({ level: 'info', category: 'storage', event: 'tool_window.bootstrap_state_loaded', scope: '工具窗口启动', message: '工具窗口轻量启动状态已加载', source: 'StandaloneToolWindowApp', durationMs: Math.round(performance.now() - startedAt), metadata: { toolId, providerCount: snapshot.providers.length, workspaceDir: storage?.workspaceDir ?? (prefs.workspaceDir || 'default') } })]);
+        windowLog([
+          normalizeLogEntry({
+            level: 'info',
+            category: 'storage',
+            event: 'tool_window.bootstrap_state_loaded',
+            scope: '工具窗口启动',
+            message: '工具窗口轻量启动状态已加载',
+            source: 'StandaloneToolWindowApp',
+            durationMs: Math.round(performance.now() - startedAt),
+            metadata: {
+              toolId,
+              providerCount: snapshot.providers.length,
+              workspaceDir: storage?.workspaceDir ?? (prefs.workspaceDir || 'default'),
+            },
+          }),
+        ]);
       } catch (error) {
-        windowLog([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口运行时', event: 'runtime.init_failed', message: '工具窗口轻量启动状态加载失败', source: 'StandaloneToolWindowApp.loadToolWindowBootstrapState' })]);
+        windowLog([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: '工具窗口运行时',
+            event: 'runtime.init_failed',
+            message: '工具窗口轻量启动状态加载失败',
+            source: 'StandaloneToolWindowApp.loadToolWindowBootstrapState',
+          }),
+        ]);
       }
     };
     void run().finally(() => {
       clearTimeout(watchdog);
       setReady(true);
       requestAnimationFrame(() =>
-        windowLog([normalizeLogEntry({ level: 'info', category: 'ui', event: 'tool_window.render_ready', scope: '工具窗口启动', message: '工具窗口首帧已准备完成', source: 'StandaloneToolWindowApp', durationMs: Math.round(performance.now() - startedAt), metadata: { toolId } })]),
+        windowLog([
+          normalizeLogEntry({
+            level: 'info',
+            category: 'ui',
+            event: 'tool_window.render_ready',
+            scope: '工具窗口启动',
+            message: '工具窗口首帧已准备完成',
+            source: 'StandaloneToolWindowApp',
+            durationMs: Math.round(performance.now() - startedAt),
+            metadata: { toolId },
+          }),
+        ]),
       );
     });
   }, [heldKeyPresence, heldPreferences, heldProviderId, heldProviders, tool, toolId, windowLog]);
@@ -177,11 +257,34 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         .then((found) => {
           if (!active) return;
           heldKeyPresence.set({ ...heldKeyPresence.get(), [providerId]: found });
-          windowLog([normalizeLogEntry({ level: 'info', category: 'provider', event: 'tool_window.active_provider_key_checked', scope: '工具窗口', message: '工具窗口当前 Provider Key 状态扫描完成', source: 'keychain', metadata: { toolId, providerId, providerCount: providers.length, readyCount: found ? 1 : 0 } })]);
+          windowLog([
+            normalizeLogEntry({
+              level: 'info',
+              category: 'provider',
+              event: 'tool_window.active_provider_key_checked',
+              scope: '工具窗口',
+              message: '工具窗口当前 Provider Key 状态扫描完成',
+              source: 'keychain',
+              metadata: { toolId, providerId, providerCount: providers.length, readyCount: found ? 1 : 0 },
+            }),
+          ]);
         })
-        .catch((error: unknown) => windowLog([createErrorLogEntry({ error, category: 'provider', scope: '工具窗口', event: 'tool_window.active_provider_key_check_failed', message: '工具窗口当前 Provider Key 状态扫描失败', source: 'keychain', metadata: { toolId, providerId } })]));
+        .catch((error: unknown) =>
+          windowLog([
+            createErrorLogEntry({
+              error,
+              category: 'provider',
+              scope: '工具窗口',
+              event: 'tool_window.active_provider_key_check_failed',
+              message: '工具窗口当前 Provider Key 状态扫描失败',
+              source: 'keychain',
+              metadata: { toolId, providerId },
+            }),
+          ]),
+        );
     };
-    const idle = (window as { requestIdleCallback?: (run: () => void, options: { timeout: number }) => number }).requestIdleCallback;
+    const idle = (window as { requestIdleCallback?: (run: () => void, options: { timeout: number }) => number })
+      .requestIdleCallback;
     const handle = typeof idle === 'function' ? idle(check, { timeout: 1800 }) : window.setTimeout(check, 120);
     return () => {
       active = false;
@@ -220,17 +323,46 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         log: store.addLogs,
         setToolAgentBinding,
         loadGalleryAssets: (options = {}) =>
-          queryRecords('asset', { limit: options.limit ?? 200, offset: options.offset ?? 0, createdAfter: options.createdAfter }),
+          queryRecords('asset', {
+            limit: options.limit ?? 200,
+            offset: options.offset ?? 0,
+            createdAfter: options.createdAfter,
+          }),
         loadTaskRecords: (options = {}) =>
-          queryRecords('task', { limit: options.limit ?? 100, offset: options.offset ?? 0, createdAfter: options.createdAfter }),
+          queryRecords('task', {
+            limit: options.limit ?? 100,
+            offset: options.offset ?? 0,
+            createdAfter: options.createdAfter,
+          }),
         sandbox: tool ? { instanceId: `native-${tool.id}`, toolId: tool.id, toolName: tool.name } : undefined,
       }),
-    [assets, heldPlatformId, keyPresence, platformId, preferences, providerId, providers, roiHistory, setToolAgentBinding, storageInfo, store, tasks, tool],
+    [
+      assets,
+      heldPlatformId,
+      keyPresence,
+      platformId,
+      preferences,
+      providerId,
+      providers,
+      roiHistory,
+      setToolAgentBinding,
+      storageInfo,
+      store,
+      tasks,
+      tool,
+    ],
   );
 
   const close = () => {
     closeCurrentWindow().catch((error: unknown) => {
-      const entry = createErrorLogEntry({ error, category: 'ui', scope: '工具窗口', event: 'tool_window.close_current_failed', message: '关闭当前工具窗口失败', source: 'StandaloneToolWindowApp.close' });
+      const entry = createErrorLogEntry({
+        error,
+        category: 'ui',
+        scope: '工具窗口',
+        event: 'tool_window.close_current_failed',
+        message: '关闭当前工具窗口失败',
+        source: 'StandaloneToolWindowApp.close',
+      });
       void appendRuntimeLogs([entry]);
       void emitRuntimeSync('runtime-logs-created', { record: [entry], origin: 'tool' });
     });
@@ -239,7 +371,11 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
   useAppliedTheme(preferences.theme);
 
   return (
-    <div className={`tool-window-app theme-${tool ? (tool.id === 'roi-calculator' ? 'roi' : tool.category) : 'tools'}`} data-tool-window={toolId} data-tool-ready={ready ? 'true' : 'false'}>
+    <div
+      className={`tool-window-app theme-${tool ? (tool.id === 'roi-calculator' ? 'roi' : tool.category) : 'tools'}`}
+      data-tool-window={toolId}
+      data-tool-ready={ready ? 'true' : 'false'}
+    >
       <header className="tool-window-header">
         <img src={iconUrl} alt="" width={28} height={28} />
         <div className="titles">

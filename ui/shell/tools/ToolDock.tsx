@@ -2,7 +2,15 @@
 import { findTool } from '../../core/toolRegistry';
 import type { ToolWindowState } from './toolWindowTracker';
 
-export function ToolDock({ state, collapsed, onFocus }: { state: ToolWindowState; collapsed: boolean; onFocus: (windowId: string) => void }) {
+export function ToolDock({
+  state,
+  collapsed,
+  onFocus,
+}: {
+  state: ToolWindowState;
+  collapsed: boolean;
+  onFocus: (windowId: string) => void;
+}) {
   const entries = state.entries.filter((entry) => findTool(entry.toolId));
   if (entries.length === 0) return null;
   return (

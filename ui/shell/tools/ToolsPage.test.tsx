@@ -31,7 +31,9 @@ async function renderToolsPage() {
 }
 
 const storedEvents = (): string[] =>
-  ((JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}') as { logs?: Array<{ event: string }> }).logs ?? []).map((entry) => entry.event);
+  ((JSON.parse(localStorage.getItem(LOCAL_STATE_KEY) ?? '{}') as { logs?: Array<{ event: string }> }).logs ?? []).map(
+    (entry) => entry.event,
+  );
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -49,7 +51,13 @@ describe('tools page', () => {
     const video = container.querySelector('[data-tool-card="image-to-video"]');
     expect(video?.querySelector<HTMLButtonElement>('button.primary')?.disabled).toBe(true);
     // The preset video agent is bound to the video tools, so the reserved card names it.
-    expect([...(video?.querySelectorAll('.tag') ?? [])].map((tag) => tag.textContent)).toEqual(['视频工具', '长任务预留', '批量', '商品视频脚本 Agent', '功能预留']);
+    expect([...(video?.querySelectorAll('.tag') ?? [])].map((tag) => tag.textContent)).toEqual([
+      '视频工具',
+      '长任务预留',
+      '批量',
+      '商品视频脚本 Agent',
+      '功能预留',
+    ]);
     expect(container.textContent).toContain('当前没有运行中的工具');
     expect(container.textContent).toContain('工具会在独立桌面窗口中打开');
   });
@@ -59,7 +67,9 @@ describe('tools page', () => {
     setToolViewLoadersForTests({});
     await renderToolsPage();
     await act(async () => container.querySelector<HTMLButtonElement>('[data-tool-inline="text-to-image"]')?.click());
-    expect(container.querySelector('[data-inline-tool="text-to-image"] [data-tool-coming="text-to-image"]')).not.toBeNull();
+    expect(
+      container.querySelector('[data-inline-tool="text-to-image"] [data-tool-coming="text-to-image"]'),
+    ).not.toBeNull();
     const back = [...container.querySelectorAll('button')].find((button) => button.textContent === '返回工具列表');
     await act(async () => back?.click());
     expect(container.querySelectorAll('[data-tool-card]')).toHaveLength(7);
@@ -75,6 +85,10 @@ describe('tools page', () => {
     expect(open).toHaveBeenCalledWith('/?toolId=roi-calculator', 'tool-roi-calculator', 'width=1280,height=820');
     expect(container.querySelector('[data-tool-open="roi-calculator"]')?.textContent).toBe('聚焦窗口');
     expect(container.textContent).toContain('当前运行 1 个工具');
-    await vi.waitFor(() => expect(storedEvents()).toEqual(expect.arrayContaining(['tool_window.open_requested', 'tool_window.opened_or_focused'])));
+    await vi.waitFor(() =>
+      expect(storedEvents()).toEqual(
+        expect.arrayContaining(['tool_window.open_requested', 'tool_window.opened_or_focused']),
+      ),
+    );
   });
 });

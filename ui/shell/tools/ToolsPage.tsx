@@ -63,7 +63,13 @@ export function ToolsPage({ openToolIds, preferences, context, log, onOpenTool }
           const button = toolCardButton(tool, running);
           const warm = () => void preloadToolView(tool.id, log);
           return (
-            <article key={tool.id} className={`panel tool-card${tool.enabled ? '' : ' reserved'}`} data-tool-card={tool.id} onPointerEnter={warm} onFocus={warm}>
+            <article
+              key={tool.id}
+              className={`panel tool-card${tool.enabled ? '' : ' reserved'}`}
+              data-tool-card={tool.id}
+              onPointerEnter={warm}
+              onFocus={warm}
+            >
               <header className="tool-card-header">
                 <ToolIcon tool={tool} />
                 <h3>{tool.name}</h3>
@@ -77,11 +83,23 @@ export function ToolsPage({ openToolIds, preferences, context, log, onOpenTool }
                 ))}
               </div>
               <div className="tool-card-actions">
-                <button type="button" className="primary" data-tool-open={tool.id} title={button.title} disabled={button.disabled} onClick={() => onOpenTool(tool.id)}>
+                <button
+                  type="button"
+                  className="primary"
+                  data-tool-open={tool.id}
+                  title={button.title}
+                  disabled={button.disabled}
+                  onClick={() => onOpenTool(tool.id)}
+                >
                   {button.text}
                 </button>
                 {tool.enabled && (
-                  <button type="button" data-tool-inline={tool.id} title="在主窗口中打开" onClick={() => setInlineToolId(tool.id)}>
+                  <button
+                    type="button"
+                    data-tool-inline={tool.id}
+                    title="在主窗口中打开"
+                    onClick={() => setInlineToolId(tool.id)}
+                  >
                     在主窗口打开
                   </button>
                 )}

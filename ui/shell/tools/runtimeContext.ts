@@ -47,11 +47,18 @@ export function buildToolRuntimeContext(input: ToolContextInput): ToolRuntimeCon
     storageInfo: input.storageInfo,
     preferences: input.preferences,
     assets: input.assets,
-    loadGalleryAssets: input.loadGalleryAssets ?? ((options) => Promise.resolve(pageHeldRecords(input.assets, options, 200))),
-    loadTaskRecords: input.loadTaskRecords ?? ((options) => Promise.resolve(pageHeldRecords(input.tasks, options, 100))),
+    loadGalleryAssets:
+      input.loadGalleryAssets ?? ((options) => Promise.resolve(pageHeldRecords(input.assets, options, 200))),
+    loadTaskRecords:
+      input.loadTaskRecords ?? ((options) => Promise.resolve(pageHeldRecords(input.tasks, options, 100))),
     setToolAgentBinding: input.setToolAgentBinding,
     log: input.log,
-    enqueueTask: (task) => store.enqueueTask({ ...task, platformId: task.platformId ?? input.platformId, providerId: task.providerId ?? input.selectedProviderId }),
+    enqueueTask: (task) =>
+      store.enqueueTask({
+        ...task,
+        platformId: task.platformId ?? input.platformId,
+        providerId: task.providerId ?? input.selectedProviderId,
+      }),
     updateTask: store.updateTask,
     recordAsset: store.recordAsset,
     recordExportedAsset: store.recordExportedAsset,

@@ -17,7 +17,11 @@ describe('tool cards', () => {
       { text: '批量', tone: 'gray' },
       { text: '功能预留', tone: 'gray' },
     ]);
-    expect(toolCardButton(tool('image-to-video'), false)).toEqual({ text: '功能预留', title: '功能预留', disabled: true });
+    expect(toolCardButton(tool('image-to-video'), false)).toEqual({
+      text: '功能预留',
+      title: '功能预留',
+      disabled: true,
+    });
   });
 
   it('an enabled tool without an enabled default agent says so; a running one says it runs', () => {
@@ -32,7 +36,11 @@ describe('tool cards', () => {
       '未绑定 Agent:yellow',
       '运行中:green',
     ]);
-    expect(toolCardButton(tool('roi-calculator'), true)).toEqual({ text: '聚焦窗口', title: '工具窗口运行中，点击聚焦', disabled: false });
+    expect(toolCardButton(tool('roi-calculator'), true)).toEqual({
+      text: '聚焦窗口',
+      title: '工具窗口运行中，点击聚焦',
+      disabled: false,
+    });
     expect(toolCardButton(tool('roi-calculator'), false).text).toBe('打开工具');
   });
 
@@ -49,7 +57,11 @@ describe('tool cards', () => {
         { toolId: 'custom-product-image', agentId: 'agent_x', isDefault: false },
       ],
     };
-    expect(toolTags(tool('main-image'), prefs, false)[3]).toEqual({ text: '商品图 Agent', tone: 'green', title: '默认 Agent：商品图提示词 Agent' });
+    expect(toolTags(tool('main-image'), prefs, false)[3]).toEqual({
+      text: '商品图 Agent',
+      tone: 'green',
+      title: '默认 Agent：商品图提示词 Agent',
+    });
     expect(toolTags(tool('custom-product-image'), prefs, false)[3]).toEqual({
       text: '2 个 Agent',
       tone: 'green',
@@ -66,7 +78,13 @@ describe('tool cards', () => {
   ])('short name of %s is %s', (name, short) => expect(shortAgentName(name)).toBe(short));
 
   it('the running strip names the open tools', () => {
-    expect(runningStrip([])).toEqual({ title: '当前没有运行中的工具', detail: '点击工具卡片后会打开独立桌面窗口，并在这里显示运行状态。' });
-    expect(runningStrip(['ROI / 利润计算器', '营销生图'])).toEqual({ title: '当前运行 2 个工具', detail: 'ROI / 利润计算器 / 营销生图' });
+    expect(runningStrip([])).toEqual({
+      title: '当前没有运行中的工具',
+      detail: '点击工具卡片后会打开独立桌面窗口，并在这里显示运行状态。',
+    });
+    expect(runningStrip(['ROI / 利润计算器', '营销生图'])).toEqual({
+      title: '当前运行 2 个工具',
+      detail: 'ROI / 利润计算器 / 营销生图',
+    });
   });
 });

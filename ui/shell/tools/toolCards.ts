@@ -37,14 +37,22 @@ interface AgentLike {
   enabled: boolean;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 
 /** The tool's bound agents (enabled ones, in binding order) and its default agent, read from the preferences. */
-export function toolAgents(toolId: string, preferences: Pick<AppPreferences, 'agentProfiles' | 'toolAgentBindings'>): { agents: AgentLike[]; defaultAgent: AgentLike | undefined } {
+export function toolAgents(
+  toolId: string,
+  preferences: Pick<AppPreferences, 'agentProfiles' | 'toolAgentBindings'>,
+): { agents: AgentLike[]; defaultAgent: AgentLike | undefined } {
   const profiles = new Map<string, AgentLike>();
   for (const raw of preferences.agentProfiles) {
     if (isRecord(raw) && typeof raw.id === 'string') {
-      profiles.set(raw.id, { id: raw.id, name: typeof raw.name === 'string' ? raw.name : raw.id, enabled: raw.enabled !== false });
+      profiles.set(raw.id, {
+        id: raw.id,
+        name: typeof raw.name === 'string' ? raw.name : raw.id,
+        enabled: raw.enabled !== false,
+      });
     }
   }
   const bindings = preferences.toolAgentBindings.filter(
@@ -55,18 +63,26 @@ export function toolAgents(toolId: string, preferences: Pick<AppPreferences, 'ag
   const unique = bindings.filter((binding) => (seen.has(binding.agentId) ? false : (seen.add(binding.agentId), true)));
   const defaultBinding = unique.find((binding) => binding.isDefault === true) ?? unique[0];
   return {
-    agents: unique.map((binding) => profiles.get(binding.agentId)).filter((agent): agent is AgentLike => agent !== undefined && agent.enabled),
+    agents: unique
+      .map((binding) => profiles.get(binding.agentId))
+      .filter((agent): agent is AgentLike => agent !== undefined && agent.enabled),
     defaultAgent: defaultBinding ? profiles.get(defaultBinding.agentId) : undefined,
   };
 }
 
-export function toolTags(tool: ToolDefinition, preferences: Pick<AppPreferences, 'agentProfiles' | 'toolAgentBindings'>, running: boolean): ToolTag[] {
+export function toolTags(
+  tool: ToolDefinition,
+  preferences: Pick<AppPreferences, 'agentProfiles' | 'toolAgentBindings'>,
+  running: boolean,
+): ToolTag[] {
   const own = tool.category === 'video' ? (['视频工具', '长任务预留'] as const) : (OWN_TAGS[tool.id] ?? ['工具', '']);
   const tags: ToolTag[] = [
     { text: own[0], tone: 'blue' },
     { text: own[1], tone: tool.category === 'video' ? 'gray' : 'green' },
   ];
-  tags.push(tool.supportsBatch ? { text: '批量', tone: tool.enabled ? 'green' : 'gray' } : { text: '单任务', tone: 'gray' });
+  tags.push(
+    tool.supportsBatch ? { text: '批量', tone: tool.enabled ? 'green' : 'gray' } : { text: '单任务', tone: 'gray' },
+  );
   const { agents, defaultAgent } = toolAgents(tool.id, preferences);
   if (defaultAgent?.enabled) {
     const count = agents.length;
@@ -96,6 +112,7 @@ export function toolCardButton(tool: ToolDefinition, running: boolean): ToolCard
 }
 
 export function runningStrip(names: readonly string[]): { title: string; detail: string } {
-  if (names.length === 0) return { title: '当前没有运行中的工具', detail: '点击工具卡片后会打开独立桌面窗口，并在这里显示运行状态。' };
+  if (names.length === 0)
+    return { title: '当前没有运行中的工具', detail: '点击工具卡片后会打开独立桌面窗口，并在这里显示运行状态。' };
   return { title: `当前运行 ${names.length} 个工具`, detail: names.join(' / ') };
 }

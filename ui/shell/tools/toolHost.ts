@@ -1,6 +1,12 @@
 // The tools' host operations in the running application: the provider relay, the asset commands, the save
 // dialog and the file manager.
-import { downloadRemoteAssetToAppData, hasHostBridge, revealPath, saveDataUrlWithDialog, saveFileToAppData } from '../../core/bridge';
+import {
+  downloadRemoteAssetToAppData,
+  hasHostBridge,
+  revealPath,
+  saveDataUrlWithDialog,
+  saveFileToAppData,
+} from '../../core/bridge';
 import { requestProvider, uploadProviderImage, uploadProviderImageFromPath } from '../../providers/providerClient';
 import type { ImageHostPort } from '../../tools/shared/hostPort';
 import type { ToolHost } from '../../tools/shared/toolHost';

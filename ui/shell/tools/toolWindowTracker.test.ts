@@ -32,7 +32,13 @@ describe('tool window tracker', () => {
     ]);
     state = markOpen(state, 'roi-calculator', selection);
     expect(state.entries).toHaveLength(2);
-    expect(state.entries[0]).toMatchObject({ id: 'native-roi-calculator', zIndex: 13, minimized: false, maximized: true, platformId: 'amazon' });
+    expect(state.entries[0]).toMatchObject({
+      id: 'native-roi-calculator',
+      zIndex: 13,
+      minimized: false,
+      maximized: true,
+      platformId: 'amazon',
+    });
     expect(state.activeId).toBe('native-roi-calculator');
     expect(state.activeTheme).toBe('roi');
   });
@@ -110,7 +116,7 @@ describe('page-load watchdogs', () => {
     expect(fine).not.toHaveBeenCalled();
   });
 
-  it('a second start restarts the label\'s watchdog instead of adding one', () => {
+  it("a second start restarts the label's watchdog instead of adding one", () => {
     const watchdogs = createPageLoadWatchdogs();
     const fired = vi.fn();
     watchdogs.started('tool-a', fired);

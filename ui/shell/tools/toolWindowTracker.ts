@@ -40,14 +40,29 @@ function nextZ(entries: readonly ToolWindowEntry[]): number {
   return Math.max(10, ...entries.map((entry) => entry.zIndex)) + 1;
 }
 
-export function markOpen(state: ToolWindowState, toolId: string, selection: { platformId: string; providerId: string }): ToolWindowState {
+export function markOpen(
+  state: ToolWindowState,
+  toolId: string,
+  selection: { platformId: string; providerId: string },
+): ToolWindowState {
   if (!findTool(toolId)) return state;
   const id = windowIdOf(toolId);
   const zIndex = nextZ(state.entries);
   const existing = state.entries.some((entry) => entry.id === id);
   const entries = existing
     ? state.entries.map((entry) => (entry.id === id ? { ...entry, minimized: false, zIndex } : entry))
-    : [...state.entries, { id, toolId, platformId: selection.platformId, providerId: selection.providerId, minimized: false, maximized: true, zIndex }];
+    : [
+        ...state.entries,
+        {
+          id,
+          toolId,
+          platformId: selection.platformId,
+          providerId: selection.providerId,
+          minimized: false,
+          maximized: true,
+          zIndex,
+        },
+      ];
   return { entries, activeId: id, activeTheme: toolTheme(toolId) };
 }
 
@@ -90,7 +105,8 @@ export function reconcileEntries(state: ToolWindowState, openToolIds: readonly s
   const entries = stale.length === 0 ? state.entries : state.entries.filter((entry) => openSet.has(entry.toolId));
   const activeEntry = state.activeId ? entries.find((entry) => entry.id === state.activeId) : undefined;
   const activeId = activeEntry ? state.activeId : null;
-  const activeTheme = state.activeTheme && open.some((toolId) => toolTheme(toolId) === state.activeTheme) ? state.activeTheme : null;
+  const activeTheme =
+    state.activeTheme && open.some((toolId) => toolTheme(toolId) === state.activeTheme) ? state.activeTheme : null;
   const unchanged = entries === state.entries && activeId === state.activeId && activeTheme === state.activeTheme;
   return { state: unchanged ? state : { entries, activeId, activeTheme }, stale, untracked, open };
 }

@@ -2,8 +2,21 @@
 // events and reconciled with the host's list, the dock's focus action and the page-load watchdogs.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { findTool } from '../../core/toolRegistry';
-import { hasHostBridge, listOpenToolWindows, listenRuntimeEvent, openNativeToolWindow, type ToolWindowEvent, type ToolWindowPageLoadEvent } from '../../core/bridge';
-import { createErrorLogEntry, createSlowOperationLogEntry, maskSecretsAndPaths, normalizeLogEntry, type LogEntry } from '../../core/logEntries';
+import {
+  hasHostBridge,
+  listOpenToolWindows,
+  listenRuntimeEvent,
+  openNativeToolWindow,
+  type ToolWindowEvent,
+  type ToolWindowPageLoadEvent,
+} from '../../core/bridge';
+import {
+  createErrorLogEntry,
+  createSlowOperationLogEntry,
+  maskSecretsAndPaths,
+  normalizeLogEntry,
+  type LogEntry,
+} from '../../core/logEntries';
 import {
   EMPTY_TOOL_WINDOW_STATE,
   RECONCILE_INTERVAL_MS,
@@ -38,8 +51,24 @@ export interface ToolWindows {
   focusDockEntry: (windowId: string) => Promise<void>;
 }
 
-const info = (event: string, scope: string, message: string, source: string, metadata?: Record<string, unknown>, level: LogEntry['level'] = 'info'): LogEntry =>
-  normalizeLogEntry({ level, category: 'ui', event, scope, message, source, metadata, recoverable: level !== 'info' ? true : undefined });
+const info = (
+  event: string,
+  scope: string,
+  message: string,
+  source: string,
+  metadata?: Record<string, unknown>,
+  level: LogEntry['level'] = 'info',
+): LogEntry =>
+  normalizeLogEntry({
+    level,
+    category: 'ui',
+    event,
+    scope,
+    message,
+    source,
+    metadata,
+    recoverable: level !== 'info' ? true : undefined,
+  });
 
 const isToolWindowEvent = (value: unknown): value is ToolWindowEvent =>
   value !== null && typeof value === 'object' && typeof (value as { toolId?: unknown }).toolId === 'string';
@@ -61,13 +90,18 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
     setState(next);
   }, []);
 
-  const doMarkOpen = useCallback((toolId: string) => update((current) => markOpen(current, toolId, optionsRef.current.selection())), [update]);
+  const doMarkOpen = useCallback(
+    (toolId: string) => update((current) => markOpen(current, toolId, optionsRef.current.selection())),
+    [update],
+  );
 
   const doMarkClosed = useCallback(
     (toolId: string) => {
       watchdogs.cancel(windowLabelOf(toolId));
       update((current) => markClosed(current, toolId));
-      optionsRef.current.log([info('tool_window.closed', '工具窗口', '工具窗口已关闭', 'MainApp.markNativeToolWindowClosed', { toolId })]);
+      optionsRef.current.log([
+        info('tool_window.closed', '工具窗口', '工具窗口已关闭', 'MainApp.markNativeToolWindowClosed', { toolId }),
+      ]);
     },
     [update, watchdogs],
   );
@@ -81,7 +115,14 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
       update(() => outcome.state);
     } catch (error) {
       optionsRef.current.log([
-        createErrorLogEntry({ error, category: 'ui', scope: '工具窗口', event: 'tool_window.reconcile_failed', message: '同步工具窗口状态失败', source: 'MainApp.reconcileNativeToolWindows' }),
+        createErrorLogEntry({
+          error,
+          category: 'ui',
+          scope: '工具窗口',
+          event: 'tool_window.reconcile_failed',
+          message: '同步工具窗口状态失败',
+          source: 'MainApp.reconcileNativeToolWindows',
+        }),
       ]);
     }
   }, [update]);
@@ -117,14 +158,37 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
       const metadata = { toolId: load.toolId, label: load.label, loadEvent: load.event, url };
       if (load.event === 'finished') {
         watchdogs.cancel(load.label);
-        optionsRef.current.log([info('tool_window.webview_load_finished', '工具窗口加载', '工具窗口 WebView 页面加载完成', 'MainApp.toolWindowPageLoad', metadata)]);
+        optionsRef.current.log([
+          info(
+            'tool_window.webview_load_finished',
+            '工具窗口加载',
+            '工具窗口 WebView 页面加载完成',
+            'MainApp.toolWindowPageLoad',
+            metadata,
+          ),
+        ]);
       } else {
         watchdogs.started(load.label, () =>
           optionsRef.current.log([
-            info('tool_window.webview_load_timeout', '工具窗口加载', '工具窗口 WebView 页面加载超过 12 秒未完成', 'MainApp.toolWindowPageLoad', { toolId: load.toolId, label: load.label, url }, 'warning'),
+            info(
+              'tool_window.webview_load_timeout',
+              '工具窗口加载',
+              '工具窗口 WebView 页面加载超过 12 秒未完成',
+              'MainApp.toolWindowPageLoad',
+              { toolId: load.toolId, label: load.label, url },
+              'warning',
+            ),
           ]),
         );
-        optionsRef.current.log([info('tool_window.webview_load_started', '工具窗口加载', '工具窗口 WebView 页面开始加载', 'MainApp.toolWindowPageLoad', metadata)]);
+        optionsRef.current.log([
+          info(
+            'tool_window.webview_load_started',
+            '工具窗口加载',
+            '工具窗口 WebView 页面开始加载',
+            'MainApp.toolWindowPageLoad',
+            metadata,
+          ),
+        ]);
       }
     });
     void reconcile();
@@ -148,17 +212,42 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
       const { log } = optionsRef.current;
       const forced = optionsRef.current.forcedUpdate();
       if (forced) {
-        log([normalizeLogEntry({ level: 'error', category: 'app', event: 'app.force_update_blocked_tool', scope: '版本更新', message: '当前版本已停止支持，已阻止打开工具', source: 'MainApp.openTool', recoverable: true, metadata: { toolId, ...forced } })]);
+        log([
+          normalizeLogEntry({
+            level: 'error',
+            category: 'app',
+            event: 'app.force_update_blocked_tool',
+            scope: '版本更新',
+            message: '当前版本已停止支持，已阻止打开工具',
+            source: 'MainApp.openTool',
+            recoverable: true,
+            metadata: { toolId, ...forced },
+          }),
+        ]);
         optionsRef.current.onForcedUpdate();
         return;
       }
       const tool = findTool(toolId);
       if (!tool || !tool.enabled) {
-        log([info('tool.access_denied', '电商工具箱', '工具不存在或未注册', 'MainApp.openTool', { toolId, reserved: tool ? true : undefined }, 'warning')]);
+        log([
+          info(
+            'tool.access_denied',
+            '电商工具箱',
+            '工具不存在或未注册',
+            'MainApp.openTool',
+            { toolId, reserved: tool ? true : undefined },
+            'warning',
+          ),
+        ]);
         return;
       }
       const startedAt = performance.now();
-      log([info('tool_window.open_requested', '电商工具箱', '已请求打开工具窗口', 'MainApp.openTool', { toolId, toolName: tool.name })]);
+      log([
+        info('tool_window.open_requested', '电商工具箱', '已请求打开工具窗口', 'MainApp.openTool', {
+          toolId,
+          toolName: tool.name,
+        }),
+      ]);
       try {
         const flushStarted = performance.now();
         const wrote = await optionsRef.current.flushBootstrapSnapshot();
@@ -175,21 +264,54 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
           if (slow) log([slow]);
         }
       } catch (error) {
-        log([createErrorLogEntry({ error, category: 'storage', scope: '工具窗口启动', event: 'tool_window.bootstrap_snapshot_persist_failed', message: '打开工具前保存启动快照失败，将继续打开工具窗口', source: 'MainApp.openTool', metadata: { toolId } })]);
+        log([
+          createErrorLogEntry({
+            error,
+            category: 'storage',
+            scope: '工具窗口启动',
+            event: 'tool_window.bootstrap_snapshot_persist_failed',
+            message: '打开工具前保存启动快照失败，将继续打开工具窗口',
+            source: 'MainApp.openTool',
+            metadata: { toolId },
+          }),
+        ]);
       }
       let opened: boolean | undefined;
       try {
         opened = await openNativeToolWindow(tool.id, `MERX · ${tool.name}`);
       } catch (error) {
-        const entry = createErrorLogEntry({ error, category: 'ui', scope: '电商工具箱', event: 'tool_window.open_failed', message: '原生工具窗口打开失败', source: 'openNativeToolWindow', metadata: { toolId, elapsedMs: Math.round(performance.now() - startedAt) } });
+        const entry = createErrorLogEntry({
+          error,
+          category: 'ui',
+          scope: '电商工具箱',
+          event: 'tool_window.open_failed',
+          message: '原生工具窗口打开失败',
+          source: 'openNativeToolWindow',
+          metadata: { toolId, elapsedMs: Math.round(performance.now() - startedAt) },
+        });
         log([{ ...entry, detail: entry.detail ? maskSecretsAndPaths(entry.detail) : entry.detail }]);
         return;
       }
       if (opened === false) {
-        log([info('tool_window.open_failed', '电商工具箱', '原生工具窗口打开失败', 'openNativeToolWindow', { toolId, elapsedMs: Math.round(performance.now() - startedAt) }, 'error')]);
+        log([
+          info(
+            'tool_window.open_failed',
+            '电商工具箱',
+            '原生工具窗口打开失败',
+            'openNativeToolWindow',
+            { toolId, elapsedMs: Math.round(performance.now() - startedAt) },
+            'error',
+          ),
+        ]);
         return;
       }
-      log([info('tool_window.opened_or_focused', '电商工具箱', '工具窗口已打开或聚焦', 'MainApp.openTool', { toolId, toolName: tool.name, elapsedMs: Math.round(performance.now() - startedAt) })]);
+      log([
+        info('tool_window.opened_or_focused', '电商工具箱', '工具窗口已打开或聚焦', 'MainApp.openTool', {
+          toolId,
+          toolName: tool.name,
+          elapsedMs: Math.round(performance.now() - startedAt),
+        }),
+      ]);
       doMarkOpen(tool.id);
       optionsRef.current.showToolsPage();
     },
@@ -205,10 +327,28 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
         try {
           open = (await listOpenToolWindows()).some((window) => window.toolId === entry.toolId);
         } catch (error) {
-          optionsRef.current.log([createErrorLogEntry({ error, category: 'ui', scope: '工具窗口', event: 'tool_window.dock_focus_check_failed', message: '点击工具侧栏时检查原生窗口失败', source: 'MainApp.focusToolDockEntry' })]);
+          optionsRef.current.log([
+            createErrorLogEntry({
+              error,
+              category: 'ui',
+              scope: '工具窗口',
+              event: 'tool_window.dock_focus_check_failed',
+              message: '点击工具侧栏时检查原生窗口失败',
+              source: 'MainApp.focusToolDockEntry',
+            }),
+          ]);
         }
         if (!open) {
-          optionsRef.current.log([info('tool_window.dock_stale_entry_removed', '工具窗口', '工具侧栏残留项已移除', 'MainApp.focusToolDockEntry', { windowId, toolId: entry.toolId }, 'warning')]);
+          optionsRef.current.log([
+            info(
+              'tool_window.dock_stale_entry_removed',
+              '工具窗口',
+              '工具侧栏残留项已移除',
+              'MainApp.focusToolDockEntry',
+              { windowId, toolId: entry.toolId },
+              'warning',
+            ),
+          ]);
           doMarkClosed(entry.toolId);
           return;
         }

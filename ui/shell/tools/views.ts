@@ -10,8 +10,10 @@ type ViewLoader = () => Promise<ToolViewComponent>;
 const VIEW_LOADERS: Partial<Record<Exclude<ToolViewName, 'placeholder'>, ViewLoader>> = {
   RoiTool: async () => (await import('../../tools/roi-calculator/RoiTool')).RoiTool,
   MainImageTool: async () => (await import('../../tools/main-image/MainImageTool')).MainImageTool,
-  CustomProductImageTool: async () => (await import('../../tools/custom-product-image/CustomProductImageTool')).CustomProductImageTool,
-  CompetitorTemplateTool: async () => (await import('../../tools/competitor-template/CompetitorTemplateTool')).CompetitorTemplateTool,
+  CustomProductImageTool: async () =>
+    (await import('../../tools/custom-product-image/CustomProductImageTool')).CustomProductImageTool,
+  CompetitorTemplateTool: async () =>
+    (await import('../../tools/competitor-template/CompetitorTemplateTool')).CompetitorTemplateTool,
   MarketingImageTool: async () => (await import('../../tools/text-to-image/MarketingImageTool')).MarketingImageTool,
 };
 

@@ -9,7 +9,15 @@ export const WARM_UP_IDLE_TIMEOUT_MS = 3000;
 export const WARM_UP_GAP_MS = 500;
 
 export function preloadFailedEntry(toolId: string, error: unknown): LogEntry {
-  return createErrorLogEntry({ error, category: 'ui', scope: '工具箱', event: 'tool.preload_failed', message: '工具模块预加载失败，打开工具时可能变慢', source: 'MainApp.preloadToolModule', metadata: { toolId } });
+  return createErrorLogEntry({
+    error,
+    category: 'ui',
+    scope: '工具箱',
+    event: 'tool.preload_failed',
+    message: '工具模块预加载失败，打开工具时可能变慢',
+    source: 'MainApp.preloadToolModule',
+    metadata: { toolId },
+  });
 }
 
 /** Loads one tool's view when it has one; a failure is logged. */
@@ -22,7 +30,8 @@ export function preloadToolView(toolId: ToolId, log: (entries: readonly LogEntry
 }
 
 function whenIdle(run: () => void): () => void {
-  const idle = (globalThis as { requestIdleCallback?: (callback: () => void, options: { timeout: number }) => number }).requestIdleCallback;
+  const idle = (globalThis as { requestIdleCallback?: (callback: () => void, options: { timeout: number }) => number })
+    .requestIdleCallback;
   if (typeof idle === 'function') {
     const handle = idle(run, { timeout: WARM_UP_IDLE_TIMEOUT_MS });
     return () => (globalThis as { cancelIdleCallback?: (handle: number) => void }).cancelIdleCallback?.(handle);
@@ -32,7 +41,10 @@ function whenIdle(run: () => void): () => void {
 }
 
 /** Warms the views one after another: the first 900 ms from now, each at an idle moment, the next 500 ms after the previous settled. Answers the cancel function. */
-export function startWarmUp(log: (entries: readonly LogEntry[]) => void, tools: readonly ToolId[] = WARM_UP_TOOLS): () => void {
+export function startWarmUp(
+  log: (entries: readonly LogEntry[]) => void,
+  tools: readonly ToolId[] = WARM_UP_TOOLS,
+): () => void {
   let cancelled = false;
   let cancelPending: () => void = () => undefined;
   const step = (index: number, delay: number) => {

@@ -34,7 +34,10 @@ function context(): ToolRuntimeContext {
     loadGalleryAssets: () => Promise.resolve([]),
     loadTaskRecords: () => Promise.resolve([]),
     setToolAgentBinding: noop,
-    log: (entries) => logged.push(...entries.map((entry) => ({ event: entry.event ?? '', message: entry.message, metadata: entry.metadata }))),
+    log: (entries) =>
+      logged.push(
+        ...entries.map((entry) => ({ event: entry.event ?? '', message: entry.message, metadata: entry.metadata })),
+      ),
     enqueueTask: vi.fn(),
     updateTask: noop,
     recordAsset: vi.fn(),
@@ -49,7 +52,13 @@ function context(): ToolRuntimeContext {
   };
 }
 
-const reference = (id: string, name: string) => ({ id, name, mime: 'image/png', size: 100, localPath: `/workspace/references/${name}` });
+const reference = (id: string, name: string) => ({
+  id,
+  name,
+  mime: 'image/png',
+  size: 100,
+  localPath: `/workspace/references/${name}`,
+});
 
 // A restored table: a default picture one, one complete row and its finished result.
 const draft = {
@@ -64,7 +73,12 @@ const draft = {
       requirement: '',
       source: reference('ref_source', 'shirt.png'),
       template: reference('ref_template', 'model.png'),
-      result: { id: 'result_1', title: '套版结果 1', state: 'ready', sourceUrl: 'merx-asset://local/workspace/results/one.png' },
+      result: {
+        id: 'result_1',
+        title: '套版结果 1',
+        state: 'ready',
+        sourceUrl: 'merx-asset://local/workspace/results/one.png',
+      },
     },
   ],
   updatedAt: '2026-12-15T00:00:00.000Z',
@@ -89,16 +103,43 @@ afterEach(() => {
 
 describe('CompetitorTemplateTool previews', () => {
   it.each([
-    ['the result', '.result-cell img', '套版结果 1', 'competitor_template.result_preview_opened', '竞品图套版结果预览已打开'],
-    ['the row picture one', '[data-slot="source"] img', '第 1 行 · 图一素材 · shirt.png', 'competitor_template.reference_preview_opened', '竞品图套版参考图预览已打开'],
-    ['the row competitor picture', '[data-slot="template"] img', '第 1 行 · 图二竞品图 · model.png', 'competitor_template.reference_preview_opened', '竞品图套版参考图预览已打开'],
-    ['the default picture one', '.default-source img', '默认图一素材 · shirt.png', 'competitor_template.reference_preview_opened', '竞品图套版参考图预览已打开'],
-  ])('clicking %s opens the preview titled by it and logs the opening', async (_name, selector, title, event, message) => {
-    await render();
-    const picture = container.querySelector<HTMLImageElement>(selector);
-    expect(picture).not.toBeNull();
-    act(() => picture?.click());
-    expect(container.querySelector('[role="dialog"] h4')?.textContent).toBe(title);
-    expect(logged.filter((entry) => entry.event === event)).toEqual([expect.objectContaining({ message })]);
-  });
+    [
+      'the result',
+      '.result-cell img',
+      '套版结果 1',
+      'competitor_template.result_preview_opened',
+      '竞品图套版结果预览已打开',
+    ],
+    [
+      'the row picture one',
+      '[data-slot="source"] img',
+      '第 1 行 · 图一素材 · shirt.png',
+      'competitor_template.reference_preview_opened',
+      '竞品图套版参考图预览已打开',
+    ],
+    [
+      'the row competitor picture',
+      '[data-slot="template"] img',
+      '第 1 行 · 图二竞品图 · model.png',
+      'competitor_template.reference_preview_opened',
+      '竞品图套版参考图预览已打开',
+    ],
+    [
+      'the default picture one',
+      '.default-source img',
+      '默认图一素材 · shirt.png',
+      'competitor_template.reference_preview_opened',
+      '竞品图套版参考图预览已打开',
+    ],
+  ])(
+    'clicking %s opens the preview titled by it and logs the opening',
+    async (_name, selector, title, event, message) => {
+      await render();
+      const picture = container.querySelector<HTMLImageElement>(selector);
+      expect(picture).not.toBeNull();
+      act(() => picture?.click());
+      expect(container.querySelector('[role="dialog"] h4')?.textContent).toBe(title);
+      expect(logged.filter((entry) => entry.event === event)).toEqual([expect.objectContaining({ message })]);
+    },
+  );
 });

@@ -67,20 +67,35 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   const uploads = useMemo(() => new UploadShare(port, ownedRoots), [port, ownedRoots]);
 
   const routing = useToolRouting(context, TEMPLATE_PLATFORM_ID);
-  const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => TEMPLATE_PROVIDERS.includes(route.provider.id)), [routing]);
+  const imageRoute = useMemo(
+    () => listProviderRoutes(routing, 'image').find((route) => TEMPLATE_PROVIDERS.includes(route.provider.id)),
+    [routing],
+  );
   const storageReady = context.storageInfo !== undefined;
-  const resolved = useMemo(() => resolveToolAgent(TEMPLATE_TOOL_ID, agentId, context.preferences), [agentId, context.preferences]);
+  const resolved = useMemo(
+    () => resolveToolAgent(TEMPLATE_TOOL_ID, agentId, context.preferences),
+    [agentId, context.preferences],
+  );
   const agent = resolved.agent && resolved.agent.systemPrompt.trim() !== '' ? resolved.agent : null;
   const policy = useMemo(() => resolveReferencePolicy(agent), [agent]);
   const hints = useMemo(() => uploadHints(agent, policy), [agent, policy]);
   const summary = useMemo(() => agentSummary(agent), [agent]);
 
   useEffect(() => {
-    writeToolDraft(DRAFT, templateDraftDocument({ outputRatio: ratio, agentId, globalRequirement, defaultSource, rows }));
+    writeToolDraft(
+      DRAFT,
+      templateDraftDocument({ outputRatio: ratio, agentId, globalRequirement, defaultSource, rows }),
+    );
   }, [ratio, agentId, globalRequirement, defaultSource, rows]);
 
   const log = useCallback(
-    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}, source = 'CompetitorTemplateTool') =>
+    (
+      event: string,
+      message: string,
+      level: 'info' | 'warning' | 'error' = 'info',
+      metadata: Record<string, unknown> = {},
+      source = 'CompetitorTemplateTool',
+    ) =>
       context.log([
         createToolLogEntry({
           toolId: TEMPLATE_TOOL_ID,
@@ -91,7 +106,13 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
           source,
           providerId: imageRoute?.provider.id,
           platformId: TEMPLATE_PLATFORM_ID,
-          metadata: { outputRatio: ratio, model: imageRoute?.model, agentId: agent?.id, agentName: agent?.name ?? '未绑定 Agent', ...metadata },
+          metadata: {
+            outputRatio: ratio,
+            model: imageRoute?.model,
+            agentId: agent?.id,
+            agentName: agent?.name ?? '未绑定 Agent',
+            ...metadata,
+          },
         }),
       ]),
     [context, imageRoute?.provider.id, imageRoute?.model, ratio, agent],
@@ -105,15 +126,22 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   const openReferencePreview = (reference: TemplateReference, title: string) => {
     if (!reference.previewUrl) return;
     setPreview({ uri: reference.previewUrl, title });
-    log('competitor_template.reference_preview_opened', '竞品图套版参考图预览已打开', 'info', { rowId: reference.rowId, slot: reference.slot });
+    log('competitor_template.reference_preview_opened', '竞品图套版参考图预览已打开', 'info', {
+      rowId: reference.rowId,
+      slot: reference.slot,
+    });
   };
 
-  const patchRow = (rowId: string, change: (row: TemplateRow) => TemplateRow) => setRows((current) => current.map((row) => (row.id === rowId ? change(row) : row)));
-  const patchResult = (rowId: string, patch: Partial<TemplateResult>) => patchRow(rowId, (row) => ({ ...row, result: { ...row.result, ...patch } }));
+  const patchRow = (rowId: string, change: (row: TemplateRow) => TemplateRow) =>
+    setRows((current) => current.map((row) => (row.id === rowId ? change(row) : row)));
+  const patchResult = (rowId: string, patch: Partial<TemplateResult>) =>
+    patchRow(rowId, (row) => ({ ...row, result: { ...row.result, ...patch } }));
 
   const releasePreview = (reference: TemplateReference | undefined) => {
     if (!reference?.previewUrl.startsWith('blob:')) return;
-    const stillShown = [defaultSource, ...rowsRef.current.flatMap((row) => [row.source, row.template])].filter((item) => item && item.id !== reference.id && item.previewUrl === reference.previewUrl);
+    const stillShown = [defaultSource, ...rowsRef.current.flatMap((row) => [row.source, row.template])].filter(
+      (item) => item && item.id !== reference.id && item.previewUrl === reference.previewUrl,
+    );
     if (stillShown.length === 0) URL.revokeObjectURL(reference.previewUrl);
   };
 
@@ -152,7 +180,10 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
         log('competitor_template.default_source_uploaded', '默认图一素材已上传');
       } else {
         setNotice(`${slotName(target.slot)}已更新。`);
-        log('competitor_template.reference_uploaded', '竞品图套版参考图已上传', 'info', { rowId: target.rowId, slot: target.slot });
+        log('competitor_template.reference_uploaded', '竞品图套版参考图已上传', 'info', {
+          rowId: target.rowId,
+          slot: target.slot,
+        });
       }
     },
     importAssets: (assets, target) => {
@@ -184,7 +215,10 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
       return { ...row, [target.slot]: undefined };
     });
     setNotice(`${slotName(target.slot)}已移除。`);
-    log('competitor_template.reference_removed', '竞品图套版参考图已移除', 'info', { rowId: target.rowId, slot: target.slot });
+    log('competitor_template.reference_removed', '竞品图套版参考图已移除', 'info', {
+      rowId: target.rowId,
+      slot: target.slot,
+    });
   };
 
   // ---------------------------------------------------------------------------------------------------
@@ -193,7 +227,8 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   const addRow = () => {
     setRows((current) => {
       const row = emptyRow(current.length + 1);
-      if (defaultSource) row.source = { ...defaultSource, id: `template_ref_${crypto.randomUUID()}`, rowId: row.id, slot: 'source' };
+      if (defaultSource)
+        row.source = { ...defaultSource, id: `template_ref_${crypto.randomUUID()}`, rowId: row.id, slot: 'source' };
       return [...current, row];
     });
     log('competitor_template.row_added', '竞品图套版任务行已新增');
@@ -223,8 +258,19 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
       log('competitor_template.fill_all_sources_blocked', '一键填充图一素材被阻止', 'warning');
       return;
     }
-    if (!defaultSource) setDefaultSource({ ...source, id: `template_ref_${crypto.randomUUID()}`, rowId: 'default-source', slot: 'source' });
-    setRows((current) => current.map((row) => ({ ...row, source: { ...source, id: `template_ref_${crypto.randomUUID()}`, rowId: row.id, slot: 'source' } })));
+    if (!defaultSource)
+      setDefaultSource({
+        ...source,
+        id: `template_ref_${crypto.randomUUID()}`,
+        rowId: 'default-source',
+        slot: 'source',
+      });
+    setRows((current) =>
+      current.map((row) => ({
+        ...row,
+        source: { ...source, id: `template_ref_${crypto.randomUUID()}`, rowId: row.id, slot: 'source' },
+      })),
+    );
     setNotice(`已把图一素材填充到 ${rows.length} 行。`);
     log('competitor_template.fill_all_sources', '图一素材已填充到全部任务行');
   };
@@ -242,22 +288,43 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
   // ---------------------------------------------------------------------------------------------------
   // Generation
 
-  const allReferences = () => [defaultSource, ...rowsRef.current.flatMap((row) => [row.source, row.template])].filter((item): item is TemplateReference => item !== undefined);
+  const allReferences = () =>
+    [defaultSource, ...rowsRef.current.flatMap((row) => [row.source, row.template])].filter(
+      (item): item is TemplateReference => item !== undefined,
+    );
   const shareAddresses = (obtained: TemplateReference[]) => {
     const byPath = new Map(obtained.filter((item) => item.remoteUrl).map((item) => [item.localPath, item]));
     const apply = (reference: TemplateReference | undefined) => {
       const twin = reference ? byPath.get(reference.localPath) : undefined;
-      return reference && twin ? { ...reference, remoteUrl: twin.remoteUrl, remoteProvider: twin.remoteProvider, remoteExpiresAt: twin.remoteExpiresAt } : reference;
+      return reference && twin
+        ? {
+            ...reference,
+            remoteUrl: twin.remoteUrl,
+            remoteProvider: twin.remoteProvider,
+            remoteExpiresAt: twin.remoteExpiresAt,
+          }
+        : reference;
     };
     setRows((current) => current.map((row) => ({ ...row, source: apply(row.source), template: apply(row.template) })));
     setDefaultSource((current) => apply(current));
   };
 
   const generateRow = async (row: TemplateRow, position: number): Promise<void> => {
-    const blocked = !row.source ? '请先上传图一素材。' : !row.template ? '请先上传图二竞品图。' : !storageReady ? '需要桌面端本地存储就绪。' : !imageRoute ? '请在系统设置中完成图片生成配置。' : '';
+    const blocked = !row.source
+      ? '请先上传图一素材。'
+      : !row.template
+        ? '请先上传图二竞品图。'
+        : !storageReady
+          ? '需要桌面端本地存储就绪。'
+          : !imageRoute
+            ? '请在系统设置中完成图片生成配置。'
+            : '';
     if (blocked) {
       setNotice(blocked);
-      log('competitor_template.generate_blocked', '竞品图套版生成被阻止', 'warning', { rowId: row.id, disabledReason: blocked });
+      log('competitor_template.generate_blocked', '竞品图套版生成被阻止', 'warning', {
+        rowId: row.id,
+        disabledReason: blocked,
+      });
       return;
     }
     if (!agent) {
@@ -286,7 +353,9 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
     });
   };
   const generateAll = () => {
-    const ready = rows.map((row, index) => ({ row, position: index + 1 })).filter(({ row }) => isRowComplete(row) && row.result.state !== 'running');
+    const ready = rows
+      .map((row, index) => ({ row, position: index + 1 }))
+      .filter(({ row }) => isRowComplete(row) && row.result.state !== 'running');
     if (ready.length === 0) {
       setNotice('没有可生成的任务行。');
       log('competitor_template.generate_all_blocked', '批量生成被阻止，没有可生成任务行', 'warning');
@@ -308,17 +377,30 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
     resolved.agents.length === 0
       ? [{ value: DEFAULT_AGENT_SELECTION, label: '请先绑定 Agent' }]
       : [
-          { value: DEFAULT_AGENT_SELECTION, label: resolved.defaultAgent?.name ?? resolved.agents[0]?.name ?? '默认 Agent' },
-          ...resolved.agents.filter((item) => item.id !== resolved.defaultAgent?.id).map((item) => ({ value: item.id, label: item.name })),
+          {
+            value: DEFAULT_AGENT_SELECTION,
+            label: resolved.defaultAgent?.name ?? resolved.agents[0]?.name ?? '默认 Agent',
+          },
+          ...resolved.agents
+            .filter((item) => item.id !== resolved.defaultAgent?.id)
+            .map((item) => ({ value: item.id, label: item.name })),
         ];
 
   return (
     <div className="competitor-template-tool" data-testid="competitor-template-tool">
       <div className="status-strip">
-        <span className={`chip ${imageRoute ? 'ready' : 'blocked'}`}>图片 Provider：{imageRoute ? `${imageRoute.provider.name} 已就绪` : '请在系统设置配置图片模型和 API Key'}</span>
-        <span className={`chip ${storageReady ? 'ready' : 'blocked'}`}>本地存储：{storageReady ? '生成结果可写入本地画廊' : '需要桌面端本地存储'}</span>
-        <span className={`chip ${agent ? 'ready' : 'blocked'}`}>套版 Agent：{agent?.name ?? '请先在 Agent 中心绑定本工具 Agent'}</span>
-        <span className="chip">可生成行：{complete}/{rows.length} 行已具备两张图</span>
+        <span className={`chip ${imageRoute ? 'ready' : 'blocked'}`}>
+          图片 Provider：{imageRoute ? `${imageRoute.provider.name} 已就绪` : '请在系统设置配置图片模型和 API Key'}
+        </span>
+        <span className={`chip ${storageReady ? 'ready' : 'blocked'}`}>
+          本地存储：{storageReady ? '生成结果可写入本地画廊' : '需要桌面端本地存储'}
+        </span>
+        <span className={`chip ${agent ? 'ready' : 'blocked'}`}>
+          套版 Agent：{agent?.name ?? '请先在 Agent 中心绑定本工具 Agent'}
+        </span>
+        <span className="chip">
+          可生成行：{complete}/{rows.length} 行已具备两张图
+        </span>
         <span className="chip" data-testid="tool-notice">
           {running > 0 ? `${running} 行生成中` : notice || `${done}/${rows.length} 行已生成`}
         </span>
@@ -331,7 +413,15 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
             <button type="button" onClick={addRow}>
               新增一行
             </button>
-            <button type="button" data-testid="template-generate-all" title={complete > 0 ? '批量提交所有已填写完整且未在生成中的任务行' : '请至少完成一行的图一素材和图二竞品图上传'} disabled={complete === 0} onClick={generateAll}>
+            <button
+              type="button"
+              data-testid="template-generate-all"
+              title={
+                complete > 0 ? '批量提交所有已填写完整且未在生成中的任务行' : '请至少完成一行的图一素材和图二竞品图上传'
+              }
+              disabled={complete === 0}
+              onClick={generateAll}
+            >
               批量生成
             </button>
             <button type="button" title="清空全部任务行、补充要求、结果和参数" onClick={clearAll}>
@@ -349,7 +439,8 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
               title="补充要求可选，主要套版意图由所选 Agent 决定"
               value={agentId}
               onChange={(event) => {
-                const next = event.target.value === resolved.defaultAgent?.id ? DEFAULT_AGENT_SELECTION : event.target.value;
+                const next =
+                  event.target.value === resolved.defaultAgent?.id ? DEFAULT_AGENT_SELECTION : event.target.value;
                 setAgentId(next);
                 log('competitor_template.agent_changed', '竞品图套版 Agent 已切换', 'info', { nextAgentId: next });
               }}
@@ -373,7 +464,11 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
           </label>
           <label className="grow">
             批量补充要求
-            <textarea placeholder="可选：例如只替换上衣，保留图二姿态、光影和背景。" value={globalRequirement} onChange={(event) => setGlobalRequirement(event.target.value)} />
+            <textarea
+              placeholder="可选：例如只替换上衣，保留图二姿态、光影和背景。"
+              value={globalRequirement}
+              onChange={(event) => setGlobalRequirement(event.target.value)}
+            />
           </label>
           <button type="button" title="把批量补充要求填充到所有任务行" onClick={fillRequirements}>
             填充全部
@@ -381,10 +476,21 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
         </div>
         <div className="default-source">
           <strong>默认图一素材</strong>
-          {defaultSource?.previewUrl && <img className="default-source-thumb" src={defaultSource.previewUrl} alt={defaultSource.name} onClick={() => openReferencePreview(defaultSource, `默认图一素材 · ${defaultSource.name}`)} />}
+          {defaultSource?.previewUrl && (
+            <img
+              className="default-source-thumb"
+              src={defaultSource.previewUrl}
+              alt={defaultSource.name}
+              onClick={() => openReferencePreview(defaultSource, `默认图一素材 · ${defaultSource.name}`)}
+            />
+          )}
           <span>{defaultSource?.name ?? hints.sourceHint}</span>
           {defaultSource ? (
-            <button type="button" title="移除默认图一素材" onClick={() => removeReference({ rowId: 'default-source', slot: 'source' })}>
+            <button
+              type="button"
+              title="移除默认图一素材"
+              onClick={() => removeReference({ rowId: 'default-source', slot: 'source' })}
+            >
               移除
             </button>
           ) : (
@@ -401,7 +507,11 @@ export function CompetitorTemplateTool({ context }: ToolViewProps) {
           </button>
           <button
             type="button"
-            title={defaultSource || rows.some((row) => row.source) ? '把图一素材填充到全部任务行' : '请先上传默认图一素材，或在任意任务行上传图一素材'}
+            title={
+              defaultSource || rows.some((row) => row.source)
+                ? '把图一素材填充到全部任务行'
+                : '请先上传默认图一素材，或在任意任务行上传图一素材'
+            }
             onClick={fillSources}
           >
             填充图一

@@ -54,8 +54,16 @@ export interface TemplateDraft {
 type Uuid = () => string;
 const defaultUuid: Uuid = () => crypto.randomUUID();
 
-export const emptyResult = (position: number, uuid: Uuid = defaultUuid): TemplateResult => ({ id: `template_result_${uuid()}`, title: `套版结果 ${position}`, state: 'empty' });
-export const emptyRow = (position: number, uuid: Uuid = defaultUuid): TemplateRow => ({ id: `template_row_${uuid()}`, requirement: '', result: emptyResult(position, uuid) });
+export const emptyResult = (position: number, uuid: Uuid = defaultUuid): TemplateResult => ({
+  id: `template_result_${uuid()}`,
+  title: `套版结果 ${position}`,
+  state: 'empty',
+});
+export const emptyRow = (position: number, uuid: Uuid = defaultUuid): TemplateRow => ({
+  id: `template_row_${uuid()}`,
+  requirement: '',
+  result: emptyResult(position, uuid),
+});
 
 export const slotName = (slot: RowSlot): string => (slot === 'source' ? '图一素材' : '图二竞品图');
 
@@ -64,7 +72,8 @@ export const shortId = (id: string): string => (id.length > 10 ? id.slice(-8) : 
 
 export const isRowComplete = (row: TemplateRow): boolean => row.source !== undefined && row.template !== undefined;
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 const str = (value: unknown): string => (typeof value === 'string' ? value : '');
 
 function readReference(value: unknown, rowId: string, slot: RowSlot, uuid: Uuid): TemplateReference | undefined {
@@ -90,7 +99,8 @@ function readResult(value: unknown, position: number, uuid: Uuid): TemplateResul
   if (!isRecord(value) || str(value.id) === '' || str(value.title) === '') return emptyResult(position, uuid);
   const state: ResultState = value.state === 'ready' || value.state === 'failed' ? value.state : 'empty';
   const result: TemplateResult = { id: str(value.id), title: str(value.title), state };
-  for (const key of ['sourceUrl', 'remoteUrl', 'assetId', 'taskId', 'runId', 'providerTaskId', 'errorSummary'] as const) if (typeof value[key] === 'string') result[key] = value[key];
+  for (const key of ['sourceUrl', 'remoteUrl', 'assetId', 'taskId', 'runId', 'providerTaskId', 'errorSummary'] as const)
+    if (typeof value[key] === 'string') result[key] = value[key];
   return result;
 }
 
@@ -116,7 +126,8 @@ export function acceptTemplateDraft(document: unknown, uuid: Uuid = defaultUuid)
   return {
     version: 2,
     outputRatio: readRatio(document.outputRatio),
-    agentId: typeof document.agentId === 'string' && document.agentId !== '' ? document.agentId : DEFAULT_AGENT_SELECTION,
+    agentId:
+      typeof document.agentId === 'string' && document.agentId !== '' ? document.agentId : DEFAULT_AGENT_SELECTION,
     globalRequirement: str(document.globalRequirement),
     defaultSource: readReference(document.defaultSource, 'default-source', 'source', uuid),
     rows: readRows(document.rows, uuid),
@@ -140,7 +151,15 @@ export function convertV1Draft(document: unknown, uuid: Uuid = defaultUuid): Tem
     agentId: DEFAULT_AGENT_SELECTION,
     globalRequirement: requirement,
     defaultSource: source ? { ...source, rowId: 'default-source' } : undefined,
-    rows: [{ id: rowId, requirement, source, template: readReference(templateValue, rowId, 'template', uuid), result: readResult(results[0], 1, uuid) }],
+    rows: [
+      {
+        id: rowId,
+        requirement,
+        source,
+        template: readReference(templateValue, rowId, 'template', uuid),
+        result: readResult(results[0], 1, uuid),
+      },
+    ],
     updatedAt: str(document.updatedAt),
   };
 }
@@ -151,7 +170,10 @@ const stored = (reference: TemplateReference | undefined): TemplateReference | u
   return { ...rest, previewUrl: '' };
 };
 
-export function templateDraftDocument(draft: Omit<TemplateDraft, 'version' | 'updatedAt'>, now: Date = new Date()): TemplateDraft {
+export function templateDraftDocument(
+  draft: Omit<TemplateDraft, 'version' | 'updatedAt'>,
+  now: Date = new Date(),
+): TemplateDraft {
   return {
     ...draft,
     version: 2,

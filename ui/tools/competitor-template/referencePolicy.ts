@@ -49,12 +49,43 @@ export const PHONE_CASE_POLICY: ReferencePolicy = {
   preserveFromImage1: ['手机壳颜色', '手机壳材质', '外轮廓', '厚度', '边框', '纹理', '透明度', '装饰图案', '商品质感'],
   preserveFromImage2: [],
   extractFromImage1: ['手机壳主体外观', '手机壳颜色', '手机壳材质', '手机壳边框与开孔承载关系'],
-  extractFromImage2: ['摄像头数量', '摄像头排列', '镜头区域结构', '镜头圈位置', '闪光灯位置', '按键位置', '孔位关系', '机型比例'],
+  extractFromImage2: [
+    '摄像头数量',
+    '摄像头排列',
+    '镜头区域结构',
+    '镜头圈位置',
+    '闪光灯位置',
+    '按键位置',
+    '孔位关系',
+    '机型比例',
+  ],
   forbidFromImage1: ['价格条', '促销文字', 'Logo', '水印', '广告元素'],
-  forbidFromImage2: ['手机背板颜色', '机身颜色', '手机背板材质', '背景', '价格条', '促销文字', 'Logo', '水印', '广告元素'],
-  defaultRequirement: '保持图一手机壳颜色、材质、外轮廓、厚度、边框、纹理、透明度、装饰图案和商品质感不变；仅参考图二目标手机的摄像头排列、镜头区域、按键位置、开孔关系和机型比例完成适配。',
-  priorityRules: ['图一手机壳是商品主体', '图一手机壳颜色和材质优先级最高', '图二只作为目标机型结构参考', '只允许改变摄像头开孔、镜头区域、按键孔位和必要机型适配结构'],
-  negativeRules: ['不要改变图一手机壳颜色', '不要把图二手机颜色迁移到图一手机壳', '不要把图二整台手机贴到结果中', '不要复制图二价格条、促销文字或广告元素', '不要让开孔错位、漂浮、变形或透视错误'],
+  forbidFromImage2: [
+    '手机背板颜色',
+    '机身颜色',
+    '手机背板材质',
+    '背景',
+    '价格条',
+    '促销文字',
+    'Logo',
+    '水印',
+    '广告元素',
+  ],
+  defaultRequirement:
+    '保持图一手机壳颜色、材质、外轮廓、厚度、边框、纹理、透明度、装饰图案和商品质感不变；仅参考图二目标手机的摄像头排列、镜头区域、按键位置、开孔关系和机型比例完成适配。',
+  priorityRules: [
+    '图一手机壳是商品主体',
+    '图一手机壳颜色和材质优先级最高',
+    '图二只作为目标机型结构参考',
+    '只允许改变摄像头开孔、镜头区域、按键孔位和必要机型适配结构',
+  ],
+  negativeRules: [
+    '不要改变图一手机壳颜色',
+    '不要把图二手机颜色迁移到图一手机壳',
+    '不要把图二整台手机贴到结果中',
+    '不要复制图二价格条、促销文字或广告元素',
+    '不要让开孔错位、漂浮、变形或透视错误',
+  ],
 };
 
 export const APPAREL_POLICY: ReferencePolicy = {
@@ -80,7 +111,8 @@ export interface PolicyAgent {
   systemPrompt: string;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 const text = (value: unknown): string => (typeof value === 'string' ? value.trim() : '');
 const texts = (value: unknown): string[] => (Array.isArray(value) ? value.map(text).filter((item) => item !== '') : []);
 
@@ -128,7 +160,11 @@ function policyFromBlock(block: Record<string, unknown>): ReferencePolicy {
     extractFromImage2: texts(block.extractFromImage2),
     forbidFromImage1: texts(block.forbidFromImage1),
     forbidFromImage2: texts(block.forbidFromImage2),
-    defaultRequirement: text(block.defaultRequirement) || (first ? '将图一商品主体自然套入图二竞品图语境中。' : '保持图二商品主体不变，仅使用图一提供的结构或局部元素完成适配。'),
+    defaultRequirement:
+      text(block.defaultRequirement) ||
+      (first
+        ? '将图一商品主体自然套入图二竞品图语境中。'
+        : '保持图二商品主体不变，仅使用图一提供的结构或局部元素完成适配。'),
     priorityRules: texts(block.priorityRules),
     negativeRules: texts(block.negativeRules),
   };
@@ -166,8 +202,16 @@ export function uploadHints(agent: PolicyAgent | null | undefined, policy: Refer
     const template = text(block.templateHint) || text(block.image2Hint) || text(block.templateUploadHint);
     if (source && template) return { sourceHint: cut96(source), templateHint: cut96(template) };
   }
-  if (policy.id.includes('phone-case')) return { sourceHint: '上传手机壳商品图，保留颜色、材质、边框、厚度、纹理和图案。', templateHint: '上传目标手机/机型图，只参考摄像头、按键、孔位和机型比例。' };
-  if (policy.id.includes('apparel')) return { sourceHint: '上传服装商品图，保留颜色、版型、材质、纹理和图案。', templateHint: '上传人物/模特图，只参考穿着姿态、身体结构和遮挡关系。' };
+  if (policy.id.includes('phone-case'))
+    return {
+      sourceHint: '上传手机壳商品图，保留颜色、材质、边框、厚度、纹理和图案。',
+      templateHint: '上传目标手机/机型图，只参考摄像头、按键、孔位和机型比例。',
+    };
+  if (policy.id.includes('apparel'))
+    return {
+      sourceHint: '上传服装商品图，保留颜色、版型、材质、纹理和图案。',
+      templateHint: '上传人物/模特图，只参考穿着姿态、身体结构和遮挡关系。',
+    };
   return { sourceHint: '上传需要保留和生成的商品主体。', templateHint: '上传参考结构、目标载体、场景或构图的图片。' };
 }
 
@@ -178,9 +222,12 @@ const CATEGORY_NOTES: readonly [RegExp, string][] = [
   [/包|箱包|手袋|背包|bag/i, '包类主体需保留轮廓、五金、肩带、纹理、材质反光和真实比例。'],
   [/饰品|首饰|耳环|项链|戒指|jewelry|accessory/i, '饰品类主体需保留金属质感、宝石颜色、结构细节和佩戴位置的光影反射。'],
 ];
-const STRUCTURAL = /^(agent role|objective|applicable tools|input requirements|workflow|output contract|style guide|constraints|risk rules|quality checklist)\b/i;
-const RELEVANT = /手机壳|服装|衣服|鞋|包|饰品|首饰|家居|家具|商品|主体|材质|颜色|纹理|结构|比例|孔位|镜头|按键|透明|图案|边缘|光影|构图|背景|场景|替换|穿戴|摆放|迁移|套版|product|subject|material|colou?r|texture|structure|proportion|hole|lens|button|transparen|pattern|magsafe|edge|light|composition|background|scene|replac|wear|plac|migrat|templat/i;
-const SKIPPED = /输出格式|output format|^#|checklist|检查清单|步骤|step\s*\d|你是|you are|MERX|电商工具箱|api key|token|密码/i;
+const STRUCTURAL =
+  /^(agent role|objective|applicable tools|input requirements|workflow|output contract|style guide|constraints|risk rules|quality checklist)\b/i;
+const RELEVANT =
+  /手机壳|服装|衣服|鞋|包|饰品|首饰|家居|家具|商品|主体|材质|颜色|纹理|结构|比例|孔位|镜头|按键|透明|图案|边缘|光影|构图|背景|场景|替换|穿戴|摆放|迁移|套版|product|subject|material|colou?r|texture|structure|proportion|hole|lens|button|transparen|pattern|magsafe|edge|light|composition|background|scene|replac|wear|plac|migrat|templat/i;
+const SKIPPED =
+  /输出格式|output format|^#|checklist|检查清单|步骤|step\s*\d|你是|you are|MERX|电商工具箱|api key|token|密码/i;
 
 /** What the agent asks of the subject, in at most six items and 420 characters. */
 export function agentSummary(agent: PolicyAgent | null | undefined): string {
@@ -195,7 +242,10 @@ export function agentSummary(agent: PolicyAgent | null | undefined): string {
       continue;
     }
     if (inStructural) continue;
-    const line = raw.trim().replace(/^([-*•]|\d+[.)、])\s*/, '').trim();
+    const line = raw
+      .trim()
+      .replace(/^([-*•]|\d+[.)、])\s*/, '')
+      .trim();
     if (line === '' || SKIPPED.test(line) || !RELEVANT.test(line)) continue;
     if (!items.includes(line)) items.push(line);
   }
@@ -221,7 +271,8 @@ const LIST_HEADINGS: readonly [keyof ReferencePolicy, string][] = [
   ['priorityRules', '优先级'],
 ];
 
-const listLine = (heading: string, items: readonly string[]) => (items.length > 0 ? `${heading}：${items.join('；')}。` : '');
+const listLine = (heading: string, items: readonly string[]) =>
+  items.length > 0 ? `${heading}：${items.join('；')}。` : '';
 
 export function buildRowPrompt(input: RowPromptInput): string {
   const { policy } = input;
@@ -244,4 +295,5 @@ export function buildRowPrompt(input: RowPromptInput): string {
   return lines.filter((line) => line !== '').join('\n');
 }
 
-export const ROW_NEGATIVE_PROMPT = '不要竞品品牌、不要 Logo、水印、侵权文字、二维码、拼贴图、对比图、错误透视、商品变形、裁切主体、低清晰度、虚假包装文字、肢体畸形、衣物穿帮。';
+export const ROW_NEGATIVE_PROMPT =
+  '不要竞品品牌、不要 Logo、水印、侵权文字、二维码、拼贴图、对比图、错误透视、商品变形、裁切主体、低清晰度、虚假包装文字、肢体畸形、衣物穿帮。';

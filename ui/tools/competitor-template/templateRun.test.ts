@@ -21,7 +21,16 @@ afterAll(async () => {
 });
 afterEach(() => fake.clearFaults());
 
-const ref = (id: string, localPath: string, slot: 'source' | 'template', rowId: string): TemplateReference => ({ id, name: `${id}.png`, mime: 'image/png', size: 3, localPath, previewUrl: '', rowId, slot });
+const ref = (id: string, localPath: string, slot: 'source' | 'template', rowId: string): TemplateReference => ({
+  id,
+  name: `${id}.png`,
+  mime: 'image/png',
+  size: 3,
+  localPath,
+  previewUrl: '',
+  rowId,
+  slot,
+});
 
 function setup(rows: TemplateRow[]) {
   const tasks = new Map<string, TaskRecord>();
@@ -30,7 +39,17 @@ function setup(rows: TemplateRow[]) {
   const logs: LogEntry[] = [];
   const store: ToolRunStore = {
     enqueueTask: (input) => {
-      const task: TaskRecord = { id: `task_${tasks.size + 1}`, status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
+      const task: TaskRecord = {
+        id: `task_${tasks.size + 1}`,
+        status: 'queued',
+        progress: 0,
+        createdAt: '',
+        updatedAt: '',
+        outputAssetIds: [],
+        platformId: '',
+        providerId: '',
+        ...input,
+      };
       tasks.set(task.id, task);
       return task;
     },
@@ -44,23 +63,44 @@ function setup(rows: TemplateRow[]) {
     log: (entries) => logs.push(...entries),
   };
   const all = builtInProviders();
-  const providers = ['apimart', 'apimart-mirror'].map((id) => ({ ...(all.find((item) => item.id === id) as ProviderConfig), baseURL: fake.baseURL }));
-  const port = createLoopbackPort({ keys: { 'provider:apimart': 'sk-t1', 'provider:apimart-mirror': 'sk-t2' }, workspaceDir: '/ws' });
+  const providers = ['apimart', 'apimart-mirror'].map((id) => ({
+    ...(all.find((item) => item.id === id) as ProviderConfig),
+    baseURL: fake.baseURL,
+  }));
+  const port = createLoopbackPort({
+    keys: { 'provider:apimart': 'sk-t1', 'provider:apimart-mirror': 'sk-t2' },
+    workspaceDir: '/ws',
+  });
   const results = new Map<string, TemplateResult>();
   const input = (row: TemplateRow, position: number, uploads: UploadShare): RowRunInput => ({
     store,
     port,
-    routing: { providers, provider: providers[0], preferences: { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' }, providerKeyPresence: { apimart: true, 'apimart-mirror': true }, log: (entries) => logs.push(...entries) },
+    routing: {
+      providers,
+      provider: providers[0],
+      preferences: { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' },
+      providerKeyPresence: { apimart: true, 'apimart-mirror': true },
+      log: (entries) => logs.push(...entries),
+    },
     uploads,
     provider: providers[0],
     model: 'gpt-image-2',
     row,
     position,
     ratio: '3:4',
-    prompt: buildRowPrompt({ agentName: '竞品图套版 Agent', policy: GENERIC_POLICY, summary: '', requirement: row.requirement, ratio: '3:4' }),
+    prompt: buildRowPrompt({
+      agentName: '竞品图套版 Agent',
+      policy: GENERIC_POLICY,
+      summary: '',
+      requirement: row.requirement,
+      ratio: '3:4',
+    }),
     policy: GENERIC_POLICY,
     agent: { id: 'competitor-template-agent', name: '竞品图套版 Agent' },
-    allReferences: () => rows.flatMap((item) => [item.source, item.template]).filter((item): item is TemplateReference => item !== undefined),
+    allReferences: () =>
+      rows
+        .flatMap((item) => [item.source, item.template])
+        .filter((item): item is TemplateReference => item !== undefined),
     polling: { intervalMs: 5, maxDurationMs: 2_000 },
     onResult: (patch) => results.set(row.id, { ...(results.get(row.id) ?? row.result), ...patch }),
     onReferences: () => undefined,
@@ -92,7 +132,10 @@ describe('competitor template rows', () => {
     expect(created).toHaveLength(2);
     for (const request of created) expect((request.json?.image_urls as string[]).length).toBe(2);
     expect(env.assets.map((asset) => asset.title).sort()).toEqual(['竞品图套版-01', '竞品图套版-02']);
-    expect([...env.tasks.values()].map((task) => task.inputSummary).sort()).toEqual(['第 1 行 · 竞品图套版 Agent · 1 张', '第 2 行 · 竞品图套版 Agent · 1 张']);
+    expect([...env.tasks.values()].map((task) => task.inputSummary).sort()).toEqual([
+      '第 1 行 · 竞品图套版 Agent · 1 张',
+      '第 2 行 · 竞品图套版 Agent · 1 张',
+    ]);
     expect(env.results.get(rows[0].id)?.state).toBe('ready');
   });
 
@@ -109,7 +152,10 @@ describe('competitor template rows', () => {
   it('keeps a provider-reported failure on the row without moving on', async () => {
     const [row] = twoRows();
     const env = setup([row]);
-    fake.fail({ key: 'sk-t1', path: /\/tasks\// }, { status: 200, body: { data: { status: 'failed', error: { message: '参考图不清晰' } } }, times: 1 });
+    fake.fail(
+      { key: 'sk-t1', path: /\/tasks\// },
+      { status: 200, body: { data: { status: 'failed', error: { message: '参考图不清晰' } } }, times: 1 },
+    );
     const before = fake.requestsFor('sk-t2', '/images/generations').length;
     expect(await runTemplateRow(env.input(row, 1, new UploadShare(env.port, ['/ws'])))).toBe('failed');
     expect(fake.requestsFor('sk-t2', '/images/generations').length).toBe(before);

@@ -10,8 +10,23 @@ import { createProviderErrorLogEntry, runWithProviderFailover, type RoutingConte
 import type { AssetRecord } from '../../runtime/records';
 import { ProviderTaskFailure, runImageBatches, type BatchSlot } from '../shared/batchRunner';
 import type { ImageHostPort } from '../shared/hostPort';
-import { isRemoteReferenceFresh, uploadReferenceImage, type GenerationRequest, type ImagePlatform, type PollOptions } from '../shared/pipeline';
-import { TEMPLATE_LANGUAGE, TEMPLATE_PLATFORM_ID, TEMPLATE_TOOL_ID, TEMPLATE_TOOL_NAME, shortId, type TemplateReference, type TemplateResult, type TemplateRow } from './competitorModel';
+import {
+  isRemoteReferenceFresh,
+  uploadReferenceImage,
+  type GenerationRequest,
+  type ImagePlatform,
+  type PollOptions,
+} from '../shared/pipeline';
+import {
+  TEMPLATE_LANGUAGE,
+  TEMPLATE_PLATFORM_ID,
+  TEMPLATE_TOOL_ID,
+  TEMPLATE_TOOL_NAME,
+  shortId,
+  type TemplateReference,
+  type TemplateResult,
+  type TemplateRow,
+} from './competitorModel';
 import { ROW_NEGATIVE_PROMPT, type ReferencePolicy } from './referencePolicy';
 import type { ToolRunStore } from '../shared/runStore';
 
@@ -29,21 +44,42 @@ export class UploadShare {
   ) {}
 
   /** The reference with an address at the provider: its own, one borrowed from a twin, or a fresh upload. */
-  obtain(provider: ProviderConfig, reference: TemplateReference, all: readonly TemplateReference[], nowMs: number = Date.now()): Promise<TemplateReference> {
+  obtain(
+    provider: ProviderConfig,
+    reference: TemplateReference,
+    all: readonly TemplateReference[],
+    nowMs: number = Date.now(),
+  ): Promise<TemplateReference> {
     if (isRemoteReferenceFresh(reference, provider.id, nowMs)) return Promise.resolve(reference);
-    const twin = all.find((item) => item.localPath === reference.localPath && isRemoteReferenceFresh(item, provider.id, nowMs));
-    if (twin) return Promise.resolve({ ...reference, remoteUrl: twin.remoteUrl, remoteProvider: twin.remoteProvider, remoteExpiresAt: twin.remoteExpiresAt });
+    const twin = all.find(
+      (item) => item.localPath === reference.localPath && isRemoteReferenceFresh(item, provider.id, nowMs),
+    );
+    if (twin)
+      return Promise.resolve({
+        ...reference,
+        remoteUrl: twin.remoteUrl,
+        remoteProvider: twin.remoteProvider,
+        remoteExpiresAt: twin.remoteExpiresAt,
+      });
     const key = `${provider.id}\u0000${reference.localPath}`;
     let upload = this.pending.get(key);
     if (!upload) {
-      upload = uploadReferenceImage(this.port, provider, reference, { ownedRoots: this.ownedRoots, nowMs }) as Promise<TemplateReference>;
+      upload = uploadReferenceImage(this.port, provider, reference, {
+        ownedRoots: this.ownedRoots,
+        nowMs,
+      }) as Promise<TemplateReference>;
       this.pending.set(key, upload);
       upload.then(
         () => this.pending.delete(key),
         () => this.pending.delete(key),
       );
     }
-    return upload.then((uploaded) => ({ ...reference, remoteUrl: uploaded.remoteUrl, remoteProvider: uploaded.remoteProvider, remoteExpiresAt: uploaded.remoteExpiresAt }));
+    return upload.then((uploaded) => ({
+      ...reference,
+      remoteUrl: uploaded.remoteUrl,
+      remoteProvider: uploaded.remoteProvider,
+      remoteExpiresAt: uploaded.remoteExpiresAt,
+    }));
   }
 }
 
@@ -57,7 +93,14 @@ export const TEMPLATE_PROFILE = (ratio: string): ImagePlatform & { imageRatios: 
   riskTerms: [],
 });
 
-export function buildRowRequest(model: string, prompt: string, ratio: string, policy: ReferencePolicy, urls: readonly [string, string], uuid: () => string = () => crypto.randomUUID()): GenerationRequest & { promptUnit: Record<string, unknown> & { id: string; prompt: string } } {
+export function buildRowRequest(
+  model: string,
+  prompt: string,
+  ratio: string,
+  policy: ReferencePolicy,
+  urls: readonly [string, string],
+  uuid: () => string = () => crypto.randomUUID(),
+): GenerationRequest & { promptUnit: Record<string, unknown> & { id: string; prompt: string } } {
   const subjectFirst = policy.productSubject === 'image_1';
   const styleReferences = [subjectFirst ? urls[1] : urls[0]];
   return {
@@ -117,7 +160,19 @@ export interface RowRunInput {
   onNotice: (notice: string) => void;
 }
 
-const plain = (input: RowRunInput, entry: { level?: 'info' | 'warning' | 'error'; category?: string; event: string; message: string; detail?: string; taskId?: string; providerId?: string; metadata?: Record<string, unknown> }): LogEntry =>
+const plain = (
+  input: RowRunInput,
+  entry: {
+    level?: 'info' | 'warning' | 'error';
+    category?: string;
+    event: string;
+    message: string;
+    detail?: string;
+    taskId?: string;
+    providerId?: string;
+    metadata?: Record<string, unknown>;
+  },
+): LogEntry =>
   normalizeLogEntry({
     level: entry.level ?? 'info',
     category: entry.category ?? 'provider',
@@ -129,7 +184,12 @@ const plain = (input: RowRunInput, entry: { level?: 'info' | 'warning' | 'error'
     providerId: entry.providerId ?? input.provider.id,
     platformId: TEMPLATE_PLATFORM_ID,
     source: 'CompetitorTemplateTool.generateRow',
-    metadata: { toolId: TEMPLATE_TOOL_ID, toolName: TEMPLATE_TOOL_NAME, rowId: input.row.id, ...(entry.metadata ?? {}) },
+    metadata: {
+      toolId: TEMPLATE_TOOL_ID,
+      toolName: TEMPLATE_TOOL_NAME,
+      rowId: input.row.id,
+      ...(entry.metadata ?? {}),
+    },
   });
 
 interface Attempt {
@@ -156,7 +216,11 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
   const runId = `run_${crypto.randomUUID()}`;
   input.onResult({ state: 'running', taskId: task.id, runId, errorSummary: undefined, providerTaskId: undefined });
   input.onNotice(`第 ${position} 行已提交，任务 ${shortId(task.id)} 正在生成。`);
-  const policyFields = { referencePolicyId: input.policy.id, referencePolicyMode: input.policy.mode, productSubject: input.policy.productSubject };
+  const policyFields = {
+    referencePolicyId: input.policy.id,
+    referencePolicyMode: input.policy.mode,
+    productSubject: input.policy.productSubject,
+  };
   const metadata = {
     runId,
     rowId: row.id,
@@ -170,7 +234,17 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
     agentName: input.agent.name,
     managedByTool: true,
   };
-  store.updateTask(task.id, { status: 'running', progress: 8, productName: TEMPLATE_TOOL_NAME, modelName: input.model, format: 'png', aspectRatio: input.ratio, resolution: '1k', generationParams: { outputRatio: input.ratio, ...policyFields }, metadata });
+  store.updateTask(task.id, {
+    status: 'running',
+    progress: 8,
+    productName: TEMPLATE_TOOL_NAME,
+    modelName: input.model,
+    format: 'png',
+    aspectRatio: input.ratio,
+    resolution: '1k',
+    generationParams: { outputRatio: input.ratio, ...policyFields },
+    metadata,
+  });
   const createdAt = new Date().toISOString();
   store.saveToolRun({
     id: runId,
@@ -182,13 +256,32 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
     providerId: input.provider.id,
     productName: TEMPLATE_TOOL_NAME,
     inputSummary: `第 ${position} 行 · ${input.agent.name} · 1 张`,
-    inputPayload: { rowId: row.id, sourceName: source.name, templateName: template.name, image1Role: input.policy.image1Role, image2Role: input.policy.image2Role, referenceOrder: metadata.referenceOrder, ...policyFields, outputRatio: input.ratio, requirementLength: row.requirement.length, agentId: input.agent.id, agentName: input.agent.name },
+    inputPayload: {
+      rowId: row.id,
+      sourceName: source.name,
+      templateName: template.name,
+      image1Role: input.policy.image1Role,
+      image2Role: input.policy.image2Role,
+      referenceOrder: metadata.referenceOrder,
+      ...policyFields,
+      outputRatio: input.ratio,
+      requirementLength: row.requirement.length,
+      agentId: input.agent.id,
+      agentName: input.agent.name,
+    },
     assetIds: [],
     status: 'running',
     createdAt,
     updatedAt: createdAt,
   });
-  store.log([plain(input, { category: 'task', event: 'competitor_template.generate_started', message: '竞品图套版任务已开始', taskId: task.id })]);
+  store.log([
+    plain(input, {
+      category: 'task',
+      event: 'competitor_template.generate_started',
+      message: '竞品图套版任务已开始',
+      taskId: task.id,
+    }),
+  ]);
 
   try {
     const attempt = await runWithProviderFailover<Attempt>(
@@ -196,9 +289,19 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
       'image',
       async ({ route }) => {
         const provider = route.provider;
-        const [one, two] = await Promise.all([input.uploads.obtain(provider, source, input.allReferences()), input.uploads.obtain(provider, template, input.allReferences())]);
+        const [one, two] = await Promise.all([
+          input.uploads.obtain(provider, source, input.allReferences()),
+          input.uploads.obtain(provider, template, input.allReferences()),
+        ]);
         input.onReferences([one, two]);
-        store.log([plain(input, { event: 'competitor_template.references_uploaded', message: '竞品图套版参考图远程 URL 已准备完成', taskId: task.id, providerId: provider.id })]);
+        store.log([
+          plain(input, {
+            event: 'competitor_template.references_uploaded',
+            message: '竞品图套版参考图远程 URL 已准备完成',
+            taskId: task.id,
+            providerId: provider.id,
+          }),
+        ]);
         if (!one.remoteUrl || !two.remoteUrl) throw new Error(INCOMPLETE_UPLOAD);
         store.updateTask(task.id, { progress: 18, providerId: provider.id, modelName: route.model });
         const urls: [string, string] = [one.remoteUrl, two.remoteUrl];
@@ -213,7 +316,21 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
           buildRequest: () => buildRowRequest(route.model, input.prompt, input.ratio, input.policy, urls),
           buildAssetTitle: () => `竞品图套版-${String(position).padStart(2, '0')}`,
           buildAssetPrompt: () => input.prompt,
-          buildAssetMetadata: () => ({ runId, rowId: row.id, outputRatio: input.ratio, sourceName: source.name, templateName: template.name, referenceRemoteUrls: urls, sourceRole: '图一素材', templateRole: '图二竞品图', referenceOrder: metadata.referenceOrder, ...policyFields, requirement: row.requirement, agentId: input.agent.id, agentName: input.agent.name }),
+          buildAssetMetadata: () => ({
+            runId,
+            rowId: row.id,
+            outputRatio: input.ratio,
+            sourceName: source.name,
+            templateName: template.name,
+            referenceRemoteUrls: urls,
+            sourceRole: '图一素材',
+            templateRole: '图二竞品图',
+            referenceOrder: metadata.referenceOrder,
+            ...policyFields,
+            requirement: row.requirement,
+            agentId: input.agent.id,
+            agentName: input.agent.name,
+          }),
           taskId: task.id,
           toolId: TEMPLATE_TOOL_ID,
           toolName: TEMPLATE_TOOL_NAME,
@@ -223,19 +340,58 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
           onBatchSubmitted: ({ taskId }) => {
             input.onResult({ providerTaskId: taskId });
             store.updateTask(task.id, { progress: 42 });
-            store.log([plain(input, { event: 'competitor_template.provider_task_submitted', message: '竞品图套版 Provider 任务已提交', taskId: task.id, providerId: provider.id, metadata: { providerTaskId: taskId } })]);
+            store.log([
+              plain(input, {
+                event: 'competitor_template.provider_task_submitted',
+                message: '竞品图套版 Provider 任务已提交',
+                taskId: task.id,
+                providerId: provider.id,
+                metadata: { providerTaskId: taskId },
+              }),
+            ]);
           },
-          onBatchFailed: (failure) => store.log([plain(input, { level: 'warning', event: 'competitor_template.provider_batch_failed', message: '竞品图套版 Provider 批次失败', detail: failure.message, taskId: task.id, providerId: provider.id })]),
+          onBatchFailed: (failure) =>
+            store.log([
+              plain(input, {
+                level: 'warning',
+                event: 'competitor_template.provider_batch_failed',
+                message: '竞品图套版 Provider 批次失败',
+                detail: failure.message,
+                taskId: task.id,
+                providerId: provider.id,
+              }),
+            ]),
           onSlotFailed: (failure) => {
             if (failure.reason === 'provider_failed') return;
             const save = failure.reason === 'asset_save_failed';
-            store.log([plain(input, { level: 'warning', category: save ? 'storage' : 'provider', event: 'competitor_template.provider_slot_failed', message: save ? '竞品图套版结果本地保存失败' : '竞品图套版 Provider 单张结果缺失', detail: failure.errorSummary, taskId: task.id, providerId: provider.id })]);
+            store.log([
+              plain(input, {
+                level: 'warning',
+                category: save ? 'storage' : 'provider',
+                event: 'competitor_template.provider_slot_failed',
+                message: save ? '竞品图套版结果本地保存失败' : '竞品图套版 Provider 单张结果缺失',
+                detail: failure.errorSummary,
+                taskId: task.id,
+                providerId: provider.id,
+              }),
+            ]);
           },
         });
         const result = outcome.results[0];
-        if (result?.status === 'succeeded' && result.asset) return { provider, model: route.model, succeeded: { asset: result.asset, remoteUrl: result.remoteUrl, providerTaskId: result.providerTaskId } };
+        if (result?.status === 'succeeded' && result.asset)
+          return {
+            provider,
+            model: route.model,
+            succeeded: { asset: result.asset, remoteUrl: result.remoteUrl, providerTaskId: result.providerTaskId },
+          };
         // The provider's own verdict on this row stays the row's result; other errors may move on.
-        if (outcome.firstError instanceof ProviderTaskFailure || outcome.firstError === undefined) return { provider, model: route.model, failure: result?.errorSummary || '图片生成失败。', providerTaskId: result?.providerTaskId };
+        if (outcome.firstError instanceof ProviderTaskFailure || outcome.firstError === undefined)
+          return {
+            provider,
+            model: route.model,
+            failure: result?.errorSummary || '图片生成失败。',
+            providerTaskId: result?.providerTaskId,
+          };
         if (outcome.firstError instanceof Error) throw outcome.firstError;
         throw new Error(result?.errorSummary || '图片生成失败。');
       },
@@ -250,20 +406,60 @@ export async function runTemplateRow(input: RowRunInput): Promise<'succeeded' | 
         metadata: { runId, rowId: row.id },
       },
     );
-    if (!attempt.succeeded) throw Object.assign(new Error(attempt.failure), { providerTaskId: attempt.providerTaskId, reported: true });
+    if (!attempt.succeeded)
+      throw Object.assign(new Error(attempt.failure), { providerTaskId: attempt.providerTaskId, reported: true });
     const recorded = store.recordAsset({ asset: attempt.succeeded.asset });
-    input.onResult({ state: 'ready', sourceUrl: recorded.uri, remoteUrl: attempt.succeeded.remoteUrl, assetId: recorded.id, providerTaskId: attempt.succeeded.providerTaskId, errorSummary: undefined });
-    store.updateTask(task.id, { status: 'succeeded', progress: 100, outputAssetIds: [recorded.id], providerTaskIds: attempt.succeeded.providerTaskId ? [attempt.succeeded.providerTaskId] : [], providerId: attempt.provider.id, modelName: attempt.model });
+    input.onResult({
+      state: 'ready',
+      sourceUrl: recorded.uri,
+      remoteUrl: attempt.succeeded.remoteUrl,
+      assetId: recorded.id,
+      providerTaskId: attempt.succeeded.providerTaskId,
+      errorSummary: undefined,
+    });
+    store.updateTask(task.id, {
+      status: 'succeeded',
+      progress: 100,
+      outputAssetIds: [recorded.id],
+      providerTaskIds: attempt.succeeded.providerTaskId ? [attempt.succeeded.providerTaskId] : [],
+      providerId: attempt.provider.id,
+      modelName: attempt.model,
+    });
     store.updateToolRun(runId, { status: 'succeeded', assetIds: [recorded.id], updatedAt: new Date().toISOString() });
-    store.log([plain(input, { category: 'task', event: 'competitor_template.generate_finished', message: '竞品图套版完成 1/1 张。', taskId: task.id, providerId: attempt.provider.id })]);
+    store.log([
+      plain(input, {
+        category: 'task',
+        event: 'competitor_template.generate_finished',
+        message: '竞品图套版完成 1/1 张。',
+        taskId: task.id,
+        providerId: attempt.provider.id,
+      }),
+    ]);
     input.onNotice(`第 ${position} 行已生成，结果已写入画廊和任务记录。`);
     return 'succeeded';
   } catch (error) {
-    const message = (error instanceof Error && error.message) || normalizeAppError(error, { fallbackMessage: ROW_FAILED_FALLBACK }).detail || ROW_FAILED_FALLBACK;
+    const message =
+      (error instanceof Error && error.message) ||
+      normalizeAppError(error, { fallbackMessage: ROW_FAILED_FALLBACK }).detail ||
+      ROW_FAILED_FALLBACK;
     input.onResult({ state: 'failed', errorSummary: message });
     store.updateTask(task.id, { status: 'failed', progress: 100, errorSummary: message });
     store.updateToolRun(runId, { status: 'failed', errorSummary: message, updatedAt: new Date().toISOString() });
-    store.log([createProviderErrorLogEntry({ toolId: TEMPLATE_TOOL_ID, toolName: TEMPLATE_TOOL_NAME, event: 'competitor_template.generate_failed', message: '竞品图套版生成失败', fallbackMessage: ROW_FAILED_FALLBACK, error, taskId: task.id, providerId: input.provider.id, platformId: TEMPLATE_PLATFORM_ID, source: 'CompetitorTemplateTool.generateRow', metadata: { runId, rowId: row.id } })]);
+    store.log([
+      createProviderErrorLogEntry({
+        toolId: TEMPLATE_TOOL_ID,
+        toolName: TEMPLATE_TOOL_NAME,
+        event: 'competitor_template.generate_failed',
+        message: '竞品图套版生成失败',
+        fallbackMessage: ROW_FAILED_FALLBACK,
+        error,
+        taskId: task.id,
+        providerId: input.provider.id,
+        platformId: TEMPLATE_PLATFORM_ID,
+        source: 'CompetitorTemplateTool.generateRow',
+        metadata: { runId, rowId: row.id },
+      }),
+    ]);
     input.onNotice(message);
     return 'failed';
   }

@@ -12,7 +12,10 @@ import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { CustomProductImageTool } from './CustomProductImageTool';
 
 const optimize = vi.hoisted(() => vi.fn<() => Promise<string>>());
-vi.mock('../../providers/providerClient', async (original) => ({ ...(await original<object>()), optimizeCustomizationRequirement: optimize }));
+vi.mock('../../providers/providerClient', async (original) => ({
+  ...(await original<object>()),
+  optimizeCustomizationRequirement: optimize,
+}));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -38,7 +41,10 @@ function context(): ToolRuntimeContext {
     loadGalleryAssets: () => Promise.resolve([]),
     loadTaskRecords: () => Promise.resolve([]),
     setToolAgentBinding: noop,
-    log: (entries) => logged.push(...entries.map((entry) => ({ event: entry.event ?? '', message: entry.message, category: entry.category }))),
+    log: (entries) =>
+      logged.push(
+        ...entries.map((entry) => ({ event: entry.event ?? '', message: entry.message, category: entry.category })),
+      ),
     enqueueTask: vi.fn(),
     updateTask: noop,
     recordAsset: vi.fn(),
@@ -51,7 +57,12 @@ function context(): ToolRuntimeContext {
     deleteRoiHistory: noop,
     host: testToolHost({
       saveBinaryAsset: (bytes: Uint8Array, contentType: string, target: { subdir: string; defaultFilename: string }) =>
-        Promise.resolve({ filePath: `/workspace/${target.subdir}/${target.defaultFilename}`, bytes: bytes.length, contentType, uri: `merx-asset://local/workspace/${target.subdir}/${target.defaultFilename}` }),
+        Promise.resolve({
+          filePath: `/workspace/${target.subdir}/${target.defaultFilename}`,
+          bytes: bytes.length,
+          contentType,
+          uri: `merx-asset://local/workspace/${target.subdir}/${target.defaultFilename}`,
+        }),
     }),
   };
 }
@@ -78,7 +89,9 @@ async function drop(target: HTMLElement, files: File[]) {
 }
 
 async function showBasicFlow() {
-  const tab = Array.from(container.querySelectorAll('.tabs button')).find((button) => button.textContent === '基础品定制') as HTMLButtonElement;
+  const tab = Array.from(container.querySelectorAll('.tabs button')).find(
+    (button) => button.textContent === '基础品定制',
+  ) as HTMLButtonElement;
   await act(() => Promise.resolve(tab.click()));
 }
 
@@ -105,8 +118,15 @@ describe('CustomProductImageTool reference drops', () => {
     expect(event.defaultPrevented).toBe(true);
     expect(notice()).toBe(message);
     expect(field(kind).querySelector('img')?.getAttribute('alt')).toBe('cup.png');
-    expect(logged).toContainEqual(expect.objectContaining({ event: 'custom_product_image.reference_uploaded', message: '定制类产品生图参考图已更新' }));
-    const draft = JSON.parse(localStorage.getItem(Object.keys(localStorage).find((key) => key.includes('custom-product-image')) ?? '') ?? '{}') as { references?: { kind: string; name: string }[] };
+    expect(logged).toContainEqual(
+      expect.objectContaining({
+        event: 'custom_product_image.reference_uploaded',
+        message: '定制类产品生图参考图已更新',
+      }),
+    );
+    const draft = JSON.parse(
+      localStorage.getItem(Object.keys(localStorage).find((key) => key.includes('custom-product-image')) ?? '') ?? '{}',
+    ) as { references?: { kind: string; name: string }[] };
     expect(draft.references).toEqual([expect.objectContaining({ kind, name: 'cup.png' })]);
   });
 
@@ -115,7 +135,12 @@ describe('CustomProductImageTool reference drops', () => {
     await drop(field('print-product'), [new File([new Uint8Array(TINY_PNG)], 'sticker.png', { type: 'image/png' })]);
     act(() => (field('print-product').querySelector('img') as HTMLImageElement).click());
     expect(container.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('sticker.png');
-    expect(logged).toContainEqual(expect.objectContaining({ event: 'custom_product_image.reference_preview_opened', message: '定制类产品生图参考图预览已打开' }));
+    expect(logged).toContainEqual(
+      expect.objectContaining({
+        event: 'custom_product_image.reference_preview_opened',
+        message: '定制类产品生图参考图预览已打开',
+      }),
+    );
   });
 
   it('a drop without a picture is refused and leaves the field empty', async () => {
@@ -126,7 +151,12 @@ describe('CustomProductImageTool reference drops', () => {
     // An empty field names what it takes once: the print flow's title already says "上传".
     expect(field('print-product').textContent).toContain('上传产品图片');
     expect(field('print-product').textContent).not.toContain('上传上传');
-    expect(logged).toContainEqual(expect.objectContaining({ event: 'custom_product_image.reference_upload_skipped', message: '上传文件中没有可用图片' }));
+    expect(logged).toContainEqual(
+      expect.objectContaining({
+        event: 'custom_product_image.reference_upload_skipped',
+        message: '上传文件中没有可用图片',
+      }),
+    );
   });
 
   it('a dragged picture over a field is accepted as a drop target', async () => {
@@ -140,21 +170,38 @@ describe('CustomProductImageTool reference drops', () => {
 });
 
 describe('CustomProductImageTool basic flow events', () => {
-  const view = (n: number, title: string, ready: boolean) => ({ id: `basic-view-${n}-slot_${n}`, title, state: ready ? 'ready' : 'empty', ...(ready ? { sourceUrl: `merx-asset://local/ws/${n}.png` } : {}) });
+  const view = (n: number, title: string, ready: boolean) => ({
+    id: `basic-view-${n}-slot_${n}`,
+    title,
+    state: ready ? 'ready' : 'empty',
+    ...(ready ? { sourceUrl: `merx-asset://local/ws/${n}.png` } : {}),
+  });
   const seed = () =>
     localStorage.setItem(
       toolDraftKey(toolDraftConfigs['custom-product-image']),
-      JSON.stringify({ version: 1, mode: 'basic', references: [], basicProductName: '保温杯', customizationType: 'logo', requirement: '杯身正面居中', basicResults: [view(1, '正面定制效果', true), view(2, '侧面定制效果', true), view(3, '背面定制效果', false)], updatedAt: '' }),
+      JSON.stringify({
+        version: 1,
+        mode: 'basic',
+        references: [],
+        basicProductName: '保温杯',
+        customizationType: 'logo',
+        requirement: '杯身正面居中',
+        basicResults: [view(1, '正面定制效果', true), view(2, '侧面定制效果', true), view(3, '背面定制效果', false)],
+        updatedAt: '',
+      }),
     );
   const views = () => Array.from(container.querySelectorAll<HTMLElement>('[data-testid="custom-slot"]'));
-  const button = (label: string) => Array.from(container.querySelectorAll('button')).find((item) => item.textContent === label) as HTMLButtonElement;
+  const button = (label: string) =>
+    Array.from(container.querySelectorAll('button')).find((item) => item.textContent === label) as HTMLButtonElement;
 
   it.each(['Enter', ' '])('the key %j selects a ready view and logs the choice', async (key) => {
     seed();
     await render();
     act(() => void views()[1].dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
     expect(views()[1].className).toContain('selected');
-    expect(logged).toContainEqual(expect.objectContaining({ event: 'custom_product_image.result_selected', message: '基础品定制结果已选择' }));
+    expect(logged).toContainEqual(
+      expect.objectContaining({ event: 'custom_product_image.result_selected', message: '基础品定制结果已选择' }),
+    );
   });
 
   it('a view that is not ready ignores the key', async () => {
@@ -166,8 +213,18 @@ describe('CustomProductImageTool basic flow events', () => {
   });
 
   it.each([
-    ['a changed answer', '杯身正面居中，约占 35%，UV 打印。', 'AI 已优化定制要求，内容已更新。', '基础品定制要求优化完成，内容已更新'],
-    ['the same answer', '杯身正面居中', 'AI 已检查定制要求，返回内容与当前要求一致。', '基础品定制要求优化完成，内容无变化'],
+    [
+      'a changed answer',
+      '杯身正面居中，约占 35%，UV 打印。',
+      'AI 已优化定制要求，内容已更新。',
+      '基础品定制要求优化完成，内容已更新',
+    ],
+    [
+      'the same answer',
+      '杯身正面居中',
+      'AI 已检查定制要求，返回内容与当前要求一致。',
+      '基础品定制要求优化完成，内容无变化',
+    ],
   ])('optimising with %s logs a provider entry', async (_name, answer, notice, message) => {
     seed();
     optimize.mockResolvedValueOnce(answer);
@@ -177,6 +234,10 @@ describe('CustomProductImageTool basic flow events', () => {
       await Promise.resolve();
     });
     expect(container.querySelector('[data-testid="tool-notice"]')?.textContent).toBe(notice);
-    expect(logged).toContainEqual({ event: 'custom_product_image.requirement_optimized', message, category: 'provider' });
+    expect(logged).toContainEqual({
+      event: 'custom_product_image.requirement_optimized',
+      message,
+      category: 'provider',
+    });
   });
 });

@@ -13,17 +13,61 @@ const ACCEPTED_TYPES = 'image/jpeg,image/png,image/webp,image/gif';
 
 export function CustomProductImageTool({ context }: ToolViewProps) {
   const {
-    fileInput, mode, setMode, printName, setPrintName, printPreview, printHighRes, printBackground, printPeople,
-    basicName, setBasicName, customizationType, setCustomizationType, requirement, setRequirement, beforeOptimize,
-    setBeforeOptimize, patternExtraction, basicResults, selectedId, setSelectedId, background, people, agentId,
-    setAgentId, notice, setNotice, optimizing, busySteps, preview, setPreview, imageRoute, textRoute, resolved, agent,
-    storageReady, log, referenceOf, setReference, intake, runPrintPreview, runPrint4k, runPrintExtend,
-    runPatternExtract, runBasic, runBasicExtend, optimize, clearPrint, clearBasic,
+    fileInput,
+    mode,
+    setMode,
+    printName,
+    setPrintName,
+    printPreview,
+    printHighRes,
+    printBackground,
+    printPeople,
+    basicName,
+    setBasicName,
+    customizationType,
+    setCustomizationType,
+    requirement,
+    setRequirement,
+    beforeOptimize,
+    setBeforeOptimize,
+    patternExtraction,
+    basicResults,
+    selectedId,
+    setSelectedId,
+    background,
+    people,
+    agentId,
+    setAgentId,
+    notice,
+    setNotice,
+    optimizing,
+    busySteps,
+    preview,
+    setPreview,
+    imageRoute,
+    textRoute,
+    resolved,
+    agent,
+    storageReady,
+    log,
+    referenceOf,
+    setReference,
+    intake,
+    runPrintPreview,
+    runPrint4k,
+    runPrintExtend,
+    runPatternExtract,
+    runBasic,
+    runBasicExtend,
+    optimize,
+    clearPrint,
+    clearBasic,
   } = useCustomProduct(context);
 
   const ready = imageRoute !== undefined;
   const agentOk = agent !== null && (agent.name.includes('定制') || agent.name.toLowerCase().includes('custom'));
-  const stepLabel = (key: string, slot: CustomSlot | undefined, verb: string) => (busySteps.has(key) ? '生成中' : slot?.state === 'ready' ? '重新生成' : verb);
+  const stepLabel = (key: string, slot: CustomSlot | undefined, verb: string) =>
+    busySteps.has(key) ? '生成中' : slot?.state === 'ready' ? '重新生成' : verb;
 
   const slotView = (slot: CustomSlot, emptyText: string, selectable = false) => (
     <div
@@ -55,7 +99,9 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
     >
       <strong>{slot.title}</strong>
       {slot.state === 'running' && (
-        <span title={slot.providerTaskId ? `API 任务 ID：${slot.providerTaskId}` : undefined}>生成中 {slot.providerTaskId ? `task ${slot.providerTaskId}` : ''}</span>
+        <span title={slot.providerTaskId ? `API 任务 ID：${slot.providerTaskId}` : undefined}>
+          生成中 {slot.providerTaskId ? `task ${slot.providerTaskId}` : ''}
+        </span>
       )}
       {slot.state === 'ready' && slot.sourceUrl && (
         <img
@@ -68,11 +114,7 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
           }}
         />
       )}
-      {slot.state === 'failed' && (
-        <span className="slot-error">
-          生成失败 {slot.errorSummary ?? ''}
-        </span>
-      )}
+      {slot.state === 'failed' && <span className="slot-error">生成失败 {slot.errorSummary ?? ''}</span>}
       {slot.state === 'empty' && <span className="muted">{emptyText}</span>}
     </div>
   );
@@ -149,9 +191,15 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
         ))}
       </div>
       <div className="status-strip">
-        <span className={`chip ${agentOk ? 'ready' : 'warning'}`}>专用 Agent：{agent ? `当前绑定：${agent.name}` : '请在系统设置绑定 定制品生图 Agent'}</span>
-        <span className={`chip ${ready ? 'ready' : 'blocked'}`}>系统配置：{ready ? '图片生成配置已就绪' : '请在系统设置中完成图片模型和 API Key 配置'}</span>
-        <span className={`chip ${storageReady ? 'ready' : 'blocked'}`}>本地存储：{storageReady ? '已就绪' : '需要桌面端本地存储'}</span>
+        <span className={`chip ${agentOk ? 'ready' : 'warning'}`}>
+          专用 Agent：{agent ? `当前绑定：${agent.name}` : '请在系统设置绑定 定制品生图 Agent'}
+        </span>
+        <span className={`chip ${ready ? 'ready' : 'blocked'}`}>
+          系统配置：{ready ? '图片生成配置已就绪' : '请在系统设置中完成图片模型和 API Key 配置'}
+        </span>
+        <span className={`chip ${storageReady ? 'ready' : 'blocked'}`}>
+          本地存储：{storageReady ? '已就绪' : '需要桌面端本地存储'}
+        </span>
         <label>
           Agent
           <select
@@ -199,9 +247,25 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
             {referenceField('print-product', '上传产品图片', '必选。AI 会提取图中产品主体并保持细节不变。')}
             <label>
               产品名称
-              <input data-testid="print-name" placeholder="例如：亚克力立牌 / 定制贴纸 / 包装盒" value={printName} onChange={(event) => setPrintName(event.target.value)} />
+              <input
+                data-testid="print-name"
+                placeholder="例如：亚克力立牌 / 定制贴纸 / 包装盒"
+                value={printName}
+                onChange={(event) => setPrintName(event.target.value)}
+              />
             </label>
-            <button type="button" className="primary" data-testid="print-preview-run" title={referenceOf('print-product') && printName.trim() && ready ? '生成白底正视图预览' : '请上传图片、填写产品名称并完成系统配置'} disabled={busySteps.has('print_preview')} onClick={() => void runPrintPreview()}>
+            <button
+              type="button"
+              className="primary"
+              data-testid="print-preview-run"
+              title={
+                referenceOf('print-product') && printName.trim() && ready
+                  ? '生成白底正视图预览'
+                  : '请上传图片、填写产品名称并完成系统配置'
+              }
+              disabled={busySteps.has('print_preview')}
+              onClick={() => void runPrintPreview()}
+            >
               {stepLabel('print_preview', printPreview, '生成白底预览')}
             </button>
           </section>
@@ -215,13 +279,29 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
               {printPeople.map((slot) => slotView(slot, '等待生成'))}
             </div>
             <div className="actions">
-              <button type="button" data-testid="print-4k-run" title={printPreview.state === 'ready' ? '生成4K 高清图' : '先生成白底预览图'} disabled={busySteps.has('print_4k') || printPreview.state !== 'ready'} onClick={() => void runPrint4k()}>
+              <button
+                type="button"
+                data-testid="print-4k-run"
+                title={printPreview.state === 'ready' ? '生成4K 高清图' : '先生成白底预览图'}
+                disabled={busySteps.has('print_4k') || printPreview.state !== 'ready'}
+                onClick={() => void runPrint4k()}
+              >
                 {stepLabel('print_4k', printHighRes, '4K 高清图')}
               </button>
-              <button type="button" disabled={busySteps.has('print_background_extend')} title={printPreview.state === 'ready' ? '生成带背景图' : '请先生成白底预览或 4K 高清图'} onClick={() => void runPrintExtend(false)}>
+              <button
+                type="button"
+                disabled={busySteps.has('print_background_extend')}
+                title={printPreview.state === 'ready' ? '生成带背景图' : '请先生成白底预览或 4K 高清图'}
+                onClick={() => void runPrintExtend(false)}
+              >
                 {stepLabel('print_background_extend', printBackground[0], '带背景图')}
               </button>
-              <button type="button" disabled={busySteps.has('print_people_scene_extend')} title={printPreview.state === 'ready' ? '生成人物使用图' : '请先生成白底预览或 4K 高清图'} onClick={() => void runPrintExtend(true)}>
+              <button
+                type="button"
+                disabled={busySteps.has('print_people_scene_extend')}
+                title={printPreview.state === 'ready' ? '生成人物使用图' : '请先生成白底预览或 4K 高清图'}
+                onClick={() => void runPrintExtend(true)}
+              >
                 {stepLabel('print_people_scene_extend', printPeople[0], '人物使用图')}
               </button>
             </div>
@@ -243,7 +323,12 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
             </div>
             <label>
               产品名称
-              <input data-testid="basic-name" placeholder="例如：帆布袋 / 保温杯 / 手机壳" value={basicName} onChange={(event) => setBasicName(event.target.value)} />
+              <input
+                data-testid="basic-name"
+                placeholder="例如：帆布袋 / 保温杯 / 手机壳"
+                value={basicName}
+                onChange={(event) => setBasicName(event.target.value)}
+              />
             </label>
             <div className="segmented">
               {CUSTOMIZATION_TYPES.map((item) => (
@@ -254,7 +339,9 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
                   title={item.id === 'patternExtract' ? '从参考成品图中先提取表面图案，再合成到商品主体' : undefined}
                   onClick={() => {
                     setCustomizationType(item.id);
-                    log('custom_product_image.customization_type_selected', '基础品定制类型已切换', 'info', { customizationType: item.id });
+                    log('custom_product_image.customization_type_selected', '基础品定制类型已切换', 'info', {
+                      customizationType: item.id,
+                    });
                   }}
                 >
                   {item.label}
@@ -266,7 +353,16 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
                 <strong>图案提取预览</strong>
                 <span className="muted">先从参考成品图中提取表面花纹，再用于目标商品主体。</span>
                 {slotView(patternExtraction, '等待提取')}
-                <button type="button" disabled={busySteps.has('pattern_extract')} title={referenceOf('pattern') && basicName.trim() && ready ? '提取图案' : '请上传参考成品图、填写产品名称并完成系统配置'} onClick={() => void runPatternExtract()}>
+                <button
+                  type="button"
+                  disabled={busySteps.has('pattern_extract')}
+                  title={
+                    referenceOf('pattern') && basicName.trim() && ready
+                      ? '提取图案'
+                      : '请上传参考成品图、填写产品名称并完成系统配置'
+                  }
+                  onClick={() => void runPatternExtract()}
+                >
                   {stepLabel('pattern_extract', patternExtraction, '提取图案')}
                 </button>
               </div>
@@ -294,7 +390,18 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
               </div>
             )}
             <div className="actions">
-              <button type="button" disabled={optimizing} title={beforeOptimize !== null ? '恢复 AI 优化前的文本' : textRoute ? '调用文字模型优化定制要求' : '请在系统设置中完成文字模型和 API Key 配置'} onClick={() => void optimize()}>
+              <button
+                type="button"
+                disabled={optimizing}
+                title={
+                  beforeOptimize !== null
+                    ? '恢复 AI 优化前的文本'
+                    : textRoute
+                      ? '调用文字模型优化定制要求'
+                      : '请在系统设置中完成文字模型和 API Key 配置'
+                }
+                onClick={() => void optimize()}
+              >
                 {optimizing ? '优化中' : beforeOptimize !== null ? '返回原文' : 'AI 优化要求'}
               </button>
               <button
@@ -308,7 +415,14 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
               >
                 清空要求
               </button>
-              <button type="button" className="primary" data-testid="basic-run" disabled={busySteps.has('basic_custom')} title="生成定制效果图" onClick={() => void runBasic()}>
+              <button
+                type="button"
+                className="primary"
+                data-testid="basic-run"
+                disabled={busySteps.has('basic_custom')}
+                title="生成定制效果图"
+                onClick={() => void runBasic()}
+              >
                 {busySteps.has('basic_custom') ? '生成中' : '生成定制效果'}
               </button>
             </div>
@@ -322,13 +436,32 @@ export function CustomProductImageTool({ context }: ToolViewProps) {
               {people.map((slot) => slotView(slot, '等待生成'))}
             </div>
             <div className="actions">
-              <button type="button" disabled={busySteps.has('basic_custom') || !basicResults.some((slot) => slot.state === 'ready')} title={basicResults.some((slot) => slot.state === 'ready') ? '沿用当前输入重新生成一版三视图' : '先生成一版三视图后才能重新生成'} onClick={() => void runBasic()}>
+              <button
+                type="button"
+                disabled={busySteps.has('basic_custom') || !basicResults.some((slot) => slot.state === 'ready')}
+                title={
+                  basicResults.some((slot) => slot.state === 'ready')
+                    ? '沿用当前输入重新生成一版三视图'
+                    : '先生成一版三视图后才能重新生成'
+                }
+                onClick={() => void runBasic()}
+              >
                 重新生成
               </button>
-              <button type="button" disabled={busySteps.has('background_extend') || !selectedId} title={selectedId ? '生成带背景图' : '请先生成并选择一张基础结果'} onClick={() => void runBasicExtend(false)}>
+              <button
+                type="button"
+                disabled={busySteps.has('background_extend') || !selectedId}
+                title={selectedId ? '生成带背景图' : '请先生成并选择一张基础结果'}
+                onClick={() => void runBasicExtend(false)}
+              >
                 {stepLabel('background_extend', background[0], '带背景图')}
               </button>
-              <button type="button" disabled={busySteps.has('people_scene_extend') || !selectedId} title={selectedId ? '生成人物使用图' : '请先生成并选择一张基础结果'} onClick={() => void runBasicExtend(true)}>
+              <button
+                type="button"
+                disabled={busySteps.has('people_scene_extend') || !selectedId}
+                title={selectedId ? '生成人物使用图' : '请先生成并选择一张基础结果'}
+                onClick={() => void runBasicExtend(true)}
+              >
                 {stepLabel('people_scene_extend', people[0], '人物使用图')}
               </button>
             </div>

@@ -8,7 +8,13 @@ describe('custom-product draft', () => {
       version: 1,
       mode: 'weird',
       customizationType: 'nope',
-      printPreview: { id: 'print-preview', title: '白底正视图预览', state: 'running', remoteUrl: 'https://x/p.png', filePath: '/ws/p.png' },
+      printPreview: {
+        id: 'print-preview',
+        title: '白底正视图预览',
+        state: 'running',
+        remoteUrl: 'https://x/p.png',
+        filePath: '/ws/p.png',
+      },
       printHighRes: { title: 'no id' },
       basicResults: [],
       references: [
@@ -19,7 +25,13 @@ describe('custom-product draft', () => {
       ],
     })!;
     expect([draft.mode, draft.customizationType]).toEqual(['print', 'logo']);
-    expect(draft.printPreview).toEqual({ id: 'print-preview', title: '白底正视图预览', state: 'empty', remoteUrl: 'https://x/p.png', filePath: '/ws/p.png' });
+    expect(draft.printPreview).toEqual({
+      id: 'print-preview',
+      title: '白底正视图预览',
+      state: 'empty',
+      remoteUrl: 'https://x/p.png',
+      filePath: '/ws/p.png',
+    });
     expect(draft.printHighRes).toBeNull();
     expect(draft.basicResults.map((slot) => slot.title)).toEqual(['正面定制效果', '侧面定制效果', '背面定制效果']);
     expect(draft.references.map((reference) => [reference.id, reference.previewUrl === ''])).toEqual([
@@ -31,7 +43,18 @@ describe('custom-product draft', () => {
   it('stores references without picked file or preview', () => {
     const stored = customDraftDocument({
       mode: 'basic',
-      references: [{ id: 'a', kind: 'pattern', name: 'a', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: 'blob:a', file: { name: 'a', arrayBuffer: () => Promise.resolve(new ArrayBuffer(1)) } }],
+      references: [
+        {
+          id: 'a',
+          kind: 'pattern',
+          name: 'a',
+          mime: 'image/png',
+          size: 1,
+          localPath: '/ws/a.png',
+          previewUrl: 'blob:a',
+          file: { name: 'a', arrayBuffer: () => Promise.resolve(new ArrayBuffer(1)) },
+        },
+      ],
       printProductName: '',
       printPreview: null,
       printHighRes: null,
@@ -46,7 +69,13 @@ describe('custom-product draft', () => {
       backgroundResults: [],
       peopleResults: [],
     });
-    expect(stored.references).toEqual([{ id: 'a', kind: 'pattern', name: 'a', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: '' }]);
-    expect(acceptCustomDraft(JSON.parse(JSON.stringify(stored)))).toMatchObject({ mode: 'basic', customizationType: 'text', basicProductName: '杯子' });
+    expect(stored.references).toEqual([
+      { id: 'a', kind: 'pattern', name: 'a', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: '' },
+    ]);
+    expect(acceptCustomDraft(JSON.parse(JSON.stringify(stored)))).toMatchObject({
+      mode: 'basic',
+      customizationType: 'text',
+      basicProductName: '杯子',
+    });
   });
 });

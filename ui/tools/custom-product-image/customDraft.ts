@@ -1,7 +1,14 @@
 // The custom-product draft: both flows' inputs and results, stored after every change and read back leniently.
 import { filePathToAssetUri } from '../../core/assetUri';
 import type { ReferenceImage } from '../shared/pipeline';
-import { CUSTOMIZATION_TYPES, viewSlots, type CustomMode, type CustomSlot, type CustomizationType, type ReferenceKind } from './customModel';
+import {
+  CUSTOMIZATION_TYPES,
+  viewSlots,
+  type CustomMode,
+  type CustomSlot,
+  type CustomizationType,
+  type ReferenceKind,
+} from './customModel';
 
 export type KindReference = ReferenceImage & { kind: ReferenceKind };
 
@@ -25,17 +32,24 @@ export interface CustomDraft {
   updatedAt: string;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 const str = (value: unknown): string => (typeof value === 'string' ? value : '');
 const KINDS: readonly ReferenceKind[] = ['print-product', 'basic-product', 'pattern'];
 
 export function readSlot(value: unknown): CustomSlot | null {
   if (!isRecord(value) || str(value.id) === '' || str(value.title) === '') return null;
-  const slot: CustomSlot = { id: str(value.id), title: str(value.title), state: value.state === 'ready' || value.state === 'failed' ? value.state : 'empty' };
-  for (const key of ['sourceUrl', 'remoteUrl', 'assetId', 'providerTaskId', 'errorSummary', 'filePath'] as const) if (typeof value[key] === 'string') slot[key] = value[key];
+  const slot: CustomSlot = {
+    id: str(value.id),
+    title: str(value.title),
+    state: value.state === 'ready' || value.state === 'failed' ? value.state : 'empty',
+  };
+  for (const key of ['sourceUrl', 'remoteUrl', 'assetId', 'providerTaskId', 'errorSummary', 'filePath'] as const)
+    if (typeof value[key] === 'string') slot[key] = value[key];
   return slot;
 }
-const readSlots = (value: unknown): CustomSlot[] => (Array.isArray(value) ? value.map(readSlot).filter((slot): slot is CustomSlot => slot !== null) : []);
+const readSlots = (value: unknown): CustomSlot[] =>
+  Array.isArray(value) ? value.map(readSlot).filter((slot): slot is CustomSlot => slot !== null) : [];
 
 function readReference(value: unknown): KindReference | undefined {
   if (!isRecord(value) || str(value.localPath) === '' || !KINDS.includes(value.kind as ReferenceKind)) return undefined;
@@ -61,14 +75,18 @@ export function acceptCustomDraft(document: unknown): CustomDraft | null {
   return {
     version: 1,
     mode: document.mode === 'basic' ? 'basic' : 'print',
-    references: (Array.isArray(document.references) ? document.references : []).map(readReference).filter((item): item is KindReference => item !== undefined),
+    references: (Array.isArray(document.references) ? document.references : [])
+      .map(readReference)
+      .filter((item): item is KindReference => item !== undefined),
     printProductName: str(document.printProductName),
     printPreview: readSlot(document.printPreview),
     printHighRes: readSlot(document.printHighRes),
     printBackgroundResults: readSlots(document.printBackgroundResults),
     printPeopleResults: readSlots(document.printPeopleResults),
     basicProductName: str(document.basicProductName),
-    customizationType: CUSTOMIZATION_TYPES.some((item) => item.id === document.customizationType) ? (document.customizationType as CustomizationType) : 'logo',
+    customizationType: CUSTOMIZATION_TYPES.some((item) => item.id === document.customizationType)
+      ? (document.customizationType as CustomizationType)
+      : 'logo',
     requirement: str(document.requirement),
     patternExtraction: readSlot(document.patternExtraction),
     basicResults: basic.length > 0 ? basic : viewSlots(),
@@ -79,7 +97,10 @@ export function acceptCustomDraft(document: unknown): CustomDraft | null {
   };
 }
 
-export function customDraftDocument(draft: Omit<CustomDraft, 'version' | 'updatedAt'>, now: Date = new Date()): CustomDraft {
+export function customDraftDocument(
+  draft: Omit<CustomDraft, 'version' | 'updatedAt'>,
+  now: Date = new Date(),
+): CustomDraft {
   return {
     ...draft,
     version: 1,

@@ -11,7 +11,11 @@ export const CUSTOM_LANGUAGE = '简体中文 / Chinese Simplified / 中国大陆
 
 export type CustomMode = 'print' | 'basic';
 export type ReferenceKind = 'print-product' | 'basic-product' | 'pattern';
-export const REFERENCE_KIND_LABELS: Readonly<Record<ReferenceKind, string>> = { 'print-product': '产品图片', 'basic-product': '商品主体图', pattern: '定制图案' };
+export const REFERENCE_KIND_LABELS: Readonly<Record<ReferenceKind, string>> = {
+  'print-product': '产品图片',
+  'basic-product': '商品主体图',
+  pattern: '定制图案',
+};
 
 export type CustomizationType = 'logo' | 'text' | 'pattern' | 'patternExtract' | 'engrave' | 'packaging';
 export const CUSTOMIZATION_TYPES: readonly { id: CustomizationType; label: string }[] = [
@@ -22,9 +26,18 @@ export const CUSTOMIZATION_TYPES: readonly { id: CustomizationType; label: strin
   { id: 'engrave', label: '雕刻/铭牌' },
   { id: 'packaging', label: '包装定制' },
 ];
-export const customizationLabel = (id: CustomizationType): string => CUSTOMIZATION_TYPES.find((item) => item.id === id)?.label ?? 'Logo 定制';
+export const customizationLabel = (id: CustomizationType): string =>
+  CUSTOMIZATION_TYPES.find((item) => item.id === id)?.label ?? 'Logo 定制';
 
-export type TaskType = 'print_preview' | 'print_4k' | 'print_background_extend' | 'print_people_scene_extend' | 'pattern_extract' | 'basic_custom' | 'background_extend' | 'people_scene_extend';
+export type TaskType =
+  | 'print_preview'
+  | 'print_4k'
+  | 'print_background_extend'
+  | 'print_people_scene_extend'
+  | 'pattern_extract'
+  | 'basic_custom'
+  | 'background_extend'
+  | 'people_scene_extend';
 
 export const TASK_TYPES: Readonly<Record<TaskType, { kind: OutputKind; resolution: Resolution; ratio: string }>> = {
   print_preview: { kind: 'whiteBackground', resolution: '1k', ratio: '1:1' },
@@ -59,12 +72,17 @@ export const VIEW_TITLES: readonly string[] = ['正面定制效果', '侧面定�
 export const printPreviewSlot = (): CustomSlot => ({ id: 'print-preview', title: '白底正视图预览', state: 'empty' });
 export const print4kSlot = (): CustomSlot => ({ id: 'print-4k', title: '4K 高清图', state: 'empty' });
 export const patternSlot = (): CustomSlot => ({ id: 'pattern-extraction', title: '提取图案预览', state: 'empty' });
-export const viewSlots = (uuid: Uuid = defaultUuid): CustomSlot[] => VIEW_TITLES.map((title, n) => ({ id: `basic-view-${n + 1}-slot_${uuid()}`, title, state: 'empty' }));
+export const viewSlots = (uuid: Uuid = defaultUuid): CustomSlot[] =>
+  VIEW_TITLES.map((title, n) => ({ id: `basic-view-${n + 1}-slot_${uuid()}`, title, state: 'empty' }));
 
 export type ExtensionLabel = '印刷品带背景图' | '印刷品人物使用图' | '带背景图' | '人物使用图';
 export function extensionSlot(label: ExtensionLabel, uuid: Uuid = defaultUuid): CustomSlot {
   const people = label.includes('人物');
-  return { id: `${label}-1-slot_${uuid()}`, title: `${label} · ${people ? '人物使用效果' : '随机背景效果'}`, state: 'empty' };
+  return {
+    id: `${label}-1-slot_${uuid()}`,
+    title: `${label} · ${people ? '人物使用效果' : '随机背景效果'}`,
+    state: 'empty',
+  };
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -97,7 +115,8 @@ const BACKGROUND_BRIEF =
 const PEOPLE_BRIEF =
   '生成一张人物使用效果图，人与商品的关系按商品类型决定：服装、鞋帽、包袋为穿戴或背提；杯子为手持、饮用或放在桌上；手机壳装在手持的手机上；盒子为手持、开箱或摆放；其他商品为手持、携带、操作或使用；不要强行把非穿戴商品穿在身上；保持商品款式、颜色、材质和图案完全一致且清晰可见。';
 
-const PATTERN_EXTRACT_INPUT = '图案输入来自已提取的平面花纹素材，只将该花纹应用到目标商品主体上；不要复制原参考成品的外形、孔位、边框、结构、透视角度或背景。';
+const PATTERN_EXTRACT_INPUT =
+  '图案输入来自已提取的平面花纹素材，只将该花纹应用到目标商品主体上；不要复制原参考成品的外形、孔位、边框、结构、透视角度或背景。';
 
 export interface PromptInput {
   productName: string;
@@ -152,7 +171,15 @@ export const CONSISTENCY_RULES: readonly string[] = [
 ];
 
 export function customProfile(ratio: string): ImagePlatform & { imageRatios: readonly string[] } {
-  return { id: CUSTOM_PLATFORM_ID, name: CUSTOM_TOOL_NAME, region: 'Custom', imageRatios: [ratio], mainImageGuidelines: ['商品主体一致', '定制内容准确', '电商展示可用'], promptSnippets: [], riskTerms: [] };
+  return {
+    id: CUSTOM_PLATFORM_ID,
+    name: CUSTOM_TOOL_NAME,
+    region: 'Custom',
+    imageRatios: [ratio],
+    mainImageGuidelines: ['商品主体一致', '定制内容准确', '电商展示可用'],
+    promptSnippets: [],
+    riskTerms: [],
+  };
 }
 
 export interface CustomRequestInput {
@@ -165,9 +192,13 @@ export interface CustomRequestInput {
   referenceUrls: readonly string[];
 }
 
-export function buildCustomRequest(input: CustomRequestInput, uuid: Uuid = defaultUuid): GenerationRequest & { promptUnit: Record<string, unknown> & { id: string; prompt: string } } {
+export function buildCustomRequest(
+  input: CustomRequestInput,
+  uuid: Uuid = defaultUuid,
+): GenerationRequest & { promptUnit: Record<string, unknown> & { id: string; prompt: string } } {
   const spec = TASK_TYPES[input.type];
-  const prompt = input.slotTitles.length === 1 ? `${input.prompt}\n${singlePictureInstruction(input.slotTitles[0])}` : input.prompt;
+  const prompt =
+    input.slotTitles.length === 1 ? `${input.prompt}\n${singlePictureInstruction(input.slotTitles[0])}` : input.prompt;
   return {
     model: input.model,
     productName: input.productName,
@@ -206,16 +237,26 @@ export const REQUIREMENT_SYSTEM_LINES: readonly string[] = [
 
 export function requirementSystemMessage(agent: { enabled: boolean; systemPrompt: string } | null | undefined): string {
   const prompt = agent && agent.enabled ? agent.systemPrompt.trim() : '';
-  if (prompt !== '') return `${prompt}\n\n当前任务：只优化“基础品定制”的定制要求文本，输出可直接进入生图提示词的简洁中文要求，不要输出 JSON、Markdown、解释或多余前言。`;
+  if (prompt !== '')
+    return `${prompt}\n\n当前任务：只优化“基础品定制”的定制要求文本，输出可直接进入生图提示词的简洁中文要求，不要输出 JSON、Markdown、解释或多余前言。`;
   return REQUIREMENT_SYSTEM_LINES.join('\n');
 }
 
-export function requirementDocument(productName: string, type: CustomizationType, requirement: string): Record<string, unknown> {
+export function requirementDocument(
+  productName: string,
+  type: CustomizationType,
+  requirement: string,
+): Record<string, unknown> {
   return {
     productName: productName.trim() || '未填写产品名称',
     customizationType: customizationLabel(type),
     originalRequirement: requirement.trim() || '用户未填写详细要求',
-    outputRules: ['控制在 120-220 个中文字符。', '使用清晰、短句、可执行的生图约束。', '强调图案完整、不变形、不遮挡、边缘清晰、贴合商品表面光影。', '保留用户已经给出的关键位置、尺寸、工艺和禁止事项。'],
+    outputRules: [
+      '控制在 120-220 个中文字符。',
+      '使用清晰、短句、可执行的生图约束。',
+      '强调图案完整、不变形、不遮挡、边缘清晰、贴合商品表面光影。',
+      '保留用户已经给出的关键位置、尺寸、工艺和禁止事项。',
+    ],
   };
 }
 

@@ -27,7 +27,17 @@ function setup(over: Partial<CustomStepInput>) {
   const runs = new Map<string, ToolRunRecord>();
   const store: ToolRunStore = {
     enqueueTask: (input) => {
-      const task: TaskRecord = { id: `task_${tasks.size + 1}`, status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
+      const task: TaskRecord = {
+        id: `task_${tasks.size + 1}`,
+        status: 'queued',
+        progress: 0,
+        createdAt: '',
+        updatedAt: '',
+        outputAssetIds: [],
+        platformId: '',
+        providerId: '',
+        ...input,
+      };
       tasks.set(task.id, task);
       return task;
     },
@@ -41,13 +51,24 @@ function setup(over: Partial<CustomStepInput>) {
     log: (entries) => logs.push(...entries),
   };
   const all = builtInProviders();
-  const providers = ['apimart', 'apimart-mirror'].map((id) => ({ ...(all.find((item) => item.id === id) as ProviderConfig), baseURL: fake.baseURL }));
-  const port = createLoopbackPort({ keys: { 'provider:apimart': 'sk-c1', 'provider:apimart-mirror': 'sk-c2' }, workspaceDir: '/ws' });
+  const providers = ['apimart', 'apimart-mirror'].map((id) => ({
+    ...(all.find((item) => item.id === id) as ProviderConfig),
+    baseURL: fake.baseURL,
+  }));
+  const port = createLoopbackPort({
+    keys: { 'provider:apimart': 'sk-c1', 'provider:apimart-mirror': 'sk-c2' },
+    workspaceDir: '/ws',
+  });
   const slots = new Map<string, Partial<CustomSlot>>();
   const input: CustomStepInput = {
     store,
     port,
-    routing: { providers, provider: providers[0], preferences: { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' }, providerKeyPresence: { apimart: true, 'apimart-mirror': true } },
+    routing: {
+      providers,
+      provider: providers[0],
+      preferences: { defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' },
+      providerKeyPresence: { apimart: true, 'apimart-mirror': true },
+    },
     provider: providers[0],
     model: 'gpt-image-2',
     ownedRoots: ['/ws'],
@@ -57,7 +78,17 @@ function setup(over: Partial<CustomStepInput>) {
     prompt: taskPrompt('basic_custom', { productName: '帆布袋', customizationType: 'logo', requirement: '正面居中' }),
     slots: viewSlots(),
     onePerTask: true,
-    references: [{ id: 'r1', kind: 'basic-product', name: 'bag.png', mime: 'image/png', size: 3, localPath: '/ws/references/bag.png', previewUrl: '' }],
+    references: [
+      {
+        id: 'r1',
+        kind: 'basic-product',
+        name: 'bag.png',
+        mime: 'image/png',
+        size: 3,
+        localPath: '/ws/references/bag.png',
+        previewUrl: '',
+      },
+    ],
     sources: [],
     polling: { intervalMs: 5, maxDurationMs: 2_000 },
     onSlot: (id, patch) => slots.set(id, { ...(slots.get(id) ?? {}), ...patch }),
@@ -72,15 +103,42 @@ describe('custom-product steps', () => {
     const before = fake.requestsFor('sk-c1', '/images/generations').length;
     const result = await runCustomStep(env.input);
     expect(result).toMatchObject({ saved: 3, status: 'succeeded' });
-    const created = fake.requestsFor('sk-c1', '/images/generations').slice(before).map((request) => request.json);
+    const created = fake
+      .requestsFor('sk-c1', '/images/generations')
+      .slice(before)
+      .map((request) => request.json);
     expect(created).toHaveLength(3);
-    expect(created.map((body) => (body?.prompt as string).split('\n').at(-1)?.slice(0, 14))).toEqual(['视角要求：只生成商品正面视角', '视角要求：只生成商品侧面视角', '视角要求：只生成商品背面视角']);
-    expect(env.assets.map((asset) => asset.title)).toEqual(['帆布袋-正面定制效果', '帆布袋-侧面定制效果', '帆布袋-背面定制效果']);
-    expect([...env.tasks.values()][0]).toMatchObject({ status: 'succeeded', resolution: '1k', platformId: 'custom-product' });
+    expect(created.map((body) => (body?.prompt as string).split('\n').at(-1)?.slice(0, 14))).toEqual([
+      '视角要求：只生成商品正面视角',
+      '视角要求：只生成商品侧面视角',
+      '视角要求：只生成商品背面视角',
+    ]);
+    expect(env.assets.map((asset) => asset.title)).toEqual([
+      '帆布袋-正面定制效果',
+      '帆布袋-侧面定制效果',
+      '帆布袋-背面定制效果',
+    ]);
+    expect([...env.tasks.values()][0]).toMatchObject({
+      status: 'succeeded',
+      resolution: '1k',
+      platformId: 'custom-product',
+    });
   });
 
   it('uploads a result without a web address from its saved file and sends 4K', async () => {
-    const env = setup({ type: 'print_4k', slots: [{ id: 'print-4k', title: '4K 高清图', state: 'empty' }], references: [], onePerTask: false, sources: [{ name: 'preview.png', remoteUrl: 'merx-asset://local/ws/generated/preview.png', filePath: '/ws/generated/preview.png' }] });
+    const env = setup({
+      type: 'print_4k',
+      slots: [{ id: 'print-4k', title: '4K 高清图', state: 'empty' }],
+      references: [],
+      onePerTask: false,
+      sources: [
+        {
+          name: 'preview.png',
+          remoteUrl: 'merx-asset://local/ws/generated/preview.png',
+          filePath: '/ws/generated/preview.png',
+        },
+      ],
+    });
     const before = fake.requestsFor('sk-c1', '/images/generations').length;
     const result = await runCustomStep(env.input);
     expect(result.status).toBe('succeeded');
@@ -94,19 +152,37 @@ describe('custom-product steps', () => {
   it('a step with no picture address fails whole, each slot explained, and logs the provider failure', async () => {
     const run = setup({ references: [], sources: [] });
     expect(await runCustomStep(run.input)).toMatchObject({ status: 'failed', message: '没有可用于生成的图片 URL。' });
-    expect([...run.slots.values()].map((slot) => slot.errorSummary)).toEqual(['没有可用于生成的图片 URL。', '没有可用于生成的图片 URL。', '没有可用于生成的图片 URL。']);
-    expect(run.logs.find((entry) => entry.event === 'custom_product_image.basic_custom_failed')).toMatchObject({ level: 'error', category: 'provider', message: '没有可用于生成的图片 URL。', source: 'CustomProductImageTool.runImageTask' });
+    expect([...run.slots.values()].map((slot) => slot.errorSummary)).toEqual([
+      '没有可用于生成的图片 URL。',
+      '没有可用于生成的图片 URL。',
+      '没有可用于生成的图片 URL。',
+    ]);
+    expect(run.logs.find((entry) => entry.event === 'custom_product_image.basic_custom_failed')).toMatchObject({
+      level: 'error',
+      category: 'provider',
+      message: '没有可用于生成的图片 URL。',
+      source: 'CustomProductImageTool.runImageTask',
+    });
   });
 
   it('moves to the backup provider after a retryable failure, but not after a provider-reported one', async () => {
-    const retry = setup({ slots: [{ id: 'print-preview', title: '白底正视图预览', state: 'empty' }], type: 'print_preview' });
+    const retry = setup({
+      slots: [{ id: 'print-preview', title: '白底正视图预览', state: 'empty' }],
+      type: 'print_preview',
+    });
     fake.fail({ key: 'sk-c1', path: '/images/generations' }, { status: 503, times: 1 });
     expect((await runCustomStep(retry.input)).status).toBe('succeeded');
     expect(retry.assets[0].providerId).toBe('apimart-mirror');
 
-    const refused = setup({ slots: [{ id: 'print-preview', title: '白底正视图预览', state: 'empty' }], type: 'print_preview' });
+    const refused = setup({
+      slots: [{ id: 'print-preview', title: '白底正视图预览', state: 'empty' }],
+      type: 'print_preview',
+    });
     const before = fake.requestsFor('sk-c2', '/images/generations').length;
-    fake.fail({ key: 'sk-c1', path: /\/tasks\// }, { status: 200, body: { data: { status: 'failed', error: { message: '主体无法识别' } } }, times: 1 });
+    fake.fail(
+      { key: 'sk-c1', path: /\/tasks\// },
+      { status: 200, body: { data: { status: 'failed', error: { message: '主体无法识别' } } }, times: 1 },
+    );
     expect(await runCustomStep(refused.input)).toMatchObject({ status: 'failed', message: '主体无法识别' });
     expect(fake.requestsFor('sk-c2', '/images/generations').length).toBe(before);
     expect(refused.slots.get('print-preview')).toMatchObject({ state: 'failed', errorSummary: '主体无法识别' });

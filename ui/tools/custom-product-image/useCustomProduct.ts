@@ -3,7 +3,12 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../runtime/agents';
 import { optimizeCustomizationRequirement } from '../../providers/providerClient';
-import { createProviderErrorLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute } from '../../providers/routing';
+import {
+  createProviderErrorLogEntry,
+  createToolLogEntry,
+  listProviderRoutes,
+  pickProviderRoute,
+} from '../../providers/routing';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { referenceFromGalleryAsset } from '../shared/intake';
@@ -37,7 +42,11 @@ import { runCustomStep, type SourceResult } from './customRun';
 const DRAFT = toolDraftConfigs['custom-product-image'];
 const PROVIDER_MISSING = '请在系统设置中完成图片模型和 API Key 配置';
 
-const sourceOf = (slot: CustomSlot): SourceResult => ({ remoteUrl: slot.remoteUrl, filePath: slot.filePath, name: `${slot.title}.png` });
+const sourceOf = (slot: CustomSlot): SourceResult => ({
+  remoteUrl: slot.remoteUrl,
+  filePath: slot.filePath,
+  name: `${slot.title}.png`,
+});
 
 export function useCustomProduct(context: ToolRuntimeContext) {
   const restored = useMemo(() => readToolDraft(DRAFT, acceptCustomDraft).draft, []);
@@ -66,9 +75,15 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   const ownedRoots = useOwnedRoots(context);
 
   const routing = useToolRouting(context, CUSTOM_PLATFORM_ID);
-  const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => CUSTOM_PROVIDERS.includes(route.provider.id)), [routing]);
+  const imageRoute = useMemo(
+    () => listProviderRoutes(routing, 'image').find((route) => CUSTOM_PROVIDERS.includes(route.provider.id)),
+    [routing],
+  );
   const textRoute = useMemo(() => pickProviderRoute(routing, 'llm'), [routing]);
-  const resolved = useMemo(() => resolveToolAgent(CUSTOM_TOOL_ID, agentId, context.preferences), [agentId, context.preferences]);
+  const resolved = useMemo(
+    () => resolveToolAgent(CUSTOM_TOOL_ID, agentId, context.preferences),
+    [agentId, context.preferences],
+  );
   const agent = resolved.agent;
   const storageReady = context.storageInfo !== undefined;
 
@@ -93,11 +108,46 @@ export function useCustomProduct(context: ToolRuntimeContext) {
         peopleResults: people,
       }),
     );
-  }, [mode, references, printName, printPreview, printHighRes, printBackground, printPeople, basicName, customizationType, requirement, patternExtraction, basicResults, selectedId, background, people]);
+  }, [
+    mode,
+    references,
+    printName,
+    printPreview,
+    printHighRes,
+    printBackground,
+    printPeople,
+    basicName,
+    customizationType,
+    requirement,
+    patternExtraction,
+    basicResults,
+    selectedId,
+    background,
+    people,
+  ]);
 
   const log = useCallback(
-    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}, category?: string) =>
-      context.log([createToolLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, level, category, event, message, source: 'CustomProductImageTool', providerId: imageRoute?.provider.id, platformId: CUSTOM_PLATFORM_ID, metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata } })]),
+    (
+      event: string,
+      message: string,
+      level: 'info' | 'warning' | 'error' = 'info',
+      metadata: Record<string, unknown> = {},
+      category?: string,
+    ) =>
+      context.log([
+        createToolLogEntry({
+          toolId: CUSTOM_TOOL_ID,
+          toolName: CUSTOM_TOOL_NAME,
+          level,
+          category,
+          event,
+          message,
+          source: 'CustomProductImageTool',
+          providerId: imageRoute?.provider.id,
+          platformId: CUSTOM_PLATFORM_ID,
+          metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata },
+        }),
+      ]),
     [context, imageRoute?.provider.id, mode, agent],
   );
 
@@ -151,10 +201,28 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   // ---------------------------------------------------------------------------------------------------
   // Steps
 
-  const setSlotIn = (setter: (update: (slots: CustomSlot[]) => CustomSlot[]) => void) => (slotId: string, patch: Partial<CustomSlot>) => setter((current) => current.map((slot) => (slot.id === slotId ? { ...slot, ...patch } : slot)));
-  const single = (setter: (update: (slot: CustomSlot) => CustomSlot) => void) => (_slotId: string, patch: Partial<CustomSlot>) => setter((slot) => ({ ...slot, ...patch }));
+  const setSlotIn =
+    (setter: (update: (slots: CustomSlot[]) => CustomSlot[]) => void) => (slotId: string, patch: Partial<CustomSlot>) =>
+      setter((current) => current.map((slot) => (slot.id === slotId ? { ...slot, ...patch } : slot)));
+  const single =
+    (setter: (update: (slot: CustomSlot) => CustomSlot) => void) => (_slotId: string, patch: Partial<CustomSlot>) =>
+      setter((slot) => ({ ...slot, ...patch }));
 
-  const runStep = async (key: string, type: TaskType, options: { productName: string; summary: string; prompt: string; slots: CustomSlot[]; onePerTask?: boolean; references: KindReference[]; sources: SourceResult[]; onSlot: (slotId: string, patch: Partial<CustomSlot>) => void; success: string }) => {
+  const runStep = async (
+    key: string,
+    type: TaskType,
+    options: {
+      productName: string;
+      summary: string;
+      prompt: string;
+      slots: CustomSlot[];
+      onePerTask?: boolean;
+      references: KindReference[];
+      sources: SourceResult[];
+      onSlot: (slotId: string, patch: Partial<CustomSlot>) => void;
+      success: string;
+    },
+  ) => {
     if (!imageRoute) {
       setNotice(PROVIDER_MISSING);
       return false;
@@ -177,7 +245,13 @@ export function useCustomProduct(context: ToolRuntimeContext) {
         references: options.references,
         sources: options.sources,
         onSlot: options.onSlot,
-        onReferences: (uploaded) => setReferences((current) => current.map((reference) => (uploaded.find((item) => item.id === reference.id) as KindReference | undefined) ?? reference)),
+        onReferences: (uploaded) =>
+          setReferences((current) =>
+            current.map(
+              (reference) =>
+                (uploaded.find((item) => item.id === reference.id) as KindReference | undefined) ?? reference,
+            ),
+          ),
       });
       setNotice(result.status === 'succeeded' ? options.success : (result.message ?? '定制品生图失败。'));
       return result.status === 'succeeded';
@@ -197,42 +271,101 @@ export function useCustomProduct(context: ToolRuntimeContext) {
 
   const runPrintPreview = async () => {
     const product = referenceOf('print-product');
-    const reason = !product ? '请先上传产品图片。' : printName.trim() === '' ? '请填写产品名称。' : !imageRoute ? PROVIDER_MISSING : '';
+    const reason = !product
+      ? '请先上传产品图片。'
+      : printName.trim() === ''
+        ? '请填写产品名称。'
+        : !imageRoute
+          ? PROVIDER_MISSING
+          : '';
     if (reason || !product) return blocked('custom_product_image.print_preview_blocked', '白底预览生成被阻止', reason);
     const slot = printPreviewSlot();
     setPrintPreview(slot);
     setPrintHighRes(print4kSlot());
     setPrintBackground([]);
     setPrintPeople([]);
-    await runStep('print_preview', 'print_preview', { productName: printName.trim(), summary: `${printName.trim()} · 白底预览`, prompt: taskPrompt('print_preview', { productName: printName.trim() }), slots: [slot], references: [product], sources: [], onSlot: single(setPrintPreview), success: '白底预览已生成，结果已写入画廊。' });
+    await runStep('print_preview', 'print_preview', {
+      productName: printName.trim(),
+      summary: `${printName.trim()} · 白底预览`,
+      prompt: taskPrompt('print_preview', { productName: printName.trim() }),
+      slots: [slot],
+      references: [product],
+      sources: [],
+      onSlot: single(setPrintPreview),
+      success: '白底预览已生成，结果已写入画廊。',
+    });
   };
   const runPrint4k = async () => {
-    if (printPreview.state !== 'ready') return blocked('custom_product_image.print_4k_blocked', '4K 高清图生成被阻止', '需要先生成白底预览图，再用预览图 URL 生成 4K 高清图。');
+    if (printPreview.state !== 'ready')
+      return blocked(
+        'custom_product_image.print_4k_blocked',
+        '4K 高清图生成被阻止',
+        '需要先生成白底预览图，再用预览图 URL 生成 4K 高清图。',
+      );
     const slot = print4kSlot();
     setPrintHighRes(slot);
     setPrintBackground([]);
     setPrintPeople([]);
-    await runStep('print_4k', 'print_4k', { productName: printName.trim(), summary: `${printName.trim()} · 4K 高清`, prompt: taskPrompt('print_4k', { productName: printName.trim() }), slots: [slot], references: [], sources: [sourceOf(printPreview)], onSlot: single(setPrintHighRes), success: '4K 高清图已生成，结果已写入画廊。' });
+    await runStep('print_4k', 'print_4k', {
+      productName: printName.trim(),
+      summary: `${printName.trim()} · 4K 高清`,
+      prompt: taskPrompt('print_4k', { productName: printName.trim() }),
+      slots: [slot],
+      references: [],
+      sources: [sourceOf(printPreview)],
+      onSlot: single(setPrintHighRes),
+      success: '4K 高清图已生成，结果已写入画廊。',
+    });
   };
   const runPrintExtend = async (people: boolean) => {
     const base = printHighRes.state === 'ready' ? printHighRes : printPreview.state === 'ready' ? printPreview : null;
-    if (!base) return blocked('custom_product_image.print_extend_blocked', '印刷品场景延展生成被阻止', '请先生成白底预览图，或先生成 4K 高清图后再继续生成场景图。');
+    if (!base)
+      return blocked(
+        'custom_product_image.print_extend_blocked',
+        '印刷品场景延展生成被阻止',
+        '请先生成白底预览图，或先生成 4K 高清图后再继续生成场景图。',
+      );
     const label: ExtensionLabel = people ? '印刷品人物使用图' : '印刷品带背景图';
     const short = people ? '人物使用图' : '带背景图';
     const slot = extensionSlot(label);
     const setter = people ? setPrintPeople : setPrintBackground;
     setter([slot]);
     const type: TaskType = people ? 'print_people_scene_extend' : 'print_background_extend';
-    await runStep(type, type, { productName: printName.trim(), summary: `${printName.trim()} · ${short} · 1 张`, prompt: taskPrompt(type, { productName: printName.trim() }), slots: [slot], references: [], sources: [sourceOf(base)], onSlot: setSlotIn(setter), success: `${short}已生成，结果已写入画廊。` });
+    await runStep(type, type, {
+      productName: printName.trim(),
+      summary: `${printName.trim()} · ${short} · 1 张`,
+      prompt: taskPrompt(type, { productName: printName.trim() }),
+      slots: [slot],
+      references: [],
+      sources: [sourceOf(base)],
+      onSlot: setSlotIn(setter),
+      success: `${short}已生成，结果已写入画廊。`,
+    });
   };
 
   const runPatternExtract = async () => {
     const pattern = referenceOf('pattern');
-    const reason = !pattern ? '请先上传参考成品图或图案图。' : basicName.trim() === '' ? '请填写产品名称，帮助 AI 判断图案提取方式。' : !imageRoute ? PROVIDER_MISSING : '';
-    if (reason || !pattern) return blocked('custom_product_image.pattern_extract_blocked', '图案提取预览生成被阻止', reason);
+    const reason = !pattern
+      ? '请先上传参考成品图或图案图。'
+      : basicName.trim() === ''
+        ? '请填写产品名称，帮助 AI 判断图案提取方式。'
+        : !imageRoute
+          ? PROVIDER_MISSING
+          : '';
+    if (reason || !pattern)
+      return blocked('custom_product_image.pattern_extract_blocked', '图案提取预览生成被阻止', reason);
     const slot = patternSlot();
     setPatternExtraction(slot);
-    await runStep('pattern_extract', 'pattern_extract', { productName: basicName.trim(), summary: `${basicName.trim()} · 图案提取预览`, prompt: taskPrompt('pattern_extract', { productName: basicName.trim() }), slots: [slot], references: [pattern], sources: [], onSlot: single(setPatternExtraction), success: '图案提取预览已生成，确认后可继续生成定制效果。' });
+    await runStep('pattern_extract', 'pattern_extract', {
+      productName: basicName.trim(),
+      summary: `${basicName.trim()} · 图案提取预览`,
+      prompt: taskPrompt('pattern_extract', { productName: basicName.trim() }),
+      slots: [slot],
+      references: [pattern],
+      sources: [],
+      onSlot: single(setPatternExtraction),
+      success: '图案提取预览已生成，确认后可继续生成定制效果。',
+    });
   };
   const runBasic = async () => {
     const product = referenceOf('basic-product');
@@ -251,7 +384,8 @@ export function useCustomProduct(context: ToolRuntimeContext) {
               : !imageRoute
                 ? PROVIDER_MISSING
                 : '';
-    if (reason || !product || !pattern) return blocked('custom_product_image.basic_generate_blocked', '定制三视图生成被阻止', reason);
+    if (reason || !product || !pattern)
+      return blocked('custom_product_image.basic_generate_blocked', '定制三视图生成被阻止', reason);
     const slots = viewSlots();
     setBasicResults(slots);
     setSelectedId('');
@@ -260,7 +394,11 @@ export function useCustomProduct(context: ToolRuntimeContext) {
     const ok = await runStep('basic_custom', 'basic_custom', {
       productName: basicName.trim(),
       summary: `${basicName.trim()} · ${customizationLabel(customizationType)} · 三视图`,
-      prompt: taskPrompt('basic_custom', { productName: basicName.trim(), customizationType, requirement: requirement.trim() }),
+      prompt: taskPrompt('basic_custom', {
+        productName: basicName.trim(),
+        customizationType,
+        requirement: requirement.trim(),
+      }),
       slots,
       onePerTask: true,
       references: extracting ? [product] : [product, pattern],
@@ -275,13 +413,23 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   };
   const runBasicExtend = async (withPeople: boolean) => {
     const base = basicResults.find((slot) => slot.id === selectedId && slot.state === 'ready');
-    if (!base) return blocked('custom_product_image.extend_blocked', '基础品场景延展生成被阻止', '请先选择一张定制效果图。');
+    if (!base)
+      return blocked('custom_product_image.extend_blocked', '基础品场景延展生成被阻止', '请先选择一张定制效果图。');
     const label: ExtensionLabel = withPeople ? '人物使用图' : '带背景图';
     const slot = extensionSlot(label);
     const setter = withPeople ? setPeople : setBackground;
     setter([slot]);
     const type: TaskType = withPeople ? 'people_scene_extend' : 'background_extend';
-    await runStep(type, type, { productName: basicName.trim(), summary: `${basicName.trim()} · ${label} · 1 张`, prompt: taskPrompt(type, { productName: basicName.trim() }), slots: [slot], references: [], sources: [sourceOf(base)], onSlot: setSlotIn(setter), success: `${label}已生成，结果已写入画廊。` });
+    await runStep(type, type, {
+      productName: basicName.trim(),
+      summary: `${basicName.trim()} · ${label} · 1 张`,
+      prompt: taskPrompt(type, { productName: basicName.trim() }),
+      slots: [slot],
+      references: [],
+      sources: [sourceOf(base)],
+      onSlot: setSlotIn(setter),
+      success: `${label}已生成，结果已写入画廊。`,
+    });
   };
 
   const optimize = async () => {
@@ -294,22 +442,47 @@ export function useCustomProduct(context: ToolRuntimeContext) {
     }
     if (!textRoute) {
       setNotice('请在系统设置中完成文字模型和 API Key 配置');
-      log('custom_product_image.requirement_optimize_blocked', '基础品定制要求优化被阻止，文字模型 Provider 未就绪', 'warning');
+      log(
+        'custom_product_image.requirement_optimize_blocked',
+        '基础品定制要求优化被阻止，文字模型 Provider 未就绪',
+        'warning',
+      );
       return;
     }
     setOptimizing(true);
     setNotice('正在调用 AI 优化定制要求...');
     log('custom_product_image.requirement_optimize_started', '基础品定制要求 AI 优化已开始');
     try {
-      const answer = await optimizeCustomizationRequirement(textRoute.provider, requirementDocument(basicName, customizationType, requirement), requirementSystemMessage(agent));
+      const answer = await optimizeCustomizationRequirement(
+        textRoute.provider,
+        requirementDocument(basicName, customizationType, requirement),
+        requirementSystemMessage(agent),
+      );
       const same = answer === requirement.trim();
       setBeforeOptimize(requirement);
       setRequirement(answer);
       setNotice(same ? 'AI 已检查定制要求，返回内容与当前要求一致。' : 'AI 已优化定制要求，内容已更新。');
-      log('custom_product_image.requirement_optimized', same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新', 'info', {}, 'provider');
+      log(
+        'custom_product_image.requirement_optimized',
+        same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新',
+        'info',
+        {},
+        'provider',
+      );
     } catch (error) {
       setNotice((error instanceof Error && error.message) || 'AI 优化要求失败。');
-      context.log([createProviderErrorLogEntry({ toolId: CUSTOM_TOOL_ID, toolName: CUSTOM_TOOL_NAME, event: 'custom_product_image.requirement_optimize_failed', message: '基础品定制要求优化失败', error, providerId: textRoute.provider.id, platformId: CUSTOM_PLATFORM_ID, source: 'CustomProductImageTool.optimizeRequirement' })]);
+      context.log([
+        createProviderErrorLogEntry({
+          toolId: CUSTOM_TOOL_ID,
+          toolName: CUSTOM_TOOL_NAME,
+          event: 'custom_product_image.requirement_optimize_failed',
+          message: '基础品定制要求优化失败',
+          error,
+          providerId: textRoute.provider.id,
+          platformId: CUSTOM_PLATFORM_ID,
+          source: 'CustomProductImageTool.optimizeRequirement',
+        }),
+      ]);
     } finally {
       setOptimizing(false);
     }
@@ -342,11 +515,54 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   };
 
   return {
-    fileInput, mode, setMode, printName, setPrintName, printPreview, printHighRes, printBackground, printPeople,
-    basicName, setBasicName, customizationType, setCustomizationType, requirement, setRequirement, beforeOptimize,
-    setBeforeOptimize, patternExtraction, basicResults, selectedId, setSelectedId, background, people, agentId,
-    setAgentId, notice, setNotice, optimizing, busySteps, preview, setPreview, imageRoute, textRoute, resolved, agent,
-    storageReady, log, referenceOf, setReference, intake, runPrintPreview, runPrint4k, runPrintExtend,
-    runPatternExtract, runBasic, runBasicExtend, optimize, clearPrint, clearBasic,
+    fileInput,
+    mode,
+    setMode,
+    printName,
+    setPrintName,
+    printPreview,
+    printHighRes,
+    printBackground,
+    printPeople,
+    basicName,
+    setBasicName,
+    customizationType,
+    setCustomizationType,
+    requirement,
+    setRequirement,
+    beforeOptimize,
+    setBeforeOptimize,
+    patternExtraction,
+    basicResults,
+    selectedId,
+    setSelectedId,
+    background,
+    people,
+    agentId,
+    setAgentId,
+    notice,
+    setNotice,
+    optimizing,
+    busySteps,
+    preview,
+    setPreview,
+    imageRoute,
+    textRoute,
+    resolved,
+    agent,
+    storageReady,
+    log,
+    referenceOf,
+    setReference,
+    intake,
+    runPrintPreview,
+    runPrint4k,
+    runPrintExtend,
+    runPatternExtract,
+    runBasic,
+    runBasicExtend,
+    optimize,
+    clearPrint,
+    clearBasic,
   };
 }

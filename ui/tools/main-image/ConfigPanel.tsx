@@ -42,7 +42,14 @@ export function ConfigPanel(props: ConfigPanelProps) {
               <tr key={row.outputType}>
                 <td>{OUTPUT_KIND_INFO[row.outputType].label}</td>
                 <td>
-                  <input type="number" min={0} max={12} value={row.count} disabled={running} onChange={(event) => setKindCount(row.outputType, Number(event.target.value))} />
+                  <input
+                    type="number"
+                    min={0}
+                    max={12}
+                    value={row.count}
+                    disabled={running}
+                    onChange={(event) => setKindCount(row.outputType, Number(event.target.value))}
+                  />
                 </td>
                 <td>
                   <select value={row.size} onChange={(event) => setKindSize(row.outputType, event.target.value)}>
@@ -63,13 +70,30 @@ export function ConfigPanel(props: ConfigPanelProps) {
         </tbody>
       </table>
       <div className="toolbar-actions">
-        <button type="button" disabled={running} title="仅恢复套图参数和生成占位，保留产品信息、图片、Agent、平台和 Provider。" onClick={resetConfig}>
+        <button
+          type="button"
+          disabled={running}
+          title="仅恢复套图参数和生成占位，保留产品信息、图片、Agent、平台和 Provider。"
+          onClick={resetConfig}
+        >
           重置配置
         </button>
-        <button type="button" disabled={running} title="清空产品信息、图片、出图策略、配置、预览和本地草稿。" onClick={clearAll}>
+        <button
+          type="button"
+          disabled={running}
+          title="清空产品信息、图片、出图策略、配置、预览和本地草稿。"
+          onClick={clearAll}
+        >
           清空全部
         </button>
-        <button type="button" className="primary" disabled={!canRun} title={reason} onClick={() => void run('all')} data-testid="run-all">
+        <button
+          type="button"
+          className="primary"
+          disabled={!canRun}
+          title={reason}
+          onClick={() => void run('all')}
+          data-testid="run-all"
+        >
           {running ? '生成中...' : '生成整套'}
         </button>
       </div>

@@ -78,7 +78,10 @@ describe('MainImageTool', () => {
     expect(runButton().disabled).toBe(true);
     expect(runButton().title).toBe('请上传至少一张商品主体图');
     expect(text('.readiness')).toContain('系统配置：图片生成配置已就绪');
-    const stored = JSON.parse(localStorage.getItem(DRAFT_KEY) ?? '{}') as { version?: number; selectedModuleIds?: string[] };
+    const stored = JSON.parse(localStorage.getItem(DRAFT_KEY) ?? '{}') as {
+      version?: number;
+      selectedModuleIds?: string[];
+    };
     expect(stored.version).toBe(1);
     expect(stored.selectedModuleIds).toHaveLength(6);
   });
@@ -92,7 +95,14 @@ describe('MainImageTool', () => {
   });
 
   it('a restored browser-session photo blocks the run until it is picked again', async () => {
-    localStorage.setItem(DRAFT_KEY, JSON.stringify({ version: 1, productName: '杯子', productImages: [{ id: 'ref_x', name: 'x.png', mime: 'image/png', size: 3, localPath: 'browser-session:x.png' }] }));
+    localStorage.setItem(
+      DRAFT_KEY,
+      JSON.stringify({
+        version: 1,
+        productName: '杯子',
+        productImages: [{ id: 'ref_x', name: 'x.png', mime: 'image/png', size: 3, localPath: 'browser-session:x.png' }],
+      }),
+    );
     await render();
     expect(text('[data-testid="tool-notice"]')).toBe('已恢复上次填写内容；Web 端图片需重新选择后才能继续生成。');
     expect(runButton().title).toBe('Web 端恢复的图片无法直接上传，请重新选择图片文件');

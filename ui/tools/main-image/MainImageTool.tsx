@@ -90,7 +90,9 @@ export function MainImageTool({ context }: ToolViewProps) {
 
   const shownSlots = slots.filter((slot) => !(slot.status === 'succeeded' && !slot.asset));
   const previewAssets = shownSlots.filter((slot) => slot.asset).map((slot) => slot.asset as AssetRecord);
-  const runningKinds = new Set(slots.filter((slot) => RUNNING_STATUSES.has(slot.status)).map((slot) => slot.outputType));
+  const runningKinds = new Set(
+    slots.filter((slot) => RUNNING_STATUSES.has(slot.status)).map((slot) => slot.outputType),
+  );
   const openPreview = (asset: AssetRecord) => {
     setPreview(previewAssets.indexOf(asset));
     log('image_suite.preview_opened', '电商套图生成图片预览已打开');
@@ -98,7 +100,11 @@ export function MainImageTool({ context }: ToolViewProps) {
   const chips: [string, string, boolean][] = [
     ['系统配置', ready ? '图片生成配置已就绪' : '请在系统设置中完成图片模型和 API Key 配置', ready],
     ['平台', platform.name, true],
-    ['商品主体图', unusable ? 'Web 端需重新选择图片' : photos.length > 0 ? `${photos.length} 张` : '至少上传 1 张', photos.length > 0 && !unusable],
+    [
+      '商品主体图',
+      unusable ? 'Web 端需重新选择图片' : photos.length > 0 ? `${photos.length} 张` : '至少上传 1 张',
+      photos.length > 0 && !unusable,
+    ],
     ['图片上限', `${photos.length}/${limit} 张`, photos.length <= limit],
     ['策略约束', agentLabel, true],
     ['产品名称', productName.trim() || '未填写', productName.trim() !== ''],
@@ -112,11 +118,28 @@ export function MainImageTool({ context }: ToolViewProps) {
       <div className="toolbar-row">
         <label>
           平台
-          <select title="选择当前套图适配平台" value={platform.id} onChange={(event) => {
-            context.setPlatformId(event.target.value);
-            setRows((current) => current.map((row) => ({ ...row, size: row.outputType === 'detail' && ['抖音电商', '快手电商', 'tiktok-shop'].includes(event.target.value) ? '9:16' : row.outputType === 'detail' ? '3:4' : '1:1' })));
-            log('image_suite.platform_selected', '电商套图生成平台已切换', 'info', { nextPlatformId: event.target.value, nextPlatformName: platformProfiles.find((item) => item.id === event.target.value)?.name });
-          }}>
+          <select
+            title="选择当前套图适配平台"
+            value={platform.id}
+            onChange={(event) => {
+              context.setPlatformId(event.target.value);
+              setRows((current) =>
+                current.map((row) => ({
+                  ...row,
+                  size:
+                    row.outputType === 'detail' && ['抖音电商', '快手电商', 'tiktok-shop'].includes(event.target.value)
+                      ? '9:16'
+                      : row.outputType === 'detail'
+                        ? '3:4'
+                        : '1:1',
+                })),
+              );
+              log('image_suite.platform_selected', '电商套图生成平台已切换', 'info', {
+                nextPlatformId: event.target.value,
+                nextPlatformName: platformProfiles.find((item) => item.id === event.target.value)?.name,
+              });
+            }}
+          >
             {platformProfiles.map((item) => (
               <option key={item.id} value={item.id}>
                 {item.name}
@@ -144,7 +167,9 @@ export function MainImageTool({ context }: ToolViewProps) {
 
       <div className="status-banner" data-testid="run-status">
         <span>{runStatusLine({ planning, running, slots })}</span>
-        <span className="muted">{context.sandbox ? `沙盒实例 ${context.sandbox.instanceId.slice(-6)}` : '独立工具窗口'}</span>
+        <span className="muted">
+          {context.sandbox ? `沙盒实例 ${context.sandbox.instanceId.slice(-6)}` : '独立工具窗口'}
+        </span>
       </div>
       {notice !== '' && (
         <p className="notice-text main-image-notice" role="status" data-testid="tool-notice">
@@ -248,4 +273,3 @@ export function MainImageTool({ context }: ToolViewProps) {
     </div>
   );
 }
-

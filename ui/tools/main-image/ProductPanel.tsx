@@ -28,27 +28,51 @@ export function ProductPanel(props: ProductPanelProps) {
     <section className="panel">
       <div className="panel-header">
         <h3>产品信息</h3>
-        <button type="button" onClick={openGallery} disabled={photos.length >= limit} title={photos.length >= limit ? '图片数量已达上限' : '从本地画廊选择商品主体图'}>
+        <button
+          type="button"
+          onClick={openGallery}
+          disabled={photos.length >= limit}
+          title={photos.length >= limit ? '图片数量已达上限' : '从本地画廊选择商品主体图'}
+        >
           从画廊
         </button>
       </div>
       <p className="muted">商品主体图用于锁定产品外观、颜色、材质、包装和标识。</p>
-      <input ref={fileInput} type="file" accept={ACCEPTED_TYPES} multiple hidden onChange={onPick} data-testid="photo-input" />
-      <div className="drop-zone" onDragOver={(event) => event.preventDefault()} onDrop={onDrop} onClick={photos.length === 0 ? openChooser : undefined}>
+      <input
+        ref={fileInput}
+        type="file"
+        accept={ACCEPTED_TYPES}
+        multiple
+        hidden
+        onChange={onPick}
+        data-testid="photo-input"
+      />
+      <div
+        className="drop-zone"
+        onDragOver={(event) => event.preventDefault()}
+        onDrop={onDrop}
+        onClick={photos.length === 0 ? openChooser : undefined}
+      >
         {photos.length === 0 ? (
           <>
             <strong>上传商品主体图</strong>
-            <span className="muted">必选，最多 {limit} 张，单张不超过 {sizeLimitMb}MB。</span>
+            <span className="muted">
+              必选，最多 {limit} 张，单张不超过 {sizeLimitMb}MB。
+            </span>
           </>
         ) : (
           <div className="photo-grid">
             {photos.map((photo) => (
               <figure key={photo.id} className="photo-tile">
                 <img src={photo.previewUrl} alt={photo.name} />
-                <button type="button" aria-label="移除" onClick={(event) => {
-                  event.stopPropagation();
-                  removePhoto(photo.id);
-                }}>
+                <button
+                  type="button"
+                  aria-label="移除"
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    removePhoto(photo.id);
+                  }}
+                >
                   ×
                 </button>
               </figure>
@@ -63,7 +87,12 @@ export function ProductPanel(props: ProductPanelProps) {
       </div>
       <label>
         产品名称
-        <input value={productName} placeholder="请输入产品名称" onChange={(event) => setProductName(event.target.value)} data-testid="product-name" />
+        <input
+          value={productName}
+          placeholder="请输入产品名称"
+          onChange={(event) => setProductName(event.target.value)}
+          data-testid="product-name"
+        />
       </label>
       <label>
         产品说明与生成要求

@@ -37,14 +37,24 @@ export function ResultsPanel(props: ResultsPanelProps) {
         return (
           <div key={kind} className="slot-group">
             <h4>
-              {OUTPUT_KIND_INFO[kind].label} {kindSlots.filter((slot) => slot.status === 'succeeded').length}/{count} · {kindStatusText(kindSlots, count)}
+              {OUTPUT_KIND_INFO[kind].label} {kindSlots.filter((slot) => slot.status === 'succeeded').length}/{count} ·{' '}
+              {kindStatusText(kindSlots, count)}
             </h4>
             <div className="slot-grid">
               {kindSlots.map((slot) => (
-                <div key={slot.id} className={`slot-card status-${slot.status}`} data-testid="slot-card" data-status={slot.status}>
+                <div
+                  key={slot.id}
+                  className={`slot-card status-${slot.status}`}
+                  data-testid="slot-card"
+                  data-status={slot.status}
+                >
                   <strong>{slotLabel(slot)}</strong>
                   {slot.asset ? (
-                    <img src={slot.asset.uri} alt={slot.asset.title} onClick={() => openPreview(slot.asset as AssetRecord)} />
+                    <img
+                      src={slot.asset.uri}
+                      alt={slot.asset.title}
+                      onClick={() => openPreview(slot.asset as AssetRecord)}
+                    />
                   ) : (
                     <div className="slot-placeholder">
                       <div className="progress-bar">
@@ -56,10 +66,15 @@ export function ResultsPanel(props: ResultsPanelProps) {
                     {SLOT_STATUS_LABELS[slot.status]} · {slot.progress}%
                   </span>
                   <span className="muted">{slot.size}</span>
-                  <span className="muted" title={slot.providerTaskId ? `Provider task id: ${slot.providerTaskId}` : undefined}>
+                  <span
+                    className="muted"
+                    title={slot.providerTaskId ? `Provider task id: ${slot.providerTaskId}` : undefined}
+                  >
                     {slot.providerTaskId ? `task ${slot.providerTaskId}` : slotLabel(slot)}
                   </span>
-                  {RUNNING_STATUSES.has(slot.status) && <span className="muted">{elapsedText(slot.startedAt, clock)}</span>}
+                  {RUNNING_STATUSES.has(slot.status) && (
+                    <span className="muted">{elapsedText(slot.startedAt, clock)}</span>
+                  )}
                   {(slot.status === 'submitted' || slot.status === 'polling') && (
                     <button type="button" onClick={() => cancelSlot(slot.id)}>
                       取消

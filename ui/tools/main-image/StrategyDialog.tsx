@@ -19,8 +19,12 @@ export function StrategyPanel({ selection, plan, templateLabel, setStrategyOpen 
     <section className="panel">
       <div className="panel-header">
         <h3>AI 出图策略</h3>
-        <button type="button" onClick={() => setStrategyOpen(true)}>选择模块</button>
-        <button type="button" onClick={() => setStrategyOpen(true)}>查看策略</button>
+        <button type="button" onClick={() => setStrategyOpen(true)}>
+          选择模块
+        </button>
+        <button type="button" onClick={() => setStrategyOpen(true)}>
+          查看策略
+        </button>
       </div>
       <p className="muted">先选择模块，再用智能优化生成每张图使用的电商 recipe。</p>
       <div className="tag-row">
@@ -28,7 +32,11 @@ export function StrategyPanel({ selection, plan, templateLabel, setStrategyOpen 
         <span className="tag">{plan.recipes.length > 0 ? `${plan.recipes.length} 张 recipe` : '待生成 recipe'}</span>
         <span className="tag">{PLAN_SOURCES[plan.source].label}</span>
       </div>
-      <p className="muted">{plan.recipes.length > 0 ? '模块选择决定套图结构；Recipe 是每张图的具体生成策略。' : planSummary(plan.planText, templateLabel)}</p>
+      <p className="muted">
+        {plan.recipes.length > 0
+          ? '模块选择决定套图结构；Recipe 是每张图的具体生成策略。'
+          : planSummary(plan.planText, templateLabel)}
+      </p>
     </section>
   );
 }
@@ -59,7 +67,13 @@ export function StrategyDialog(props: StrategyDialogProps) {
           <button
             type="button"
             disabled={planning || !textRoute || selection.length === 0}
-            title={!textRoute ? '请在系统设置中完成文字模型和 API Key 配置' : selection.length === 0 ? '请至少选择一个模块' : '根据已选模块生成 AI 出图策略'}
+            title={
+              !textRoute
+                ? '请在系统设置中完成文字模型和 API Key 配置'
+                : selection.length === 0
+                  ? '请至少选择一个模块'
+                  : '根据已选模块生成 AI 出图策略'
+            }
             onClick={() => void optimize()}
           >
             {planning ? '优化中...' : '智能优化策略'}
@@ -96,7 +110,9 @@ export function StrategyDialog(props: StrategyDialogProps) {
           </div>
           <div>
             <h4>Recipe 结构 {plan.recipes.length > 0 ? `${plan.recipes.length} 张` : '待生成'}</h4>
-            {plan.recipes.length === 0 && <p className="empty-state">点击智能优化后，系统会生成每张图的电商 recipe。</p>}
+            {plan.recipes.length === 0 && (
+              <p className="empty-state">点击智能优化后，系统会生成每张图的电商 recipe。</p>
+            )}
             {OUTPUT_KINDS.filter((kind) => plan.recipes.some((recipe) => recipe.outputType === kind)).map((kind) => (
               <div key={kind}>
                 <h5>
@@ -107,7 +123,13 @@ export function StrategyDialog(props: StrategyDialogProps) {
                   .map((recipe) => (
                     <div key={recipe.id} className="recipe-card">
                       <span className="muted">{recipe.index + 1}</span>
-                      <input aria-label="Recipe 标题" value={recipe.title} onChange={(event) => editRecipe(recipe.id, (current) => ({ ...current, title: event.target.value }))} />
+                      <input
+                        aria-label="Recipe 标题"
+                        value={recipe.title}
+                        onChange={(event) =>
+                          editRecipe(recipe.id, (current) => ({ ...current, title: event.target.value }))
+                        }
+                      />
                       <p className="muted">{recipe.businessGoal}</p>
                       <label>
                         画面执行方案
@@ -116,7 +138,8 @@ export function StrategyDialog(props: StrategyDialogProps) {
                           key={recipeExecutionText(recipe)}
                           defaultValue={recipeExecutionText(recipe)}
                           onBlur={(event) => {
-                            if (event.target.value !== recipeExecutionText(recipe)) editRecipe(recipe.id, (current) => applyExecutionText(current, event.target.value));
+                            if (event.target.value !== recipeExecutionText(recipe))
+                              editRecipe(recipe.id, (current) => applyExecutionText(current, event.target.value));
                           }}
                         />
                       </label>

@@ -45,11 +45,19 @@ describe('image-set catalogue', () => {
 
   it('marks four main and two detail modules as the default selection', () => {
     const defaults = CONTENT_MODULES.filter((module) => module.defaultSelected);
-    expect(defaults.map((module) => module.id)).toEqual(['hero-cover', 'benefit-main', 'usage-main', 'multi-angle', 'mood-scene', 'product-detail']);
+    expect(defaults.map((module) => module.id)).toEqual([
+      'hero-cover',
+      'benefit-main',
+      'usage-main',
+      'multi-angle',
+      'mood-scene',
+      'product-detail',
+    ]);
   });
 
   it('lists every detail module in the fixed detail order', () => {
-    for (const module of CONTENT_MODULES.filter((item) => item.outputType === 'detail')) expect(DETAIL_MODULE_ORDER).toContain(module.id);
+    for (const module of CONTENT_MODULES.filter((item) => item.outputType === 'detail'))
+      expect(DETAIL_MODULE_ORDER).toContain(module.id);
   });
 
   it('has a default storyboard per kind that repeats its last entry', () => {
@@ -81,17 +89,37 @@ describe('image-set catalogue', () => {
     const amazon = platformDefaultBlueprint({ id: 'amazon', name: 'Amazon', region: 'Global' });
     expect(amazon.id).toBe('platform-default-amazon');
     expect(amazon.name).toBe('Amazon 保底转化结构');
-    expect(amazon.roles.main?.map((role) => role.role)).toEqual(['合规白底主图', '功能信息辅图', '生活方式辅图', '尺寸/比例辅图']);
-    expect(amazon.roles.detail?.map((role) => role.role)).toEqual(['解决方案说明图', '材质细节信任图', '真实使用/效果图', '规格保障决策图', '需求痛点承接图']);
+    expect(amazon.roles.main?.map((role) => role.role)).toEqual([
+      '合规白底主图',
+      '功能信息辅图',
+      '生活方式辅图',
+      '尺寸/比例辅图',
+    ]);
+    expect(amazon.roles.detail?.map((role) => role.role)).toEqual([
+      '解决方案说明图',
+      '材质细节信任图',
+      '真实使用/效果图',
+      '规格保障决策图',
+      '需求痛点承接图',
+    ]);
     const douyin = platformDefaultBlueprint({ id: '抖音电商', name: '抖音电商', region: 'CN' });
     expect(douyin.roles.main?.[0].role).toBe('强点击封面图');
     expect(douyin.roles.detail?.[0].role).toBe('需求痛点承接图');
-    expect(platformDefaultBlueprint({ id: '京东', name: '京东', region: 'CN' }).roles.main?.[0].role).toBe('平台安全主视觉');
+    expect(platformDefaultBlueprint({ id: '京东', name: '京东', region: 'CN' }).roles.main?.[0].role).toBe(
+      '平台安全主视觉',
+    );
   });
 
   it('has ten universal blueprints and six templates', () => {
     expect(UNIVERSAL_BLUEPRINTS).toHaveLength(10);
     expect(UNIVERSAL_BLUEPRINTS[7].roles.sku?.[0]).toMatchObject({ role: 'SKU 强化型SKU 图', objective: 'selection' });
-    expect(VISUAL_TEMPLATES.map((template) => template.id)).toEqual(['none', 'platform', 'minimal', 'lifestyle', 'festival', 'benefit']);
+    expect(VISUAL_TEMPLATES.map((template) => template.id)).toEqual([
+      'none',
+      'platform',
+      'minimal',
+      'lifestyle',
+      'festival',
+      'benefit',
+    ]);
   });
 });

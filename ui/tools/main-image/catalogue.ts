@@ -16,7 +16,16 @@ export interface ContentModule {
   priority: number;
 }
 
-type ModuleRow = [id: string, label: string, description: string, kind: OutputKind, recipeId: string, group: ModuleGroup, isDefault: boolean, priority: number];
+type ModuleRow = [
+  id: string,
+  label: string,
+  description: string,
+  kind: OutputKind,
+  recipeId: string,
+  group: ModuleGroup,
+  isDefault: boolean,
+  priority: number,
+];
 
 const MODULE_ROWS: readonly ModuleRow[] = [
   ['hero-cover', '首屏主视觉', '传递核心价值', 'main', 'main-shelf-hero', 'main', true, 100],
@@ -72,9 +81,25 @@ export function findContentModule(id: string): ContentModule | undefined {
 
 /** Detail modules are listed in selections in this order rather than by priority. */
 export const DETAIL_MODULE_ORDER: readonly string[] = [
-  'mood-scene', 'pain-detail', 'solution-detail', 'benefit-detail', 'product-detail', 'experience-detail',
-  'scene-grid-detail', 'audience-detail', 'size-spec', 'comparison', 'spec-table', 'process', 'accessory',
-  'ingredient', 'brand-story', 'usage-advice', 'faq-detail', 'after-sale', 'closing-detail',
+  'mood-scene',
+  'pain-detail',
+  'solution-detail',
+  'benefit-detail',
+  'product-detail',
+  'experience-detail',
+  'scene-grid-detail',
+  'audience-detail',
+  'size-spec',
+  'comparison',
+  'spec-table',
+  'process',
+  'accessory',
+  'ingredient',
+  'brand-story',
+  'usage-advice',
+  'faq-detail',
+  'after-sale',
+  'closing-detail',
 ];
 
 export interface ModuleGroupInfo {
@@ -102,28 +127,124 @@ export interface StoryboardDefault {
 
 export const DEFAULT_STORYBOARD: Readonly<Record<OutputKind, readonly StoryboardDefault[]>> = {
   main: [
-    { title: '标准封面', role: '完整展示商品主体，建立首屏品类识别', visualGoal: '统一商业摄影风格，主体完整、比例准确、背景干净，作为整套主图的视觉基准。', preferredModuleIds: ['main-visual'], priority: 100 },
-    { title: '核心卖点', role: '强调最主要购买理由', visualGoal: '保持同一光影和色调，只突出一个核心卖点，避免信息堆满。', preferredModuleIds: ['main-benefit', 'main-difference'], priority: 96 },
-    { title: '场景应用', role: '展示真实使用场景', visualGoal: '延续统一风格，把商品放入目标人群可理解的真实场景。', preferredModuleIds: ['main-use-scene', 'main-audience'], priority: 92 },
-    { title: '质感细节', role: '突出材质、结构、做工', visualGoal: '统一色调下使用近景或半近景展示材质和关键结构。', preferredModuleIds: ['main-mood', 'main-angle'], priority: 88 },
-    { title: '组合规格', role: '展示套装、版本或选择信息', visualGoal: '保持统一版式，清楚表达组合关系、规格或版本差异。', preferredModuleIds: ['detail-sku', 'detail-spec', 'detail-package'], priority: 84 },
+    {
+      title: '标准封面',
+      role: '完整展示商品主体，建立首屏品类识别',
+      visualGoal: '统一商业摄影风格，主体完整、比例准确、背景干净，作为整套主图的视觉基准。',
+      preferredModuleIds: ['main-visual'],
+      priority: 100,
+    },
+    {
+      title: '核心卖点',
+      role: '强调最主要购买理由',
+      visualGoal: '保持同一光影和色调，只突出一个核心卖点，避免信息堆满。',
+      preferredModuleIds: ['main-benefit', 'main-difference'],
+      priority: 96,
+    },
+    {
+      title: '场景应用',
+      role: '展示真实使用场景',
+      visualGoal: '延续统一风格，把商品放入目标人群可理解的真实场景。',
+      preferredModuleIds: ['main-use-scene', 'main-audience'],
+      priority: 92,
+    },
+    {
+      title: '质感细节',
+      role: '突出材质、结构、做工',
+      visualGoal: '统一色调下使用近景或半近景展示材质和关键结构。',
+      preferredModuleIds: ['main-mood', 'main-angle'],
+      priority: 88,
+    },
+    {
+      title: '组合规格',
+      role: '展示套装、版本或选择信息',
+      visualGoal: '保持统一版式，清楚表达组合关系、规格或版本差异。',
+      preferredModuleIds: ['detail-sku', 'detail-spec', 'detail-package'],
+      priority: 84,
+    },
   ],
   detail: [
-    { title: '场景引入', role: '让用户先理解商品适合什么场景', visualGoal: '详情页第一张建立使用环境和购买语境，承接主图视觉风格。', preferredModuleIds: ['main-use-scene', 'main-audience'], priority: 100 },
-    { title: '痛点需求', role: '说明用户为什么需要这个商品', visualGoal: '聚焦一个真实购买顾虑或使用痛点，为后续卖点解释做铺垫。', preferredModuleIds: ['detail-pain'], priority: 96 },
-    { title: '核心卖点', role: '解释商品如何解决关键问题', visualGoal: '只讲一个核心解决方案，用画面让用户理解价值。', preferredModuleIds: ['main-benefit', 'detail-function'], priority: 92 },
-    { title: '材质工艺', role: '证明商品为什么值得买', visualGoal: '展示材质、结构、做工或细节，增强质感和信任。', preferredModuleIds: ['detail-material'], priority: 88 },
-    { title: '使用体验', role: '展示买回去后的实际使用状态', visualGoal: '表现舒适、便利、省心或效率提升，承接上一张卖点证明。', preferredModuleIds: ['detail-usage', 'main-mood'], priority: 84 },
-    { title: '规格选择', role: '降低规格、颜色、套装选择成本', visualGoal: '用清晰结构说明尺寸、版本、颜色或套装差异。', preferredModuleIds: ['detail-spec', 'detail-sku'], priority: 80 },
-    { title: '信任保障', role: '降低用户下单顾虑', visualGoal: '呈现售后、保障、质检或可信购买理由，不夸大承诺。', preferredModuleIds: ['detail-trust'], priority: 76 },
-    { title: '下单理由', role: '总结整套购买价值', visualGoal: '把场景、卖点和信任收束成一个明确下单理由。', preferredModuleIds: ['main-difference', 'detail-comparison'], priority: 72 },
-    { title: '细节补充', role: '补充一个尚未讲透的细节', visualGoal: '作为额外详情图，补充局部、对比或 FAQ 类信息。', preferredModuleIds: ['detail-comparison', 'detail-package'], priority: 68 },
+    {
+      title: '场景引入',
+      role: '让用户先理解商品适合什么场景',
+      visualGoal: '详情页第一张建立使用环境和购买语境，承接主图视觉风格。',
+      preferredModuleIds: ['main-use-scene', 'main-audience'],
+      priority: 100,
+    },
+    {
+      title: '痛点需求',
+      role: '说明用户为什么需要这个商品',
+      visualGoal: '聚焦一个真实购买顾虑或使用痛点，为后续卖点解释做铺垫。',
+      preferredModuleIds: ['detail-pain'],
+      priority: 96,
+    },
+    {
+      title: '核心卖点',
+      role: '解释商品如何解决关键问题',
+      visualGoal: '只讲一个核心解决方案，用画面让用户理解价值。',
+      preferredModuleIds: ['main-benefit', 'detail-function'],
+      priority: 92,
+    },
+    {
+      title: '材质工艺',
+      role: '证明商品为什么值得买',
+      visualGoal: '展示材质、结构、做工或细节，增强质感和信任。',
+      preferredModuleIds: ['detail-material'],
+      priority: 88,
+    },
+    {
+      title: '使用体验',
+      role: '展示买回去后的实际使用状态',
+      visualGoal: '表现舒适、便利、省心或效率提升，承接上一张卖点证明。',
+      preferredModuleIds: ['detail-usage', 'main-mood'],
+      priority: 84,
+    },
+    {
+      title: '规格选择',
+      role: '降低规格、颜色、套装选择成本',
+      visualGoal: '用清晰结构说明尺寸、版本、颜色或套装差异。',
+      preferredModuleIds: ['detail-spec', 'detail-sku'],
+      priority: 80,
+    },
+    {
+      title: '信任保障',
+      role: '降低用户下单顾虑',
+      visualGoal: '呈现售后、保障、质检或可信购买理由，不夸大承诺。',
+      preferredModuleIds: ['detail-trust'],
+      priority: 76,
+    },
+    {
+      title: '下单理由',
+      role: '总结整套购买价值',
+      visualGoal: '把场景、卖点和信任收束成一个明确下单理由。',
+      preferredModuleIds: ['main-difference', 'detail-comparison'],
+      priority: 72,
+    },
+    {
+      title: '细节补充',
+      role: '补充一个尚未讲透的细节',
+      visualGoal: '作为额外详情图，补充局部、对比或 FAQ 类信息。',
+      preferredModuleIds: ['detail-comparison', 'detail-package'],
+      priority: 68,
+    },
   ],
   sku: [
-    { title: 'SKU 选择', role: '帮助用户理解颜色、尺寸、套装或版本差异', visualGoal: '用统一版式展示可选项，只保留规格和版本信息。', preferredModuleIds: ['detail-sku', 'detail-spec', 'detail-package'], priority: 90 },
+    {
+      title: 'SKU 选择',
+      role: '帮助用户理解颜色、尺寸、套装或版本差异',
+      visualGoal: '用统一版式展示可选项，只保留规格和版本信息。',
+      preferredModuleIds: ['detail-sku', 'detail-spec', 'detail-package'],
+      priority: 90,
+    },
   ],
   whiteBackground: [
-    { title: '白底合规图', role: '满足平台审核和搜索基础素材', visualGoal: '纯白背景，商品主体完整清晰，不添加场景道具和促销文案。', preferredModuleIds: [], priority: 90 },
+    {
+      title: '白底合规图',
+      role: '满足平台审核和搜索基础素材',
+      visualGoal: '纯白背景，商品主体完整清晰，不添加场景道具和促销文案。',
+      preferredModuleIds: [],
+      priority: 90,
+    },
   ],
 };
 
@@ -134,7 +255,9 @@ export function storyboardDefaultAt(kind: OutputKind, index: number): Storyboard
 }
 
 /** The eight detail titles, blanked out of prompt text as internal storyboard wording. */
-export const DETAIL_STORYBOARD_TITLES: readonly string[] = DEFAULT_STORYBOARD.detail.slice(0, 8).map((entry) => entry.title);
+export const DETAIL_STORYBOARD_TITLES: readonly string[] = DEFAULT_STORYBOARD.detail
+  .slice(0, 8)
+  .map((entry) => entry.title);
 
 // ---------------------------------------------------------------------------------------------------------
 // Recipe library
@@ -154,50 +277,246 @@ export interface LibraryRecipe {
 
 const SUBJECT_LOCK = '锁定产品图中的真实商品外观、比例、颜色、材质和结构。';
 const TREATMENT: Readonly<Record<OutputKind, { scene: string; negative: readonly string[] }>> = {
-  main: { scene: '简洁棚拍或克制商业空间背景，光线均匀，边缘清晰。', negative: ['不要复刻原图背景', '不要把配件或道具当主体', '不要添加促销标签'] },
-  detail: { scene: '真实使用环境或干净详情页版式，信息层级清楚。', negative: ['不要改变商品结构', '不要堆满文字', '不要夸大功效', '不要把道具当主体'] },
-  sku: { scene: '统一版式的干净规格展示背景。', negative: ['不要改变商品结构', '不要混淆不同规格', '不要添加促销标签'] },
-  whiteBackground: { scene: '纯白背景，无场景道具。', negative: ['不要添加任何文字', '不要添加场景道具', '不要复杂阴影', '不要改变商品结构'] },
+  main: {
+    scene: '简洁棚拍或克制商业空间背景，光线均匀，边缘清晰。',
+    negative: ['不要复刻原图背景', '不要把配件或道具当主体', '不要添加促销标签'],
+  },
+  detail: {
+    scene: '真实使用环境或干净详情页版式，信息层级清楚。',
+    negative: ['不要改变商品结构', '不要堆满文字', '不要夸大功效', '不要把道具当主体'],
+  },
+  sku: {
+    scene: '统一版式的干净规格展示背景。',
+    negative: ['不要改变商品结构', '不要混淆不同规格', '不要添加促销标签'],
+  },
+  whiteBackground: {
+    scene: '纯白背景，无场景道具。',
+    negative: ['不要添加任何文字', '不要添加场景道具', '不要复杂阴影', '不要改变商品结构'],
+  },
 };
 
 type RecipeRow = [recipeId: string, title: string, businessGoal: string, visualTask: string, textPolicy: string];
 
 const RECIPE_ROWS: Readonly<Record<OutputKind, readonly RecipeRow[]>> = {
   main: [
-    ['main-shelf-hero', '标准货架主图', '首屏识别商品品类和完整主体', '用干净商业构图完整呈现商品，主体占比高，减少无关道具。', '主图默认无文字。'],
-    ['main-click-cover', '强点击封面图', '在信息流或搜索结果中提高停留和点击', '用更强对比、更明确主体占比和更直接的场景价值做封面，但不牺牲商品真实性。', '主图默认无文字，必要时只预留留白区域。'],
-    ['main-difference-benefit', '差异卖点主图', '让用户快速理解一个最强购买理由', '只表达一个核心卖点，用景别、角度或局部构图强化差异。', '主图默认无文字，必要时只预留留白不生成文字。'],
-    ['main-lifestyle-scene', '场景使用主图', '建立真实使用联想并提升点击', '把商品放入目标人群能理解的真实场景，加入手部、局部人物或真实使用动作，突出谁在什么地方如何使用商品。', '主图默认无文字。'],
-    ['main-multi-angle', '多角度主图', '让用户快速确认商品外观和结构', '用多角度、拼图或连续机位呈现商品正侧背或关键外观。', '主图默认无文字。'],
-    ['main-size-scale', '尺寸比例主图', '让用户快速理解商品大小、容量或空间占用', '用空间关系、人体比例、桌面/房间/手持等合理参照呈现真实尺寸感。', '主图默认无文字；如果必须出现，只允许规格短标签。'],
-    ['main-material-detail', '材质细节主图', '强化质感、做工或关键结构', '用半近景或局部视角展示材质、工艺、结构或触感。', '主图默认无文字。'],
-    ['main-bundle-spec', '组合规格主图', '说明套装关系、版本或规格选择', '展示组合、尺寸、颜色或版本差异，降低误解。', '如必须出现文字，只允许规格/版本短标签。'],
-    ['main-sku-choice', 'SKU 选择主图', '帮助用户快速识别颜色、规格或版本差异', '用同一版式展示可选 SKU，突出差异点而不影响主商品识别。', '只允许颜色、版本、规格短标签。'],
-    ['main-seasonal-campaign', '节日活动主图', '服务节日、活动、上新或促销节点的点击', '在不改变商品主体的前提下加入轻量节日或活动氛围，突出购买时机。', '主图默认无文字；如出现文字只允许短活动氛围词。'],
-    ['main-audience-positioning', '人群定位主图', '让目标人群快速判断这个商品适合自己', '通过使用环境、人物局部状态、手部动作或分享动作暗示目标购买人群和购买理由。', '主图默认无文字。'],
+    [
+      'main-shelf-hero',
+      '标准货架主图',
+      '首屏识别商品品类和完整主体',
+      '用干净商业构图完整呈现商品，主体占比高，减少无关道具。',
+      '主图默认无文字。',
+    ],
+    [
+      'main-click-cover',
+      '强点击封面图',
+      '在信息流或搜索结果中提高停留和点击',
+      '用更强对比、更明确主体占比和更直接的场景价值做封面，但不牺牲商品真实性。',
+      '主图默认无文字，必要时只预留留白区域。',
+    ],
+    [
+      'main-difference-benefit',
+      '差异卖点主图',
+      '让用户快速理解一个最强购买理由',
+      '只表达一个核心卖点，用景别、角度或局部构图强化差异。',
+      '主图默认无文字，必要时只预留留白不生成文字。',
+    ],
+    [
+      'main-lifestyle-scene',
+      '场景使用主图',
+      '建立真实使用联想并提升点击',
+      '把商品放入目标人群能理解的真实场景，加入手部、局部人物或真实使用动作，突出谁在什么地方如何使用商品。',
+      '主图默认无文字。',
+    ],
+    [
+      'main-multi-angle',
+      '多角度主图',
+      '让用户快速确认商品外观和结构',
+      '用多角度、拼图或连续机位呈现商品正侧背或关键外观。',
+      '主图默认无文字。',
+    ],
+    [
+      'main-size-scale',
+      '尺寸比例主图',
+      '让用户快速理解商品大小、容量或空间占用',
+      '用空间关系、人体比例、桌面/房间/手持等合理参照呈现真实尺寸感。',
+      '主图默认无文字；如果必须出现，只允许规格短标签。',
+    ],
+    [
+      'main-material-detail',
+      '材质细节主图',
+      '强化质感、做工或关键结构',
+      '用半近景或局部视角展示材质、工艺、结构或触感。',
+      '主图默认无文字。',
+    ],
+    [
+      'main-bundle-spec',
+      '组合规格主图',
+      '说明套装关系、版本或规格选择',
+      '展示组合、尺寸、颜色或版本差异，降低误解。',
+      '如必须出现文字，只允许规格/版本短标签。',
+    ],
+    [
+      'main-sku-choice',
+      'SKU 选择主图',
+      '帮助用户快速识别颜色、规格或版本差异',
+      '用同一版式展示可选 SKU，突出差异点而不影响主商品识别。',
+      '只允许颜色、版本、规格短标签。',
+    ],
+    [
+      'main-seasonal-campaign',
+      '节日活动主图',
+      '服务节日、活动、上新或促销节点的点击',
+      '在不改变商品主体的前提下加入轻量节日或活动氛围，突出购买时机。',
+      '主图默认无文字；如出现文字只允许短活动氛围词。',
+    ],
+    [
+      'main-audience-positioning',
+      '人群定位主图',
+      '让目标人群快速判断这个商品适合自己',
+      '通过使用环境、人物局部状态、手部动作或分享动作暗示目标购买人群和购买理由。',
+      '主图默认无文字。',
+    ],
   ],
   detail: [
-    ['detail-scene-open', '场景开场', '让用户先知道商品适合什么使用场景', '用一个完整场景承接主图，加入手部、局部人物、分享或准备使用的动作，建立使用想象。', '可用商品化短标题，不得出现流程标签。'],
-    ['detail-pain', '痛点解释', '解释用户为什么需要这个商品', '用人物真实使用前后的需求、手部动作、场景对比或局部细节说明一个购买痛点。', '可用一个痛点短句和最多两个短标签。'],
-    ['detail-solution', '解决方案', '说明商品如何解决关键问题', '用结构化画面解释一个核心功能或利益点。', '可用功能/卖点短语。'],
-    ['detail-material-proof', '材质工艺证明', '证明商品为什么值得买', '展示材质、工艺、结构、细节或做工证据。', '可用材质/工艺短标签。'],
-    ['detail-experience', '使用体验', '让用户看到买回去后的使用状态', '通过手拿、试用、食用、办公、穿搭、收纳、分享等真实动作表现舒适、省心、效率、便利或氛围提升。', '可用体验类短句。'],
-    ['detail-scenario-grid', '适用场景', '让用户理解商品可覆盖的多个使用场景', '用 2-4 个清晰场景或分区展示不同人群在不同场所使用、分享或选择商品的价值。', '可用场景短标签。'],
-    ['detail-audience', '适用人群', '解释不同人群为什么会购买', '用学生、上班族、家庭用户、户外用户、宝妈或其他目标人群的真实使用状态表达购买理由。', '可用人群或需求短标签。'],
-    ['detail-sku-spec', '规格/SKU', '降低选择和下单成本', '清楚说明尺寸、颜色、版本、容量或套装差异。', '只允许规格、颜色、版本、尺寸标签。'],
-    ['detail-brand-story', '品牌故事', '传达品牌理念或产品设计来源', '用品牌气质、设计理念或使用价值建立情感认同。', '可用品牌理念短句，不写空泛口号。'],
-    ['detail-comparison', '效果对比', '让用户直观看到使用前后或方案差异', '用左右对比、场景对比或局部对比表达一个明确差异。', '只允许简短对比标签。'],
-    ['detail-spec-table', '参数说明', '集中说明重要参数和购买信息', '用清晰版式展示关键尺寸、规格、材质或容量。', '只允许参数、规格、材质类短文字。'],
-    ['detail-process', '工艺制作', '增强做工可信度和价格理由', '展示制作步骤、工艺细节或结构加工证据。', '可用工艺步骤短标签。'],
-    ['detail-accessory', '配件清单', '明确用户收到什么，减少售后疑问', '用平铺或清单式构图展示主商品、配件、赠品或包装内容。', '只允许配件名称或版本标签。'],
-    ['detail-ingredient', '成分材质', '解释配方、材质或构成，降低理解成本', '展示商品成分、材质层次或核心构成。', '只允许成分/材质短标签。'],
-    ['detail-trust', '信任保障', '降低售后、质量或购买顾虑', '呈现包装、质检、服务或可信购买理由。', '可用真实保障短语，禁止绝对承诺。'],
-    ['detail-usage-advice', '使用建议', '告诉用户正确使用、搭配或维护方式', '用场景或步骤说明商品适合怎样使用。', '可用使用建议短语，不写复杂说明。'],
-    ['detail-faq', 'FAQ 答疑', '提前解决用户下单前的常见顾虑', '用问答式或要点式视觉回应 1-3 个真实购买疑问。', '只允许短问答或短标签。'],
-    ['detail-closing', '转化收束', '总结购买理由，推动下单', '把场景、卖点和信任收束为一个明确购买理由。', '可用购买理由短句，不写价格承诺。'],
+    [
+      'detail-scene-open',
+      '场景开场',
+      '让用户先知道商品适合什么使用场景',
+      '用一个完整场景承接主图，加入手部、局部人物、分享或准备使用的动作，建立使用想象。',
+      '可用商品化短标题，不得出现流程标签。',
+    ],
+    [
+      'detail-pain',
+      '痛点解释',
+      '解释用户为什么需要这个商品',
+      '用人物真实使用前后的需求、手部动作、场景对比或局部细节说明一个购买痛点。',
+      '可用一个痛点短句和最多两个短标签。',
+    ],
+    [
+      'detail-solution',
+      '解决方案',
+      '说明商品如何解决关键问题',
+      '用结构化画面解释一个核心功能或利益点。',
+      '可用功能/卖点短语。',
+    ],
+    [
+      'detail-material-proof',
+      '材质工艺证明',
+      '证明商品为什么值得买',
+      '展示材质、工艺、结构、细节或做工证据。',
+      '可用材质/工艺短标签。',
+    ],
+    [
+      'detail-experience',
+      '使用体验',
+      '让用户看到买回去后的使用状态',
+      '通过手拿、试用、食用、办公、穿搭、收纳、分享等真实动作表现舒适、省心、效率、便利或氛围提升。',
+      '可用体验类短句。',
+    ],
+    [
+      'detail-scenario-grid',
+      '适用场景',
+      '让用户理解商品可覆盖的多个使用场景',
+      '用 2-4 个清晰场景或分区展示不同人群在不同场所使用、分享或选择商品的价值。',
+      '可用场景短标签。',
+    ],
+    [
+      'detail-audience',
+      '适用人群',
+      '解释不同人群为什么会购买',
+      '用学生、上班族、家庭用户、户外用户、宝妈或其他目标人群的真实使用状态表达购买理由。',
+      '可用人群或需求短标签。',
+    ],
+    [
+      'detail-sku-spec',
+      '规格/SKU',
+      '降低选择和下单成本',
+      '清楚说明尺寸、颜色、版本、容量或套装差异。',
+      '只允许规格、颜色、版本、尺寸标签。',
+    ],
+    [
+      'detail-brand-story',
+      '品牌故事',
+      '传达品牌理念或产品设计来源',
+      '用品牌气质、设计理念或使用价值建立情感认同。',
+      '可用品牌理念短句，不写空泛口号。',
+    ],
+    [
+      'detail-comparison',
+      '效果对比',
+      '让用户直观看到使用前后或方案差异',
+      '用左右对比、场景对比或局部对比表达一个明确差异。',
+      '只允许简短对比标签。',
+    ],
+    [
+      'detail-spec-table',
+      '参数说明',
+      '集中说明重要参数和购买信息',
+      '用清晰版式展示关键尺寸、规格、材质或容量。',
+      '只允许参数、规格、材质类短文字。',
+    ],
+    [
+      'detail-process',
+      '工艺制作',
+      '增强做工可信度和价格理由',
+      '展示制作步骤、工艺细节或结构加工证据。',
+      '可用工艺步骤短标签。',
+    ],
+    [
+      'detail-accessory',
+      '配件清单',
+      '明确用户收到什么，减少售后疑问',
+      '用平铺或清单式构图展示主商品、配件、赠品或包装内容。',
+      '只允许配件名称或版本标签。',
+    ],
+    [
+      'detail-ingredient',
+      '成分材质',
+      '解释配方、材质或构成，降低理解成本',
+      '展示商品成分、材质层次或核心构成。',
+      '只允许成分/材质短标签。',
+    ],
+    [
+      'detail-trust',
+      '信任保障',
+      '降低售后、质量或购买顾虑',
+      '呈现包装、质检、服务或可信购买理由。',
+      '可用真实保障短语，禁止绝对承诺。',
+    ],
+    [
+      'detail-usage-advice',
+      '使用建议',
+      '告诉用户正确使用、搭配或维护方式',
+      '用场景或步骤说明商品适合怎样使用。',
+      '可用使用建议短语，不写复杂说明。',
+    ],
+    [
+      'detail-faq',
+      'FAQ 答疑',
+      '提前解决用户下单前的常见顾虑',
+      '用问答式或要点式视觉回应 1-3 个真实购买疑问。',
+      '只允许短问答或短标签。',
+    ],
+    [
+      'detail-closing',
+      '转化收束',
+      '总结购买理由，推动下单',
+      '把场景、卖点和信任收束为一个明确购买理由。',
+      '可用购买理由短句，不写价格承诺。',
+    ],
   ],
-  sku: [['sku-selection', 'SKU 选择', '帮助用户理解规格、颜色、套装或版本差异', '用清晰版式展示可选项。', '只允许规格、颜色、版本标签。']],
-  whiteBackground: [['white-compliance', '白底合规图', '满足平台审核和搜索基础素材', '纯白背景完整展示商品主体。', '不添加任何文字。']],
+  sku: [
+    [
+      'sku-selection',
+      'SKU 选择',
+      '帮助用户理解规格、颜色、套装或版本差异',
+      '用清晰版式展示可选项。',
+      '只允许规格、颜色、版本标签。',
+    ],
+  ],
+  whiteBackground: [
+    ['white-compliance', '白底合规图', '满足平台审核和搜索基础素材', '纯白背景完整展示商品主体。', '不添加任何文字。'],
+  ],
 };
 
 function libraryFor(kind: OutputKind): LibraryRecipe[] {
@@ -224,7 +543,9 @@ export const RECIPE_LIBRARY: Readonly<Record<OutputKind, readonly LibraryRecipe[
   whiteBackground: libraryFor('whiteBackground'),
 };
 
-const RECIPE_BY_ID = new Map(Object.values(RECIPE_LIBRARY).flatMap((list) => list.map((recipe) => [recipe.recipeId, recipe] as const)));
+const RECIPE_BY_ID = new Map(
+  Object.values(RECIPE_LIBRARY).flatMap((list) => list.map((recipe) => [recipe.recipeId, recipe] as const)),
+);
 
 export function findLibraryRecipe(recipeId: string): LibraryRecipe | undefined {
   return RECIPE_BY_ID.get(recipeId);
@@ -405,7 +726,8 @@ export const SCENE_DEFAULTS: Readonly<Record<SceneDefaultCase, SceneFields>> = {
   },
 };
 
-const USE_TYPE = /lifestyle|audience|pain|experience|scenario|scene-open|use-scene|人群|适用|使用|场景|痛点|体验|开场|分享|消费/i;
+const USE_TYPE =
+  /lifestyle|audience|pain|experience|scenario|scene-open|use-scene|人群|适用|使用|场景|痛点|体验|开场|分享|消费/i;
 const FOOD = /food|snack|食品|零食|餐|沙琪玛|甜点|糕点/i;
 const OFFICE = /office|desk|chair|家具|办公|桌|椅|沙发|柜/i;
 const CLOTHES = /clothes|wear|服|鞋|包|面料|穿/i;
@@ -452,7 +774,12 @@ export interface Blueprint {
   roles: Readonly<Partial<Record<OutputKind, readonly BlueprintRole[]>>>;
 }
 
-const role = (name: string, objective: RoleObjective, mustInclude: readonly string[] = [], visualInstruction = ''): BlueprintRole => ({
+const role = (
+  name: string,
+  objective: RoleObjective,
+  mustInclude: readonly string[] = [],
+  visualInstruction = '',
+): BlueprintRole => ({
   role: name,
   objective,
   visualInstruction,
@@ -473,7 +800,8 @@ const CONTENT_PLATFORMS = new Set(['抖音电商', '快手电商', '小红书', 
 export function platformDefaultBlueprint(platform: { id: string; name: string; region: string }): Blueprint {
   let mainRoles: string[];
   if (platform.id === 'amazon') mainRoles = ['合规白底主图', '功能信息辅图', '生活方式辅图', '尺寸/比例辅图'];
-  else if (CONTENT_PLATFORMS.has(platform.id)) mainRoles = ['强点击封面图', '场景种草主图', '卖点冲击主图', '货架识别主图'];
+  else if (CONTENT_PLATFORMS.has(platform.id))
+    mainRoles = ['强点击封面图', '场景种草主图', '卖点冲击主图', '货架识别主图'];
   else mainRoles = ['平台安全主视觉', '核心卖点主图', '场景使用主图', '差异化利益主图'];
   const detailRoles: BlueprintRole[] = [
     role('需求痛点承接图', 'conversion', ['使用需求', '痛点场景', '商品出现']),
@@ -535,12 +863,48 @@ export interface VisualTemplate {
 }
 
 export const VISUAL_TEMPLATES: readonly VisualTemplate[] = [
-  { id: 'none', label: '不套模板', style: 'natural ecommerce product image', composition: 'follow product reference', background: 'clean commercial background' },
-  { id: 'platform', label: '平台标准', style: 'marketplace compliant visual', composition: 'clear product center composition', background: 'platform-safe background' },
-  { id: 'minimal', label: '极简高级', style: 'minimal premium commercial photography', composition: 'balanced negative space', background: 'soft neutral background' },
-  { id: 'lifestyle', label: '生活方式', style: 'lifestyle ecommerce scene', composition: 'product in realistic use case', background: 'contextual lifestyle scene' },
-  { id: 'festival', label: '节日促销', style: 'seasonal promotion ecommerce visual', composition: 'product with festive selling point hierarchy', background: 'festival themed background' },
-  { id: 'benefit', label: '卖点强化', style: 'conversion-focused benefit image', composition: 'product with readable benefit layout', background: 'clean marketing background' },
+  {
+    id: 'none',
+    label: '不套模板',
+    style: 'natural ecommerce product image',
+    composition: 'follow product reference',
+    background: 'clean commercial background',
+  },
+  {
+    id: 'platform',
+    label: '平台标准',
+    style: 'marketplace compliant visual',
+    composition: 'clear product center composition',
+    background: 'platform-safe background',
+  },
+  {
+    id: 'minimal',
+    label: '极简高级',
+    style: 'minimal premium commercial photography',
+    composition: 'balanced negative space',
+    background: 'soft neutral background',
+  },
+  {
+    id: 'lifestyle',
+    label: '生活方式',
+    style: 'lifestyle ecommerce scene',
+    composition: 'product in realistic use case',
+    background: 'contextual lifestyle scene',
+  },
+  {
+    id: 'festival',
+    label: '节日促销',
+    style: 'seasonal promotion ecommerce visual',
+    composition: 'product with festive selling point hierarchy',
+    background: 'festival themed background',
+  },
+  {
+    id: 'benefit',
+    label: '卖点强化',
+    style: 'conversion-focused benefit image',
+    composition: 'product with readable benefit layout',
+    background: 'clean marketing background',
+  },
 ];
 
 export function findVisualTemplate(id: unknown): VisualTemplate {

@@ -38,8 +38,20 @@ describe('image-set draft', () => {
   it('refuses other versions and fills a sparse version 1 document with defaults', () => {
     expect(acceptImageSetDraft({ version: 2 })).toBeNull();
     expect(acceptImageSetDraft('x')).toBeNull();
-    const draft = acceptImageSetDraft({ version: 1, template: 'bogus', resolution: '8k', planSource: 'weird', planOpen: true });
-    expect(draft).toMatchObject({ template: 'none', resolution: '1k', planSource: 'local_default', planOpen: false, productImages: [] });
+    const draft = acceptImageSetDraft({
+      version: 1,
+      template: 'bogus',
+      resolution: '8k',
+      planSource: 'weird',
+      planOpen: true,
+    });
+    expect(draft).toMatchObject({
+      template: 'none',
+      resolution: '1k',
+      planSource: 'local_default',
+      planOpen: false,
+      productImages: [],
+    });
     expect(draft?.rows.map((row) => row.count)).toEqual([4, 2, 0, 0]);
     expect(draft?.imageRecipes).toHaveLength(6);
   });
@@ -50,7 +62,14 @@ describe('image-set draft', () => {
       selectedModuleIds: ['hero-cover', 'white-compliance'],
       imageRecipes: [{ outputType: 'main', index: 0, recipeId: 'main-shelf-hero', title: '我的封面' }],
       productImages: [
-        { id: 'ref_a', name: 'a.png', mime: 'image/png', size: 5, localPath: '/ws/references/a.png', remoteUrl: 'javascript:alert(1)' },
+        {
+          id: 'ref_a',
+          name: 'a.png',
+          mime: 'image/png',
+          size: 5,
+          localPath: '/ws/references/a.png',
+          remoteUrl: 'javascript:alert(1)',
+        },
         { id: 'ref_b', name: 'b.png', localPath: 'browser-session:b.png' },
         { name: 'no id' },
       ],
@@ -67,9 +86,15 @@ describe('image-set draft', () => {
 
   it('is imported from the legacy key and written under the versioned key', () => {
     const config = toolDraftConfigs['main-image'];
-    const storage = memoryStorage({ 'merx-image-suite-draft-v1': JSON.stringify({ version: 1, productName: '旧草稿' }) });
+    const storage = memoryStorage({
+      'merx-image-suite-draft-v1': JSON.stringify({ version: 1, productName: '旧草稿' }),
+    });
     const read = readToolDraft(config, acceptImageSetDraft, storage);
-    expect(read).toMatchObject({ migrated: true, sourceKey: 'merx-image-suite-draft-v1', draft: { productName: '旧草稿' } });
+    expect(read).toMatchObject({
+      migrated: true,
+      sourceKey: 'merx-image-suite-draft-v1',
+      draft: { productName: '旧草稿' },
+    });
     expect(JSON.parse(storage.entries[toolDraftKey(config)])).toMatchObject({ version: 1, productName: '旧草稿' });
   });
 
@@ -77,10 +102,25 @@ describe('image-set draft', () => {
     const base = acceptImageSetDraft({ version: 1 });
     if (!base) throw new Error('draft expected');
     const document = draftDocument(
-      { ...base, productImages: [{ id: 'r', name: 'a', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: 'blob:x', file: { name: 'a', arrayBuffer: () => Promise.resolve(new ArrayBuffer(1)) } }] },
+      {
+        ...base,
+        productImages: [
+          {
+            id: 'r',
+            name: 'a',
+            mime: 'image/png',
+            size: 1,
+            localPath: '/ws/a.png',
+            previewUrl: 'blob:x',
+            file: { name: 'a', arrayBuffer: () => Promise.resolve(new ArrayBuffer(1)) },
+          },
+        ],
+      },
       new Date('2026-01-01T00:00:00Z'),
     );
-    expect((JSON.parse(JSON.stringify(document)) as { productImages: unknown }).productImages).toEqual([{ id: 'r', name: 'a', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: '' }]);
+    expect((JSON.parse(JSON.stringify(document)) as { productImages: unknown }).productImages).toEqual([
+      { id: 'r', name: 'a', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: '' },
+    ]);
     expect(document.updatedAt).toBe('2026-01-01T00:00:00.000Z');
   });
 });

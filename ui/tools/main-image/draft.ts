@@ -46,7 +46,15 @@ export const LANGUAGES: readonly string[] = [
   '波兰语 / Polski / 波兰',
 ];
 
-const LEGACY_LANGUAGES = ['简体中文 / 中国大陆', 'English / Global', '日本語 / 日本', '한국어 / 한국', 'Deutsch / EU', 'Français / EU', 'Español / Global'];
+const LEGACY_LANGUAGES = [
+  '简体中文 / 中国大陆',
+  'English / Global',
+  '日本語 / 日本',
+  '한국어 / 한국',
+  'Deutsch / EU',
+  'Français / EU',
+  'Español / Global',
+];
 
 export function readLanguage(value: unknown): string {
   if (typeof value !== 'string') return LANGUAGES[0];
@@ -81,7 +89,8 @@ export interface ImageSetDraft {
   updatedAt: string;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 const str = (value: unknown): string => (typeof value === 'string' ? value : '');
 const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 
@@ -125,16 +134,24 @@ export function acceptImageSetDraft(document: unknown): ImageSetDraft | null {
   const storedRows = list(document.rows)
     .filter(isRecord)
     .filter((row) => isOutputKind(row.outputType) && typeof row.size === 'string' && row.size !== '')
-    .map((row) => ({ outputType: row.outputType as ConfigRow['outputType'], count: clampCount(row.count), size: row.size as string }));
+    .map((row) => ({
+      outputType: row.outputType as ConfigRow['outputType'],
+      count: clampCount(row.count),
+      size: row.size as string,
+    }));
   const rows = rowsFromSelection(selection, storedRows, platformId);
   const contentModules = readContentModules(document.contentModules);
   const storyboard = mergeStoryboard(
     defaultStoryboard(rows, contentModules),
-    list(document.storyboard).map(readStoryboardSlot).filter((slot): slot is StoryboardSlot => slot !== undefined),
+    list(document.storyboard)
+      .map(readStoryboardSlot)
+      .filter((slot): slot is StoryboardSlot => slot !== undefined),
   );
   const recipes = mergeRecipes(
     defaultRecipes(selection, rows),
-    list(document.imageRecipes).map(readRecipe).filter((recipe): recipe is ImageRecipe => recipe !== undefined),
+    list(document.imageRecipes)
+      .map(readRecipe)
+      .filter((recipe): recipe is ImageRecipe => recipe !== undefined),
   );
   const brandName = str(document.brandName);
   return {
@@ -148,7 +165,9 @@ export function acceptImageSetDraft(document: unknown): ImageSetDraft | null {
     productName: str(document.productName),
     brandName,
     productBrief: briefWithBrand(str(document.productBrief), brandName),
-    productImages: list(document.productImages).map(readPhoto).filter((photo): photo is ReferenceImage => photo !== undefined),
+    productImages: list(document.productImages)
+      .map(readPhoto)
+      .filter((photo): photo is ReferenceImage => photo !== undefined),
     rows,
     selectedModuleIds: selection,
     generationPlanText: str(document.generationPlanText),
@@ -163,7 +182,10 @@ export function acceptImageSetDraft(document: unknown): ImageSetDraft | null {
 }
 
 /** The document to store: photos without their picked file or preview, the plan dialog closed. */
-export function draftDocument(draft: Omit<ImageSetDraft, 'version' | 'planOpen' | 'updatedAt'>, now: Date = new Date()): ImageSetDraft {
+export function draftDocument(
+  draft: Omit<ImageSetDraft, 'version' | 'planOpen' | 'updatedAt'>,
+  now: Date = new Date(),
+): ImageSetDraft {
   return {
     ...draft,
     version: 1,
@@ -175,4 +197,3 @@ export function draftDocument(draft: Omit<ImageSetDraft, 'version' | 'planOpen' 
     updatedAt: now.toISOString(),
   };
 }
-

@@ -21,8 +21,22 @@ const providers = builtInProviders()
   .map((provider) => ({ ...provider, baseURL: fake.baseURL }));
 
 const counts = { main: 5, detail: 5, sku: 1, whiteBackground: 1 };
-const slots: SuiteSlot[] = OUTPUT_KINDS.flatMap((kind) => Array.from({ length: counts[kind] }, (_, index) => ({ id: `${kind}-${index}`, outputType: kind, index, size: '1:1' })));
-const units: SuiteUnit[] = slots.map((slot) => ({ slotId: slot.id, id: slot.id, prompt: `prompt ${slot.id}`, blueprintId: 'b', blueprintName: 'B', promptJson: {} }));
+const slots: SuiteSlot[] = OUTPUT_KINDS.flatMap((kind) =>
+  Array.from({ length: counts[kind] }, (_, index) => ({
+    id: `${kind}-${index}`,
+    outputType: kind,
+    index,
+    size: '1:1',
+  })),
+);
+const units: SuiteUnit[] = slots.map((slot) => ({
+  slotId: slot.id,
+  id: slot.id,
+  prompt: `prompt ${slot.id}`,
+  blueprintId: 'b',
+  blueprintName: 'B',
+  promptJson: {},
+}));
 
 const measured = new Map<number, Promise<void>>();
 function runOnce(intervalMs: number): Promise<void> {
@@ -56,7 +70,14 @@ async function measure(intervalMs: number): Promise<void> {
     units,
     references: [],
     ownedRoots: [],
-    base: { productName: '基准', brandName: '', sellingPoints: '', language: '简体中文', platform: getPlatformProfile('amazon'), resolution: '1k' },
+    base: {
+      productName: '基准',
+      brandName: '',
+      sellingPoints: '',
+      language: '简体中文',
+      platform: getPlatformProfile('amazon'),
+      resolution: '1k',
+    },
     polling: { intervalMs },
     recordAsset: (asset) => {
       lastSaved = performance.now();
@@ -75,5 +96,10 @@ afterAll(() => fake.close());
 
 describe('twelve pictures, six at a time, L = 3 s', () => {
   bench('poll every 250 ms', () => runOnce(250), { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 });
-  bench('default poll interval (5 s)', () => runOnce(5_000), { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 });
+  bench('default poll interval (5 s)', () => runOnce(5_000), {
+    iterations: 1,
+    warmupIterations: 0,
+    time: 0,
+    warmupTime: 0,
+  });
 });

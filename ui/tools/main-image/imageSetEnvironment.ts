@@ -18,8 +18,14 @@ export function useImageSetEnvironment(context: ToolRuntimeContext) {
   const keyReady = imageProvider ? context.resolveProviderKeyReady(imageProvider.id) : false;
   const ready = imageGenerationReady(imageProvider, imageModel, keyReady);
   const limit = photoLimit(imageProvider?.id ?? '', imageModel);
-  const resolvedAgent = useMemo(() => resolveToolAgent(SUITE_TOOL_ID, DEFAULT_AGENT_SELECTION, context.preferences), [context.preferences]);
-  const agent = resolvedAgent.agent && (resolvedAgent.agent.kind === 'prompt' || resolvedAgent.agent.kind === 'image') ? resolvedAgent.agent : null;
+  const resolvedAgent = useMemo(
+    () => resolveToolAgent(SUITE_TOOL_ID, DEFAULT_AGENT_SELECTION, context.preferences),
+    [context.preferences],
+  );
+  const agent =
+    resolvedAgent.agent && (resolvedAgent.agent.kind === 'prompt' || resolvedAgent.agent.kind === 'image')
+      ? resolvedAgent.agent
+      : null;
   const agentLabel = agent ? `Agent 中心 · ${agent.name}` : '系统默认套图策略';
   const ownedRoots = useOwnedRoots(context);
   // Intake refuses anything over 20 MB, so a larger model limit is never offered.

@@ -33,7 +33,17 @@ function memoryStore() {
   const logs: LogEntry[] = [];
   const store: ToolRunStore = {
     enqueueTask: (input) => {
-      const task: TaskRecord = { id: 'task_1', status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
+      const task: TaskRecord = {
+        id: 'task_1',
+        status: 'queued',
+        progress: 0,
+        createdAt: '',
+        updatedAt: '',
+        outputAssetIds: [],
+        platformId: '',
+        providerId: '',
+        ...input,
+      };
       tasks.set(task.id, task);
       return task;
     },
@@ -67,11 +77,24 @@ function setup(overrides: Partial<ImageSetRunInput> = {}) {
   const providers = builtInProviders()
     .filter((provider) => provider.id === 'apimart')
     .map((provider) => ({ ...provider, baseURL: fake.baseURL }));
-  const routing: RoutingContext = { providers, provider: providers[0], preferences: {}, providerKeyPresence: { apimart: true } };
+  const routing: RoutingContext = {
+    providers,
+    provider: providers[0],
+    preferences: {},
+    providerKeyPresence: { apimart: true },
+  };
   const selection = defaultSelection();
   const platform = getPlatformProfile('淘宝-天猫');
   const rows = rowsFromSelection(selection, [], platform.id);
-  const slots: RunSlot[] = rows.flatMap((row) => Array.from({ length: row.count }, (_, index) => ({ id: `${row.outputType}-${index}`, outputType: row.outputType, index, size: row.size, status: 'idle' as const })));
+  const slots: RunSlot[] = rows.flatMap((row) =>
+    Array.from({ length: row.count }, (_, index) => ({
+      id: `${row.outputType}-${index}`,
+      outputType: row.outputType,
+      index,
+      size: row.size,
+      status: 'idle' as const,
+    })),
+  );
   const notices: string[] = [];
   const slotStatus = new Map<string, string>();
   const input: ImageSetRunInput = {
@@ -109,15 +132,35 @@ describe('an image-set run', () => {
     const { input, memory, notices, slotStatus } = setup();
     const result = await runImageSet(input);
     const task = memory.tasks.get('task_1') as TaskRecord;
-    expect(task).toMatchObject({ toolId: 'main-image', toolName: '电商套图生成', status: 'succeeded', progress: 100, inputSummary: '保温杯 · 淘宝/天猫 · 6 张' });
+    expect(task).toMatchObject({
+      toolId: 'main-image',
+      toolName: '电商套图生成',
+      status: 'succeeded',
+      progress: 100,
+      inputSummary: '保温杯 · 淘宝/天猫 · 6 张',
+    });
     expect(task.outputAssetIds).toHaveLength(6);
-    expect(task.metadata).toMatchObject({ managedByTool: true, providerSlotConcurrency: 6, providerGroupCount: 6, localAssetCount: 6 });
+    expect(task.metadata).toMatchObject({
+      managedByTool: true,
+      providerSlotConcurrency: 6,
+      providerGroupCount: 6,
+      localAssetCount: 6,
+    });
     expect(memory.taskUpdates.map((patch) => patch.progress)).toEqual([8, 20, 36, 47, 59, 71, 82, 94, 100]);
     expect(JSON.parse(task.prompt ?? '{}')).not.toHaveProperty('output');
-    expect(memory.runs.get('suite_test_run')).toMatchObject({ status: 'succeeded', mode: 'queued', assetIds: task.outputAssetIds });
-    expect(memory.assets.map((asset) => asset.title)).toEqual(expect.arrayContaining(['保温杯-商品主图-01', '保温杯-详情页场景图-02']));
+    expect(memory.runs.get('suite_test_run')).toMatchObject({
+      status: 'succeeded',
+      mode: 'queued',
+      assetIds: task.outputAssetIds,
+    });
+    expect(memory.assets.map((asset) => asset.title)).toEqual(
+      expect.arrayContaining(['保温杯-商品主图-01', '保温杯-详情页场景图-02']),
+    );
     expect(memory.assets[0].prompt?.split('\n')[0].startsWith('商品：保温杯')).toBe(true);
-    expect(notices).toEqual(['已使用 APIMart 开始生成 6 张图片，可移动窗口或切换到其他工具。', '本次完成 6/6 张，成功图片已写入画廊。']);
+    expect(notices).toEqual([
+      '已使用 APIMart 开始生成 6 张图片，可移动窗口或切换到其他工具。',
+      '本次完成 6/6 张，成功图片已写入画廊。',
+    ]);
     expect(result.notice).toBe('本次完成 6/6 张，成功图片已写入画廊。');
     expect([...slotStatus.values()]).toEqual(Array(6).fill('succeeded'));
     const events = memory.logs.map((entry) => entry.event);
@@ -143,9 +186,14 @@ describe('an image-set run', () => {
   });
 
   it('fails every slot, the task and the tool run when the photos cannot be uploaded', async () => {
-    const { input, memory, notices, slotStatus } = setup({ references: [{ ...photo, file: undefined, localPath: '/elsewhere/p.png' }] });
+    const { input, memory, notices, slotStatus } = setup({
+      references: [{ ...photo, file: undefined, localPath: '/elsewhere/p.png' }],
+    });
     await runImageSet(input);
-    expect(memory.tasks.get('task_1')).toMatchObject({ status: 'failed', errorSummary: '当前环境无法读取已恢复的本地图片，请重新选择图片文件。' });
+    expect(memory.tasks.get('task_1')).toMatchObject({
+      status: 'failed',
+      errorSummary: '当前环境无法读取已恢复的本地图片，请重新选择图片文件。',
+    });
     expect(memory.runs.get('suite_test_run')?.status).toBe('failed');
     expect(notices.at(-1)).toBe('当前环境无法读取已恢复的本地图片，请重新选择图片文件。');
     expect(new Set(slotStatus.values())).toEqual(new Set(['failed']));
@@ -153,9 +201,14 @@ describe('an image-set run', () => {
   });
 
   it('a run whose pictures all failed to save is failed and never says the gallery was written', async () => {
-    const { input, memory, notices } = setup({ port: createLoopbackPort({ keys: { 'provider:apimart': 'sk-run' }, failDownload: () => true }) });
+    const { input, memory, notices } = setup({
+      port: createLoopbackPort({ keys: { 'provider:apimart': 'sk-run' }, failDownload: () => true }),
+    });
     await runImageSet(input);
-    expect(memory.tasks.get('task_1')).toMatchObject({ status: 'failed', errorSummary: '有 6 张已生成但本地入库失败，可稍后重新同步。' });
+    expect(memory.tasks.get('task_1')).toMatchObject({
+      status: 'failed',
+      errorSummary: '有 6 张已生成但本地入库失败，可稍后重新同步。',
+    });
     expect(notices.at(-1)).toBe('第三方已生成 6/6 张，本地入库 0 张，6 张待重新同步。');
     expect(memory.assets).toEqual([]);
     expect(memory.logs.filter((entry) => entry.event === 'image_suite.slot_local_save_failed')).toHaveLength(6);

@@ -7,7 +7,13 @@ import { createProviderErrorLogEntry, createToolLogEntry, type RoutingContext } 
 import type { VisualTemplate } from './catalogue';
 import type { ImageHostPort } from '../shared/hostPort';
 import { OUTPUT_KIND_INFO, type OutputKind } from '../shared/outputKinds';
-import { prepareReferences, type ImagePlatform, type PollOptions, type ReferenceImage, type Resolution } from '../shared/pipeline';
+import {
+  prepareReferences,
+  type ImagePlatform,
+  type PollOptions,
+  type ReferenceImage,
+  type Resolution,
+} from '../shared/pipeline';
 import type { ConfigRow, ImageRecipe, StoryboardSlot } from './planning';
 import { buildPromptRecord } from './prompts';
 import { planSlots, remoteUrls, type SlotPlan } from './slotPlan';
@@ -76,7 +82,10 @@ export function runnableSlots<T extends RunSlot>(slots: readonly T[], targetType
   return slots.filter((slot) => (targetType === 'all' || slot.outputType === targetType) && !BUSY.has(slot.status));
 }
 
-function log(input: ImageSetRunInput, entry: Omit<Parameters<typeof createToolLogEntry>[0], 'toolId' | 'toolName'>): void {
+function log(
+  input: ImageSetRunInput,
+  entry: Omit<Parameters<typeof createToolLogEntry>[0], 'toolId' | 'toolName'>,
+): void {
   input.store.log([
     createToolLogEntry({
       toolId: SUITE_TOOL_ID,
@@ -84,7 +93,11 @@ function log(input: ImageSetRunInput, entry: Omit<Parameters<typeof createToolLo
       providerId: input.provider.id,
       platformId: input.platform.id,
       ...entry,
-      metadata: { productName: input.productName, productImageCount: input.references.length, ...(entry.metadata ?? {}) },
+      metadata: {
+        productName: input.productName,
+        productImageCount: input.references.length,
+        ...(entry.metadata ?? {}),
+      },
     }),
   ]);
 }
@@ -315,7 +328,13 @@ function logSlotOutcome(input: ImageSetRunInput, taskId: string, slot: RunSlot, 
   const label = `${OUTPUT_KIND_INFO[slot.outputType].shortLabel} ${slot.index + 1}`;
   const metadata = { slotId: slot.id, providerTaskId: patch.providerTaskId };
   if (patch.status === 'succeeded') {
-    log(input, { category: 'task', event: 'image_suite.slot_succeeded', message: `${label} 生成完成`, taskId, metadata });
+    log(input, {
+      category: 'task',
+      event: 'image_suite.slot_succeeded',
+      message: `${label} 生成完成`,
+      taskId,
+      metadata,
+    });
     return;
   }
   const local = patch.errorSummary?.startsWith('图片已生成但未入库：') === true;

@@ -31,7 +31,14 @@ export interface PlanState {
 }
 
 export function localPlan(selection: readonly string[], rows: readonly ConfigRow[]): PlanState {
-  return { planText: '', strategy: null, contentModules: [], storyboard: defaultStoryboard(rows), recipes: defaultRecipes(selection, rows), source: 'local_default' };
+  return {
+    planText: '',
+    strategy: null,
+    contentModules: [],
+    storyboard: defaultStoryboard(rows),
+    recipes: defaultRecipes(selection, rows),
+    source: 'local_default',
+  };
 }
 
 /** Every member the tool keeps, from the draft when there is one, with their setters. */
@@ -46,14 +53,27 @@ export function useImageSetState(context: ToolRuntimeContext) {
   const [productBrief, setProductBrief] = useState(restored?.productBrief ?? '');
   const [photos, setPhotos] = useState<ReferenceImage[]>(restored?.productImages ?? []);
   const [selection, setSelection] = useState<string[]>(restored?.selectedModuleIds ?? defaultSelection());
-  const [rows, setRows] = useState<ConfigRow[]>(restored?.rows ?? rowsFromSelection(defaultSelection(), [], platform.id));
+  const [rows, setRows] = useState<ConfigRow[]>(
+    restored?.rows ?? rowsFromSelection(defaultSelection(), [], platform.id),
+  );
   const [plan, setPlan] = useState<PlanState>(() =>
     restored
-      ? { planText: restored.generationPlanText, strategy: restored.suiteStrategy, contentModules: restored.contentModules, storyboard: restored.storyboard, recipes: restored.imageRecipes, source: restored.planSource }
+      ? {
+          planText: restored.generationPlanText,
+          strategy: restored.suiteStrategy,
+          contentModules: restored.contentModules,
+          storyboard: restored.storyboard,
+          recipes: restored.imageRecipes,
+          source: restored.planSource,
+        }
       : localPlan(defaultSelection(), rowsFromSelection(defaultSelection(), [], platform.id)),
   );
-  const [slots, setSlots] = useState<GenerationSlot[]>(() => buildSlots(restored?.rows ?? rowsFromSelection(defaultSelection(), [], platform.id), []));
-  const [notice, setNotice] = useState(() => (restored?.productImages.some(isUnusablePhoto) ? '已恢复上次填写内容；Web 端图片需重新选择后才能继续生成。' : ''));
+  const [slots, setSlots] = useState<GenerationSlot[]>(() =>
+    buildSlots(restored?.rows ?? rowsFromSelection(defaultSelection(), [], platform.id), []),
+  );
+  const [notice, setNotice] = useState(() =>
+    restored?.productImages.some(isUnusablePhoto) ? '已恢复上次填写内容；Web 端图片需重新选择后才能继续生成。' : '',
+  );
 
   // The draft names a platform: the shell follows it once, on opening.
   useEffect(() => {
@@ -120,5 +140,19 @@ export function useImageSetDraft(context: ToolRuntimeContext, state: ImageSetSta
         planSource: plan.source,
       }),
     );
-  }, [platform.id, context.selectedProviderId, agentId, template, language, resolution, productName, brandName, productBrief, photos, rows, selection, plan]);
+  }, [
+    platform.id,
+    context.selectedProviderId,
+    agentId,
+    template,
+    language,
+    resolution,
+    productName,
+    brandName,
+    productBrief,
+    photos,
+    rows,
+    selection,
+    plan,
+  ]);
 }

@@ -15,15 +15,36 @@ import {
 } from './mainImageModel';
 import type { ReferenceImage } from '../shared/pipeline';
 
-const slot = (status: GenerationSlot['status'], progress = 0, index = 0): GenerationSlot => ({ id: `s${index}`, outputType: 'main', index, size: '1:1', status, progress });
-const photo = (name: string, size = 1): ReferenceImage => ({ id: name, name, mime: 'image/png', size, localPath: `/ws/${name}`, previewUrl: '' });
+const slot = (status: GenerationSlot['status'], progress = 0, index = 0): GenerationSlot => ({
+  id: `s${index}`,
+  outputType: 'main',
+  index,
+  size: '1:1',
+  status,
+  progress,
+});
+const photo = (name: string, size = 1): ReferenceImage => ({
+  id: name,
+  name,
+  mime: 'image/png',
+  size,
+  localPath: `/ws/${name}`,
+  previewUrl: '',
+});
 
 describe('image-set view model', () => {
   it('keeps slot state by position when rows change', () => {
     let n = 0;
     const first = buildSlots([{ outputType: 'main', count: 2, size: '1:1' }], [], () => `u${++n}`);
     const done = [{ ...first[0], status: 'succeeded' as const, progress: 100 }, first[1]];
-    const next = buildSlots([{ outputType: 'main', count: 3, size: '4:5' }, { outputType: 'detail', count: 1, size: '3:4' }], done, () => `u${++n}`);
+    const next = buildSlots(
+      [
+        { outputType: 'main', count: 3, size: '4:5' },
+        { outputType: 'detail', count: 1, size: '3:4' },
+      ],
+      done,
+      () => `u${++n}`,
+    );
     expect(next.map((item) => [item.id, item.status, item.size])).toEqual([
       ['main-0-slot_u1', 'succeeded', '4:5'],
       ['main-1-slot_u2', 'idle', '4:5'],
@@ -53,7 +74,16 @@ describe('image-set view model', () => {
     expect(runStatusLine({ planning, running, slots })).toBe(line);
   });
 
-  const ready: DisabledInput = { imageReady: true, model: 'gpt-image-2', photos: [photo('a')], unusablePhoto: false, limit: 16, productName: '杯子', selectionCount: 6, recipes: [{} as never] };
+  const ready: DisabledInput = {
+    imageReady: true,
+    model: 'gpt-image-2',
+    photos: [photo('a')],
+    unusablePhoto: false,
+    limit: 16,
+    productName: '杯子',
+    selectionCount: 6,
+    recipes: [{} as never],
+  };
   it.each([
     [{}, '开始生成'],
     [{ imageReady: false }, '请先在系统设置中保存图片生成 API Key，并配置图片模型'],

@@ -30,14 +30,29 @@ export function slotLabel(slot: Pick<GenerationSlot, 'outputType' | 'index'>): s
 }
 
 /** Slots for the rows; existing slots of a kind keep their state by position. */
-export function buildSlots(rows: readonly ConfigRow[], previous: readonly GenerationSlot[], uuid: () => string = () => crypto.randomUUID()): GenerationSlot[] {
+export function buildSlots(
+  rows: readonly ConfigRow[],
+  previous: readonly GenerationSlot[],
+  uuid: () => string = () => crypto.randomUUID(),
+): GenerationSlot[] {
   const slots: GenerationSlot[] = [];
   for (const kind of OUTPUT_KINDS) {
     const row = rows.find((item) => item.outputType === kind);
     const kept = previous.filter((slot) => slot.outputType === kind);
     for (let index = 0; index < (row?.count ?? 0); index += 1) {
       const existing = kept[index];
-      slots.push(existing ? { ...existing, size: row?.size ?? existing.size } : { id: `${kind}-${index}-slot_${uuid()}`, outputType: kind, index, size: row?.size ?? '1:1', status: 'idle', progress: 0 });
+      slots.push(
+        existing
+          ? { ...existing, size: row?.size ?? existing.size }
+          : {
+              id: `${kind}-${index}-slot_${uuid()}`,
+              outputType: kind,
+              index,
+              size: row?.size ?? '1:1',
+              status: 'idle',
+              progress: 0,
+            },
+      );
     }
   }
   return slots;
@@ -48,13 +63,18 @@ export function kindStatusText(slots: readonly GenerationSlot[], count: number):
   const failed = slots.filter((slot) => slot.status === 'failed').length;
   if (failed > 0) return `${failed} 张失败`;
   const running = slots.filter((slot) => RUNNING_STATUSES.has(slot.status));
-  if (running.length > 0) return `${Math.round(slots.reduce((sum, slot) => sum + slot.progress, 0) / slots.length)}% 生成中`;
+  if (running.length > 0)
+    return `${Math.round(slots.reduce((sum, slot) => sum + slot.progress, 0) / slots.length)}% 生成中`;
   const done = slots.filter((slot) => slot.status === 'succeeded').length;
   if (done > 0) return `${done}/${count} 已完成`;
   return '0% 等待生成';
 }
 
-export function runStatusLine(input: { planning: boolean; running: boolean; slots: readonly GenerationSlot[] }): string {
+export function runStatusLine(input: {
+  planning: boolean;
+  running: boolean;
+  slots: readonly GenerationSlot[];
+}): string {
   const total = input.slots.length;
   const done = input.slots.filter((slot) => slot.status === 'succeeded').length;
   const running = input.slots.filter((slot) => RUNNING_STATUSES.has(slot.status)).length;
@@ -121,7 +141,11 @@ export function photoKey(photo: Pick<ReferenceImage, 'name' | 'size' | 'mime'>):
 }
 
 /** New photos go in front; duplicates (same name, size and type) are skipped; the list is capped at the limit. */
-export function addPhotos(existing: readonly ReferenceImage[], incoming: readonly ReferenceImage[], limit: number): { photos: ReferenceImage[]; added: number; duplicates: number; truncated: number } {
+export function addPhotos(
+  existing: readonly ReferenceImage[],
+  incoming: readonly ReferenceImage[],
+  limit: number,
+): { photos: ReferenceImage[]; added: number; duplicates: number; truncated: number } {
   const known = new Set(existing.map(photoKey));
   const fresh: ReferenceImage[] = [];
   let duplicates = 0;
@@ -135,7 +159,12 @@ export function addPhotos(existing: readonly ReferenceImage[], incoming: readonl
   }
   const room = Math.max(0, limit - existing.length);
   const taken = fresh.slice(0, room);
-  return { photos: [...taken, ...existing].slice(0, limit), added: taken.length, duplicates, truncated: fresh.length - taken.length };
+  return {
+    photos: [...taken, ...existing].slice(0, limit),
+    added: taken.length,
+    duplicates,
+    truncated: fresh.length - taken.length,
+  };
 }
 
 export function addedPhotosNotice(added: number, duplicates: number, truncated: number): string {

@@ -63,7 +63,7 @@ export function readContentModules(value: unknown): PlanContentModule[] {
       const targets = rawTargets.filter(isOutputKind);
       const points = item.points ?? item.shortIntent ?? item.intent ?? item.keyword;
       return {
-        id: ([...(firstText(item, ['id']) || `ai-module-${position + 1}`)]).slice(0, 64).join(''),
+        id: [...(firstText(item, ['id']) || `ai-module-${position + 1}`)].slice(0, 64).join(''),
         title: shorten(title, 16),
         description: shorten(firstText(item, ['description', 'summary']) || title, 28),
         targets: targets.length > 0 ? [...new Set(targets)] : (['main', 'detail'] as OutputKind[]),
@@ -78,12 +78,15 @@ export function readContentModules(value: unknown): PlanContentModule[] {
 // ---------------------------------------------------------------------------------------------------------
 // Readable plan
 
-const DROPPED_SECTION = /可直接复用|总控风格词|总风格词|总负面词|负面提示词|负面词|负面 Prompt|最终 Prompt|可投喂 Prompt|后续点击生成|用于生成器|批量出图/;
+const DROPPED_SECTION =
+  /可直接复用|总控风格词|总风格词|总负面词|负面提示词|负面词|负面 Prompt|最终 Prompt|可投喂 Prompt|后续点击生成|用于生成器|批量出图/;
 const HEADING = /^\s*#{1,6}\s/;
 const NUMBERED = /^\s*\d+[.、)）]/;
 const MARKED = /^\s*(?:#{1,6}\s|\*\*|[-*+•]\s)/;
-const OFFER_START = /^\s*(?:[-*+•]\s*)?(?:如果你愿意|如果需要|如需|需要的话|如果你想|下一步|我可以|我还能|我也可以|是否需要我|你可以告诉我)/;
-const OFFER_ANYWHERE = /我可以继续|继续帮你|下一步可以|直接用于生成器批量|Would you like me to|If you want|I can also|Next, I can/i;
+const OFFER_START =
+  /^\s*(?:[-*+•]\s*)?(?:如果你愿意|如果需要|如需|需要的话|如果你想|下一步|我可以|我还能|我也可以|是否需要我|你可以告诉我)/;
+const OFFER_ANYWHERE =
+  /我可以继续|继续帮你|下一步可以|直接用于生成器批量|Would you like me to|If you want|I can also|Next, I can/i;
 const RULE_LINE = /^\s*(?:-{3,}|\*{3,}|_{3,})\s*$/;
 
 /** The plan as the user reads it: without reusable-prompt sections and without a closing offer of help. */
@@ -105,7 +108,10 @@ export function cleanReadablePlan(raw: string): string {
       break;
     }
   }
-  return kept.join('\n').replace(/\n(?:[ \t]*\n){2,}/g, '\n\n').trim();
+  return kept
+    .join('\n')
+    .replace(/\n(?:[ \t]*\n){2,}/g, '\n\n')
+    .trim();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -184,7 +190,9 @@ export function readPlanAnswer(answer: string, basis: PlanBasis): PlanState {
   const storyboardDefault = defaultStoryboard(basis.rows, contentModules);
 
   const rawStoryboard = parsed.storyboard ?? parsed.scenes;
-  const entries = (Array.isArray(rawStoryboard) ? rawStoryboard : []).map(readStoryboardSlot).filter((entry): entry is StoryboardSlot => entry !== undefined);
+  const entries = (Array.isArray(rawStoryboard) ? rawStoryboard : [])
+    .map(readStoryboardSlot)
+    .filter((entry): entry is StoryboardSlot => entry !== undefined);
   const accepted = entries.filter((entry) => storyboardAccepted(entry, storyboardDefault));
   const storyboard = accepted.length > 0 ? mergeStoryboard(storyboardDefault, accepted) : storyboardDefault;
 
@@ -197,9 +205,21 @@ export function readPlanAnswer(answer: string, basis: PlanBasis): PlanState {
   let source: PlanSource;
   if (recipes.length > 0) source = 'provider_storyboard';
   else if (entries.length > 0) {
-    const coveredAll = storyboardDefault.every((slot) => accepted.some((entry) => entry.outputType === slot.outputType && entry.index === slot.index));
-    source = coveredAll ? 'provider_storyboard' : accepted.length > 0 ? 'provider_storyboard_corrected' : 'provider_invalid_fallback_storyboard';
+    const coveredAll = storyboardDefault.every((slot) =>
+      accepted.some((entry) => entry.outputType === slot.outputType && entry.index === slot.index),
+    );
+    source = coveredAll
+      ? 'provider_storyboard'
+      : accepted.length > 0
+        ? 'provider_storyboard_corrected'
+        : 'provider_invalid_fallback_storyboard';
   } else source = 'provider_json_fallback_storyboard';
 
-  return { readablePlan: cleanReadablePlan(readable), contentModules, storyboard, recipes: mergeRecipes(recipesDefault, recipes), source };
+  return {
+    readablePlan: cleanReadablePlan(readable),
+    contentModules,
+    storyboard,
+    recipes: mergeRecipes(recipesDefault, recipes),
+    source,
+  };
 }

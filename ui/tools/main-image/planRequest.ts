@@ -22,9 +22,17 @@ export interface SuiteStrategy {
   readablePlan: string;
 }
 
-export function suiteStrategy(input: { productName: string; productBrief: string; platform: Pick<ImagePlatform, 'name' | 'promptSnippets'> | undefined; readablePlan: string }): SuiteStrategy {
+export function suiteStrategy(input: {
+  productName: string;
+  productBrief: string;
+  platform: Pick<ImagePlatform, 'name' | 'promptSnippets'> | undefined;
+  readablePlan: string;
+}): SuiteStrategy {
   const snippets = input.platform?.promptSnippets ?? [];
-  const platformText = input.platform && snippets.length > 0 ? `${input.platform.name} 图片需适配 ${snippets.join('；')}` : '通用电商展示场景';
+  const platformText =
+    input.platform && snippets.length > 0
+      ? `${input.platform.name} 图片需适配 ${snippets.join('；')}`
+      : '通用电商展示场景';
   return {
     productSummary: input.productBrief.trim() || input.productName.trim() || '未填写商品说明',
     targetAudience: '根据商品说明和目标平台推断目标购买人群。',
@@ -33,7 +41,11 @@ export function suiteStrategy(input: { productName: string; productBrief: string
     platformStrategy: `${platformText}。`,
     ctrStrategy: '主图/封面优先提升首屏识别、主体占比、背景对比和核心卖点表达。',
     cvrStrategy: '详情页场景图优先解释功能、材质、使用方式和信任信息。',
-    globalConsistencyRules: ['以商品主体图为准', '保持颜色、材质、结构、包装、Logo 和关键文字一致', '不得把背景、道具、配件或包装盒当成商品主体'],
+    globalConsistencyRules: [
+      '以商品主体图为准',
+      '保持颜色、材质、结构、包装、Logo 和关键文字一致',
+      '不得把背景、道具、配件或包装盒当成商品主体',
+    ],
     whiteBackgroundRules: ['正视图', '纯白背景', '高清清晰', '商品主体完整', '不添加场景道具', '不添加促销文案'],
     readablePlan: input.readablePlan,
   };
@@ -42,7 +54,8 @@ export function suiteStrategy(input: { productName: string; productBrief: string
 // ---------------------------------------------------------------------------------------------------------
 // The planning request
 
-export const PLAN_INSTRUCTION = '请基于商品主体图、商品信息、用户已选包含模块、平台规范和 Agent 边界，生成用于电商套图生产的结构化策略 recipe。';
+export const PLAN_INSTRUCTION =
+  '请基于商品主体图、商品信息、用户已选包含模块、平台规范和 Agent 边界，生成用于电商套图生产的结构化策略 recipe。';
 export const RECIPE_SLOT_REQUIRED =
   '必须原样返回 id/outputType/index/recipeId/title，只能结合商品、平台和 Agent 边界重写 businessGoal/visualTask/scene/composition/keyElements/visualFocus/subjectTreatment/sceneTreatment/textPolicy/negativeRules。';
 export const STRATEGY_REQUIREMENTS: readonly string[] = [
@@ -71,12 +84,28 @@ export function buildPlanRequest(input: PlanRequestInput): Record<string, unknow
   return {
     instruction: PLAN_INSTRUCTION,
     product: { name: input.productName, brand: input.brandName, brief: input.productBrief, language: input.language },
-    platform: { id: input.platform.id, name: input.platform.name, guidelines: [...input.platform.mainImageGuidelines], riskTerms: [...input.platform.riskTerms] },
+    platform: {
+      id: input.platform.id,
+      name: input.platform.name,
+      guidelines: [...input.platform.mainImageGuidelines],
+      riskTerms: [...input.platform.riskTerms],
+    },
     template: { ...input.template },
-    outputTypes: orderedRows(input.rows).map((row) => ({ type: row.outputType, label: OUTPUT_KIND_INFO[row.outputType].label, count: row.count, size: row.size })),
+    outputTypes: orderedRows(input.rows).map((row) => ({
+      type: row.outputType,
+      label: OUTPUT_KIND_INFO[row.outputType].label,
+      count: row.count,
+      size: row.size,
+    })),
     selectedModules: sortSelection(input.selection).map((id) => {
       const module = findContentModule(id) as ContentModule;
-      return { id: module.id, label: module.label, description: module.description, outputType: module.outputType, recipeId: module.recipeId };
+      return {
+        id: module.id,
+        label: module.label,
+        description: module.description,
+        outputType: module.outputType,
+        recipeId: module.recipeId,
+      };
     }),
     imageRecipeSlots: defaultRecipes(input.selection, input.rows).map((recipe) => ({
       id: recipe.id,
@@ -87,13 +116,20 @@ export function buildPlanRequest(input: PlanRequestInput): Record<string, unknow
       businessGoal: recipe.businessGoal,
       required: RECIPE_SLOT_REQUIRED,
     })),
-    productImages: input.references.map((reference) => ({ name: reference.name, width: reference.width, height: reference.height, mime: reference.mime, remoteUrl: reference.remoteUrl })),
+    productImages: input.references.map((reference) => ({
+      name: reference.name,
+      width: reference.width,
+      height: reference.height,
+      mime: reference.mime,
+      remoteUrl: reference.remoteUrl,
+    })),
     referenceAnalysisMode: 'none',
     strategyRequirements: [...STRATEGY_REQUIREMENTS],
   };
 }
 
-const DIGEST_EXCLUDED = /JSON|Markdown|system message|Prompt|负面词|输出格式|工具协议|Provider|API Key|任务队列|画廊|日志/i;
+const DIGEST_EXCLUDED =
+  /JSON|Markdown|system message|Prompt|负面词|输出格式|工具协议|Provider|API Key|任务队列|画廊|日志/i;
 const STRUCTURAL_HEADINGS = new Set(AGENT_PROMPT_HEADINGS.map((heading) => heading.replace(/^#\s*/, '').toLowerCase()));
 
 /** What the planning call may take from an agent: a few lines of visual and tone preference. */

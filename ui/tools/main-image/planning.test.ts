@@ -32,28 +32,42 @@ describe('selection and rows', () => {
       ['whiteBackground', 0, '1:1'],
     ]);
     expect(defaultRecipes(selection, rows).map((recipe) => recipe.recipeId)).toEqual([
-      'main-shelf-hero', 'main-difference-benefit', 'main-lifestyle-scene', 'main-multi-angle', 'detail-scene-open', 'detail-material-proof',
+      'main-shelf-hero',
+      'main-difference-benefit',
+      'main-lifestyle-scene',
+      'main-multi-angle',
+      'detail-scene-open',
+      'detail-material-proof',
     ]);
   });
 
   it('setting the detail count to 5 keeps the selected details then fills in catalogue order', () => {
     const next = selectionForKindCount(selection, 'detail', 5);
     const details = next.filter((id) => /detail|mood-scene/.test(id));
-    expect(details).toEqual([
-      'mood-scene', 'pain-detail', 'solution-detail', 'benefit-detail', 'product-detail',
-    ]);
+    expect(details).toEqual(['mood-scene', 'pain-detail', 'solution-detail', 'benefit-detail', 'product-detail']);
     expect(selectionForKindCount(selection, 'main', 1)).toEqual(['hero-cover', 'mood-scene', 'product-detail']);
   });
 
   it.each([
-    [['nope', 'white-compliance', 'hero-cover', 'hero-cover', 7], ['hero-cover', 'white-compliance']],
-    [['product-detail', 'mood-scene', 'click-cover'], ['click-cover', 'mood-scene', 'product-detail']],
+    [
+      ['nope', 'white-compliance', 'hero-cover', 'hero-cover', 7],
+      ['hero-cover', 'white-compliance'],
+    ],
+    [
+      ['product-detail', 'mood-scene', 'click-cover'],
+      ['click-cover', 'mood-scene', 'product-detail'],
+    ],
   ])('sorts %j', (ids, sorted) => {
     expect(sortSelection(ids)).toEqual(sorted);
   });
 
   it('restores a selection from stored rows, else the default', () => {
-    expect(restoreSelection(undefined, [{ outputType: 'main', count: 2 }, { outputType: 'sku', count: 1 }])).toEqual(['hero-cover', 'click-cover', 'series']);
+    expect(
+      restoreSelection(undefined, [
+        { outputType: 'main', count: 2 },
+        { outputType: 'sku', count: 1 },
+      ]),
+    ).toEqual(['hero-cover', 'click-cover', 'series']);
     expect(restoreSelection('junk', [])).toEqual(selection);
     expect(rowsFromSelection(selection, [], '抖音电商').map((row) => row.size)).toEqual(['1:1', '9:16', '1:1', '1:1']);
   });
@@ -82,7 +96,8 @@ describe('reading a planning answer', () => {
   };
 
   it('reads an answer wrapped in a code fence, and the detail override fixes the scene', () => {
-    const answer = '```json\n' + JSON.stringify({ strategyPlan: '## 方案\n主图抓点击', imageRecipes: [concreteRecipe] }) + '\n```';
+    const answer =
+      '```json\n' + JSON.stringify({ strategyPlan: '## 方案\n主图抓点击', imageRecipes: [concreteRecipe] }) + '\n```';
     const plan = readPlanAnswer(answer, basis);
     expect(plan.source).toBe('provider_storyboard');
     expect(plan.readablePlan).toBe('## 方案\n主图抓点击');
@@ -96,12 +111,31 @@ describe('reading a planning answer', () => {
     ['plain prose', '这是一个很好的方案，主图要干净。', 'provider_text_fallback_storyboard'],
     ['a JSON list', '[1, 2]', 'provider_text_fallback_storyboard'],
     ['JSON in prose', '方案如下：{"plan":"只有文字"} 谢谢', 'provider_json_fallback_storyboard'],
-    ['a storyboard with matching titles', JSON.stringify({ storyboard: [{ outputType: 'main', index: 0, title: '标准封面', visualGoal: '白色大理石台面上的商品，侧逆光勾勒轮廓，主体居中' }] }), 'provider_storyboard_corrected'],
-    ['a storyboard that matches nothing', JSON.stringify({ storyboard: [{ outputType: 'main', index: 0, title: '随便', visualGoal: '短' }] }), 'provider_invalid_fallback_storyboard'],
+    [
+      'a storyboard with matching titles',
+      JSON.stringify({
+        storyboard: [
+          {
+            outputType: 'main',
+            index: 0,
+            title: '标准封面',
+            visualGoal: '白色大理石台面上的商品，侧逆光勾勒轮廓，主体居中',
+          },
+        ],
+      }),
+      'provider_storyboard_corrected',
+    ],
+    [
+      'a storyboard that matches nothing',
+      JSON.stringify({ storyboard: [{ outputType: 'main', index: 0, title: '随便', visualGoal: '短' }] }),
+      'provider_invalid_fallback_storyboard',
+    ],
   ])('%s gives %s', (_name, answer, source) => {
     const plan = readPlanAnswer(answer, basis);
     expect(plan.source).toBe(source);
-    expect(plan.recipes.map((recipe) => recipe.recipeId)).toEqual(defaultRecipes(selection, rows).map((recipe) => recipe.recipeId));
+    expect(plan.recipes.map((recipe) => recipe.recipeId)).toEqual(
+      defaultRecipes(selection, rows).map((recipe) => recipe.recipeId),
+    );
   });
 
   it('keeps model text as text: markup in a plan is never interpreted', () => {
@@ -120,11 +154,28 @@ describe('reading a planning answer', () => {
   });
 
   it('repairs vague fields from the scene defaults and writes the task from them', () => {
-    const vague = readRecipe({ outputType: 'main', index: 2, recipeId: 'main-lifestyle-scene', title: '零食分享', scene: '提升点击', composition: '好看', keyElements: ['商品'], visualFocus: '突出卖点', visualTask: '增强信任' }, 0) as ImageRecipe;
+    const vague = readRecipe(
+      {
+        outputType: 'main',
+        index: 2,
+        recipeId: 'main-lifestyle-scene',
+        title: '零食分享',
+        scene: '提升点击',
+        composition: '好看',
+        keyElements: ['商品'],
+        visualFocus: '突出卖点',
+        visualTask: '增强信任',
+      },
+      0,
+    ) as ImageRecipe;
     const repaired = repairRecipe(vague);
     expect(repaired.scene).toBe('办公室下午茶、学生宿舍桌或家庭茶几的真实零食分享场景');
     expect(repaired.keyElements).toEqual(['商品主体', '手部拿取动作', '下午茶饮品', '分享桌面', '切面口感']);
-    expect(repaired.visualTask.startsWith('在办公室下午茶、学生宿舍桌或家庭茶几的真实零食分享场景中呈现商品；商品占画面约55%-65%')).toBe(true);
+    expect(
+      repaired.visualTask.startsWith(
+        '在办公室下午茶、学生宿舍桌或家庭茶几的真实零食分享场景中呈现商品；商品占画面约55%-65%',
+      ),
+    ).toBe(true);
   });
 
   it('merges by kind, index and recipe id, keeping the default identity', () => {
@@ -136,7 +187,21 @@ describe('reading a planning answer', () => {
   });
 
   it('cuts prompt sections and a closing offer from the readable plan', () => {
-    const raw = ['## 策略', '主图抓点击', '', '## 可直接复用的 Prompt', 'a photo of...', '## 详情', '讲清材质', '', '', '', '', '---', '如果你愿意，我可以继续细化。'].join('\r\n');
+    const raw = [
+      '## 策略',
+      '主图抓点击',
+      '',
+      '## 可直接复用的 Prompt',
+      'a photo of...',
+      '## 详情',
+      '讲清材质',
+      '',
+      '',
+      '',
+      '',
+      '---',
+      '如果你愿意，我可以继续细化。',
+    ].join('\r\n');
     expect(cleanReadablePlan(raw)).toBe('## 策略\n主图抓点击\n\n## 详情\n讲清材质');
   });
 
@@ -152,7 +217,12 @@ describe('reading a planning answer', () => {
 describe('blueprint roles and the request', () => {
   it('tags pictures by the platform blueprint, then by the hash', () => {
     const amazon = getPlatformProfile('amazon');
-    expect([0, 1, 2, 3].map((index) => blueprintRoleFor('main', index, amazon).role.role)).toEqual(['合规白底主图', '功能信息辅图', '生活方式辅图', '尺寸/比例辅图']);
+    expect([0, 1, 2, 3].map((index) => blueprintRoleFor('main', index, amazon).role.role)).toEqual([
+      '合规白底主图',
+      '功能信息辅图',
+      '生活方式辅图',
+      '尺寸/比例辅图',
+    ]);
     const fifth = blueprintRoleFor('main', 4, amazon);
     const universal = UNIVERSAL_BLUEPRINTS[textHash('amazon:main:4') % 10];
     expect(fifth).toMatchObject({ blueprintId: universal.id, role: { role: `${universal.name}主图 A` } });
@@ -176,12 +246,24 @@ describe('blueprint roles and the request', () => {
       { type: 'main', label: '商品主图', count: 4, size: '1:1' },
       { type: 'detail', label: '详情页场景图', count: 2, size: '3:4' },
     ]);
-    expect((request.imageRecipeSlots as { id: string }[]).map((slot) => slot.id)).toEqual(['main-recipe-1', 'main-recipe-2', 'main-recipe-3', 'main-recipe-4', 'detail-recipe-1', 'detail-recipe-2']);
+    expect((request.imageRecipeSlots as { id: string }[]).map((slot) => slot.id)).toEqual([
+      'main-recipe-1',
+      'main-recipe-2',
+      'main-recipe-3',
+      'main-recipe-4',
+      'detail-recipe-1',
+      'detail-recipe-2',
+    ]);
     expect(request).not.toHaveProperty('referenceAnalysis');
   });
 
   it('adds an enabled agent only as a short preference digest', () => {
-    const agent = { name: '清爽风', description: '偏好', enabled: true, systemPrompt: '# Agent Role\n- 画面清爽明亮\n- 输出 JSON 格式\n- 多用自然光' };
+    const agent = {
+      name: '清爽风',
+      description: '偏好',
+      enabled: true,
+      systemPrompt: '# Agent Role\n- 画面清爽明亮\n- 输出 JSON 格式\n- 多用自然光',
+    };
     const message = planningSystemMessage(agent);
     expect(message).toContain('Agent 偏好摘要：画面清爽明亮；多用自然光');
     expect(planningSystemMessage({ ...agent, enabled: false })).not.toContain('Agent 名称');

@@ -74,17 +74,28 @@ export const PLAN_SOURCES: Readonly<Record<PlanSource, { label: string; notice: 
   none: { label: '未生成', notice: '' },
   local_default: { label: '本地保底策略', notice: '本地保底策略已生成，可检查每张图后生成图片。' },
   provider_storyboard: { label: 'AI 模型策略', notice: 'AI 模型策略已生成，可检查每张图的 recipe 后生成图片。' },
-  provider_storyboard_corrected: { label: 'AI 策略已校正', notice: 'AI 策略已生成，并按电商 recipe 结构校正了标题和顺序。' },
+  provider_storyboard_corrected: {
+    label: 'AI 策略已校正',
+    notice: 'AI 策略已生成，并按电商 recipe 结构校正了标题和顺序。',
+  },
   provider_invalid_fallback_storyboard: {
     label: 'AI 返回无效，已保底',
     notice: 'AI 返回的策略无法匹配电商 recipe，已使用本地保底策略。请检查文字模型或重新智能优化。',
   },
-  provider_json_fallback_storyboard: { label: 'AI 返回已用，本地补齐策略', notice: 'AI 返回了方案但缺少可用 recipe，已用本地 recipe 补齐。' },
-  provider_text_fallback_storyboard: { label: 'AI 文本已用，本地保底策略', notice: 'AI 未返回结构化 JSON，已用本地 recipe 保底。' },
+  provider_json_fallback_storyboard: {
+    label: 'AI 返回已用，本地补齐策略',
+    notice: 'AI 返回了方案但缺少可用 recipe，已用本地 recipe 补齐。',
+  },
+  provider_text_fallback_storyboard: {
+    label: 'AI 文本已用，本地保底策略',
+    notice: 'AI 未返回结构化 JSON，已用本地 recipe 保底。',
+  },
 };
 
 export function readPlanSource(value: unknown): PlanSource {
-  return typeof value === 'string' && Object.prototype.hasOwnProperty.call(PLAN_SOURCES, value) ? (value as PlanSource) : 'local_default';
+  return typeof value === 'string' && Object.prototype.hasOwnProperty.call(PLAN_SOURCES, value)
+    ? (value as PlanSource)
+    : 'local_default';
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -120,7 +131,11 @@ export function defaultRowSize(kind: OutputKind, platformId: string): string {
 }
 
 /** One row per kind: the count of selected modules of that kind, the size kept from the previous rows. */
-export function rowsFromSelection(selection: readonly string[], previous: readonly ConfigRow[], platformId: string): ConfigRow[] {
+export function rowsFromSelection(
+  selection: readonly string[],
+  previous: readonly ConfigRow[],
+  platformId: string,
+): ConfigRow[] {
   return OUTPUT_KINDS.map((kind) => ({
     outputType: kind,
     count: selection.filter((id) => findContentModule(id)?.outputType === kind).length,
@@ -152,7 +167,11 @@ export function restoreSelection(stored: unknown, storedRows: unknown): string[]
   const ids: string[] = [];
   for (const kind of OUTPUT_KINDS) {
     const count = clampCount(rows.find((row) => row.outputType === kind)?.count ?? 0);
-    ids.push(...CONTENT_MODULES.filter((module) => module.outputType === kind).slice(0, count).map((module) => module.id));
+    ids.push(
+      ...CONTENT_MODULES.filter((module) => module.outputType === kind)
+        .slice(0, count)
+        .map((module) => module.id),
+    );
   }
   return ids.length > 0 ? sortSelection(ids) : defaultSelection();
 }
@@ -160,7 +179,10 @@ export function restoreSelection(stored: unknown, storedRows: unknown): string[]
 // ---------------------------------------------------------------------------------------------------------
 // Default storyboard and recipes
 
-export function defaultStoryboard(rows: readonly ConfigRow[], modules: readonly PlanContentModule[] = []): StoryboardSlot[] {
+export function defaultStoryboard(
+  rows: readonly ConfigRow[],
+  modules: readonly PlanContentModule[] = [],
+): StoryboardSlot[] {
   const slots: StoryboardSlot[] = [];
   for (const row of orderedRows(rows)) {
     for (let index = 0; index < row.count; index += 1) {
@@ -175,17 +197,39 @@ export function defaultStoryboard(rows: readonly ConfigRow[], modules: readonly 
           .slice(0, row.outputType === 'detail' ? 3 : 2)
           .map((module) => module.id);
       }
-      slots.push({ id: `${row.outputType}-${index + 1}`, outputType: row.outputType, index, title: entry.title, role: entry.role, visualGoal: entry.visualGoal, contentModuleIds: ids, priority: entry.priority });
+      slots.push({
+        id: `${row.outputType}-${index + 1}`,
+        outputType: row.outputType,
+        index,
+        title: entry.title,
+        role: entry.role,
+        visualGoal: entry.visualGoal,
+        contentModuleIds: ids,
+        priority: entry.priority,
+      });
     }
   }
   return slots;
 }
 
 export function orderedRows(rows: readonly ConfigRow[]): ConfigRow[] {
-  return OUTPUT_KINDS.map((kind) => rows.find((row) => row.outputType === kind)).filter((row): row is ConfigRow => row !== undefined && row.count > 0);
+  return OUTPUT_KINDS.map((kind) => rows.find((row) => row.outputType === kind)).filter(
+    (row): row is ConfigRow => row !== undefined && row.count > 0,
+  );
 }
 
-const GENERIC_GOAL_OPENINGS = ['统一', '保持', '详情页', '聚焦', '只讲', '展示', '呈现', '用清晰', '纯白背景', '作为额外'];
+const GENERIC_GOAL_OPENINGS = [
+  '统一',
+  '保持',
+  '详情页',
+  '聚焦',
+  '只讲',
+  '展示',
+  '呈现',
+  '用清晰',
+  '纯白背景',
+  '作为额外',
+];
 
 /** The storyboard goal when it says something specific, else the library's task. */
 function taskFor(kind: OutputKind, index: number, libraryTask: string): string {
@@ -273,13 +317,17 @@ export function readRecipe(value: unknown, position: number): ImageRecipe | unde
 export function mergeRecipes(defaults: readonly ImageRecipe[], incoming: readonly ImageRecipe[]): ImageRecipe[] {
   return defaults.map((base) => {
     const match =
-      incoming.find((item) => item.outputType === base.outputType && item.index === base.index && item.recipeId === base.recipeId) ??
-      incoming.find((item) => item.outputType === base.outputType && item.index === base.index);
+      incoming.find(
+        (item) => item.outputType === base.outputType && item.index === base.index && item.recipeId === base.recipeId,
+      ) ?? incoming.find((item) => item.outputType === base.outputType && item.index === base.index);
     return match ? { ...match, id: base.id, outputType: base.outputType, index: base.index } : base;
   });
 }
 
-export function mergeStoryboard(defaults: readonly StoryboardSlot[], incoming: readonly StoryboardSlot[]): StoryboardSlot[] {
+export function mergeStoryboard(
+  defaults: readonly StoryboardSlot[],
+  incoming: readonly StoryboardSlot[],
+): StoryboardSlot[] {
   return defaults.map((base) => {
     const match = incoming.find((item) => item.outputType === base.outputType && item.index === base.index);
     if (!match) return base;

@@ -64,14 +64,16 @@ export function languageScript(language: string): string | undefined {
 // Text on the picture
 
 const WHOLE_SET = '(?:所有图片|全部图片|全图|整套图|套图)';
-const NO_TEXT = '(?:无文字|不要文字|不加文字|不添加文字|禁止文字|纯图|clean image without text|no text|text-free|without text)';
+const NO_TEXT =
+  '(?:无文字|不要文字|不加文字|不添加文字|禁止文字|纯图|clean image without text|no text|text-free|without text)';
 const KIND_WORDS: Readonly<Record<OutputKind, string>> = {
   main: '(?:主图|封面图|首图)',
   detail: '(?:详情图|详情页|A\\+图)',
   sku: '(?:SKU|规格图|颜色图|版本图)',
   whiteBackground: '(?:白底图)',
 };
-const near = (a: string, b: string, gap: number) => new RegExp(`${a}[\\s\\S]{0,${gap}}${b}|${b}[\\s\\S]{0,${gap}}${a}`, 'i');
+const near = (a: string, b: string, gap: number) =>
+  new RegExp(`${a}[\\s\\S]{0,${gap}}${b}|${b}[\\s\\S]{0,${gap}}${a}`, 'i');
 
 /** Whether the platform, the recipe's text policy or the brief forbids text on this kind of picture. */
 export function forbidsText(kind: OutputKind, source: string): boolean {
@@ -85,21 +87,57 @@ interface DensityRule {
 }
 
 const DENSITY_RULES: readonly DensityRule[] = [
-  { pattern: /amazon|whitebackground|亚马逊/, tags: 1, text: '文字密度低，只允许1个短标题和1个短标签，偏 A+ 详情图风格，避免促销口号和夸张承诺。' },
-  { pattern: /小红书|red|xiaohongshu/, tags: 2, text: '文字密度中低，允许1个种草式短标题和最多2个轻标签，排版要克制、有生活方式感。' },
-  { pattern: /抖音|快手|tiktok/, tags: 3, text: '移动端强阅读，允许1个醒目短标题、2-3个短标签或局部注释，字号清晰但不要遮挡商品。' },
-  { pattern: /拼多多|shopee|lazada/, tags: 3, text: '转化导向，允许1个利益点短标题、2-3个短标签或规格注释，信息直接但不要密集小字。' },
-  { pattern: /淘宝|天猫|京东|rakuten|乐天|shopify|ebay|ozon|wildberries/, tags: 2, text: '标准详情页模块，允许1个清晰小标题、最多2个卖点/规格短标签和少量局部注释。' },
+  {
+    pattern: /amazon|whitebackground|亚马逊/,
+    tags: 1,
+    text: '文字密度低，只允许1个短标题和1个短标签，偏 A+ 详情图风格，避免促销口号和夸张承诺。',
+  },
+  {
+    pattern: /小红书|red|xiaohongshu/,
+    tags: 2,
+    text: '文字密度中低，允许1个种草式短标题和最多2个轻标签，排版要克制、有生活方式感。',
+  },
+  {
+    pattern: /抖音|快手|tiktok/,
+    tags: 3,
+    text: '移动端强阅读，允许1个醒目短标题、2-3个短标签或局部注释，字号清晰但不要遮挡商品。',
+  },
+  {
+    pattern: /拼多多|shopee|lazada/,
+    tags: 3,
+    text: '转化导向，允许1个利益点短标题、2-3个短标签或规格注释，信息直接但不要密集小字。',
+  },
+  {
+    pattern: /淘宝|天猫|京东|rakuten|乐天|shopify|ebay|ozon|wildberries/,
+    tags: 2,
+    text: '标准详情页模块，允许1个清晰小标题、最多2个卖点/规格短标签和少量局部注释。',
+  },
 ];
-const DEFAULT_DENSITY: DensityRule = { pattern: /$^/, tags: 2, text: '通用电商详情页模块，允许1个短标题、最多2个短标签和少量局部说明。' };
+const DEFAULT_DENSITY: DensityRule = {
+  pattern: /$^/,
+  tags: 2,
+  text: '通用电商详情页模块，允许1个短标题、最多2个短标签和少量局部说明。',
+};
 
-export function textDensityRule(platform: Pick<ImagePlatform, 'id' | 'name' | 'region' | 'promptSnippets'>): { tags: number; text: string } {
+export function textDensityRule(platform: Pick<ImagePlatform, 'id' | 'name' | 'region' | 'promptSnippets'>): {
+  tags: number;
+  text: string;
+} {
   const haystack = [platform.id, platform.name, platform.region, ...platform.promptSnippets].join(' ').toLowerCase();
   const rule = DENSITY_RULES.find((candidate) => candidate.pattern.test(haystack)) ?? DEFAULT_DENSITY;
   return { tags: rule.tags, text: rule.text };
 }
 
-const GENERIC_WORDS = new Set(['主图', '详情图', '商品', '产品', '平台', '目标', ...DEFAULT_STORYBOARD.main.map((entry) => entry.title), ...DEFAULT_STORYBOARD.detail.map((entry) => entry.title)]);
+const GENERIC_WORDS = new Set([
+  '主图',
+  '详情图',
+  '商品',
+  '产品',
+  '平台',
+  '目标',
+  ...DEFAULT_STORYBOARD.main.map((entry) => entry.title),
+  ...DEFAULT_STORYBOARD.detail.map((entry) => entry.title),
+]);
 const META_WORDS = /prompt|json|http|链接|网址|url|负面/i;
 
 /** Short words for the picture's text: from the brief and the text policy, at most six. */
@@ -166,7 +204,11 @@ const DETAIL_LAYOUT_EXTENSIONS: ReadonlyArray<[RegExp, string]> = [
   [/trust/, '；用包装、质检感或服务保障短标签增强信任'],
 ];
 
-export function buildPromptParts(input: PictureInput): { parts: PromptParts; objective: RoleObjective; blueprint: ReturnType<typeof blueprintRoleFor> } {
+export function buildPromptParts(input: PictureInput): {
+  parts: PromptParts;
+  objective: RoleObjective;
+  blueprint: ReturnType<typeof blueprintRoleFor>;
+} {
   const { outputType: kind, recipe } = input;
   const blueprint = blueprintRoleFor(kind, input.index, input.platform);
   const objective = blueprint.role.objective ?? DEFAULT_OBJECTIVE[kind];
@@ -180,17 +222,27 @@ export function buildPromptParts(input: PictureInput): { parts: PromptParts; obj
 
   if (kind === 'main') {
     let label = name;
-    if (name && !input.productBrief.includes(name) && summary) label = `${name}（${summary.split('、').slice(0, 2).join('、')}）`;
+    if (name && !input.productBrief.includes(name) && summary)
+      label = `${name}（${summary.split('、').slice(0, 2).join('、')}）`;
     if (!name) label = summary || '参考图中的商品';
     return {
       objective,
       blueprint,
       parts: {
-        subject: shorten(`${label}。参考图只用于识别商品设计特征、颜色材质和大致比例，不作为目标画面构图。${summaryTail}`, 120),
+        subject: shorten(
+          `${label}。参考图只用于识别商品设计特征、颜色材质和大致比例，不作为目标画面构图。${summaryTail}`,
+          120,
+        ),
         objective: shorten(`${kindLabel}，${goal}`, 110),
         contentFocus: shorten(`${mainOpening(input.index, recipe.recipeId, recipe.title)}。${recipeText(recipe)}`, 240),
         visualDirection: shorten(
-          [recipe.composition ? `构图：${recipe.composition}` : '', '同组主图保持一致的光影和色调，但机位和画面重点要有区别', elements].filter((part) => part !== '').join('；'),
+          [
+            recipe.composition ? `构图：${recipe.composition}` : '',
+            '同组主图保持一致的光影和色调，但机位和画面重点要有区别',
+            elements,
+          ]
+            .filter((part) => part !== '')
+            .join('；'),
           220,
         ),
         imageText: '不添加画面文字。',
@@ -218,10 +270,18 @@ export function buildPromptParts(input: PictureInput): { parts: PromptParts; obj
     objective,
     blueprint,
     parts: {
-      subject: shorten(`${name || '参考图中的商品'}。参考图用于识别商品主体、包装、颜色材质和大致比例，不要求沿用原构图。${summaryTail}`, 130),
+      subject: shorten(
+        `${name || '参考图中的商品'}。参考图用于识别商品主体、包装、颜色材质和大致比例，不要求沿用原构图。${summaryTail}`,
+        130,
+      ),
       objective: shorten(`${kindLabel}，${goal}`, 120),
       contentFocus: shorten(white ? '平台合规白底素材，突出商品完整主体。' : recipeText(recipe), 220),
-      visualDirection: shorten([recipe.composition ? `构图：${recipe.composition}` : '', layout, elements, mustInclude].filter((part) => part !== '').join('；'), 180),
+      visualDirection: shorten(
+        [recipe.composition ? `构图：${recipe.composition}` : '', layout, elements, mustInclude]
+          .filter((part) => part !== '')
+          .join('；'),
+        180,
+      ),
       imageText: pictureText(kind, input, recipe, languageRule),
       referenceStyle: shorten('按商品主体图、商品信息、平台规范和当前分镜角色生成。', 90),
       constraints: shorten(
@@ -238,10 +298,15 @@ export function buildPromptParts(input: PictureInput): { parts: PromptParts; obj
 function pictureText(kind: OutputKind, input: PictureInput, recipe: ImageRecipe, languageRule: string): string {
   if (kind === 'whiteBackground') return '不添加任何画面文字，保持纯白背景合规素材。';
   const platformText = [...input.platform.mainImageGuidelines, ...input.platform.promptSnippets].join(' ');
-  if (forbidsText(kind, platformText) || forbidsText(kind, `${recipe.textPolicy} ${input.productBrief}`)) return '不添加画面文字，按平台或分镜中的无文字约束执行。';
+  if (forbidsText(kind, platformText) || forbidsText(kind, `${recipe.textPolicy} ${input.productBrief}`))
+    return '不添加画面文字，按平台或分镜中的无文字约束执行。';
   const found = textKeywords(input.productBrief, recipe.textPolicy);
   const keywords = found.length > 0 ? found : input.productName.trim() ? [input.productName.trim()] : [];
-  if (kind === 'sku') return shorten(`只添加规格、颜色、版本或组合短标签${keywords.length > 0 ? `，语义：${keywords.slice(0, 3).join('、')}` : ''}。`, 120);
+  if (kind === 'sku')
+    return shorten(
+      `只添加规格、颜色、版本或组合短标签${keywords.length > 0 ? `，语义：${keywords.slice(0, 3).join('、')}` : ''}。`,
+      120,
+    );
   const density = textDensityRule(input.platform);
   return shorten(
     [
@@ -294,7 +359,9 @@ export interface PromptUnit {
   referenceUsage: 'none';
 }
 
-export function buildPromptUnit(input: PictureInput & { size: string; storyboard?: StoryboardSlot; productImageUrls: readonly string[] }): PromptUnit {
+export function buildPromptUnit(
+  input: PictureInput & { size: string; storyboard?: StoryboardSlot; productImageUrls: readonly string[] },
+): PromptUnit {
   const { parts, objective, blueprint } = buildPromptParts(input);
   return {
     id: `${input.outputType}-${input.index + 1}-${input.recipe.recipeId || blueprint.role.role}`,
@@ -357,9 +424,26 @@ export function buildPromptRecord(input: PromptRecordInput): Record<string, unkn
   };
   if (unit && input.count === 1) output.index = unit.index + 1;
   return {
-    product: { name: input.productName, brand: input.brandName, sellingPoints: input.productBrief, language: input.language },
-    platform: { id: input.platform.id, name: input.platform.name, region: input.platform.region, guidelines: [...input.platform.mainImageGuidelines], riskTerms: [...input.platform.riskTerms] },
-    template: { id: template.id, name: template.label, style: template.style, composition: template.composition, background: template.background },
+    product: {
+      name: input.productName,
+      brand: input.brandName,
+      sellingPoints: input.productBrief,
+      language: input.language,
+    },
+    platform: {
+      id: input.platform.id,
+      name: input.platform.name,
+      region: input.platform.region,
+      guidelines: [...input.platform.mainImageGuidelines],
+      riskTerms: [...input.platform.riskTerms],
+    },
+    template: {
+      id: template.id,
+      name: template.label,
+      style: template.style,
+      composition: template.composition,
+      background: template.background,
+    },
     output,
     reference: {
       productImageCount: input.productImageUrls.length,
@@ -389,7 +473,9 @@ export function buildPromptRecord(input: PromptRecordInput): Record<string, unkn
 // ---------------------------------------------------------------------------------------------------------
 // Recipe execution text (edited in the strategy dialog)
 
-export function recipeExecutionText(recipe: Pick<ImageRecipe, 'scene' | 'composition' | 'keyElements' | 'visualFocus' | 'visualTask'>): string {
+export function recipeExecutionText(
+  recipe: Pick<ImageRecipe, 'scene' | 'composition' | 'keyElements' | 'visualFocus' | 'visualTask'>,
+): string {
   return [
     recipe.scene ? `场景：${recipe.scene}` : '',
     recipe.composition ? `构图：${recipe.composition}` : '',
@@ -417,7 +503,12 @@ export function applyExecutionText(recipe: ImageRecipe, edited: string): ImageRe
     if (label === '场景') next.scene = value.trim();
     else if (label === '构图') next.composition = value.trim();
     else if (label === '焦点') next.visualFocus = value.trim();
-    else if (label === '元素') next.keyElements = value.split(/[、,，/|]/).map((item) => item.trim()).filter((item) => item !== '').slice(0, 6);
+    else if (label === '元素')
+      next.keyElements = value
+        .split(/[、,，/|]/)
+        .map((item) => item.trim())
+        .filter((item) => item !== '')
+        .slice(0, 6);
     else if (value.trim() !== '') task.push(value.trim());
   }
   next.visualTask = task.length > 0 ? task.join('；') : edited.trim();

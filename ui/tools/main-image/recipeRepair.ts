@@ -28,7 +28,11 @@ export interface PictureRole {
   role: BlueprintRole;
 }
 
-export function blueprintRoleFor(kind: OutputKind, index: number, platform: Pick<ImagePlatform, 'id' | 'name' | 'region'>): PictureRole {
+export function blueprintRoleFor(
+  kind: OutputKind,
+  index: number,
+  platform: Pick<ImagePlatform, 'id' | 'name' | 'region'>,
+): PictureRole {
   const own = platformDefaultBlueprint(platform);
   if (kind === 'whiteBackground') return { blueprintId: own.id, blueprintName: own.name, role: WHITE_BACKGROUND_ROLE };
   const roles = own.roles[kind] ?? [];
@@ -41,7 +45,11 @@ export function blueprintRoleFor(kind: OutputKind, index: number, platform: Pick
 // ---------------------------------------------------------------------------------------------------------
 // Concreteness repair
 
-const STORYBOARD_WORDING: readonly RegExp[] = [/详情页第\d+[张屏]?/g, /第\d+[张屏]/g, /(?:分镜标题|本图角色|本屏解决|内部分镜控制)[^。；\n]*/g];
+const STORYBOARD_WORDING: readonly RegExp[] = [
+  /详情页第\d+[张屏]?/g,
+  /第\d+[张屏]/g,
+  /(?:分镜标题|本图角色|本屏解决|内部分镜控制)[^。；\n]*/g,
+];
 const DETAIL_TITLES = ['场景引入', '痛点需求', '核心卖点', '材质工艺', '使用体验', '规格选择', '信任保障', '下单理由'];
 
 /** Internal storyboard wording taken out of text meant for the picture. */
@@ -52,12 +60,29 @@ export function removeStoryboardWording(value: string): string {
   return result;
 }
 
-const BARE_PHRASES = new Set(['提升点击', '增强信任', '突出卖点', '建立氛围', '解释功能', '提升转化', '强化质感', '服务转化', '展示商品', '呈现商品', '符合平台', '吸引用户', '增加购买欲']);
-const CONCRETE_WORDS = /场景|背景|桌|地面|空间|办公室|厨房|餐桌|户外|家庭|货架|棚拍|光|角度|镜头|近景|远景|俯视|平视|侧面|占画面|居中|留白|纹理|材质|结构|配件|包装|人物|手|标签|分区|对比|清单|参数/;
+const BARE_PHRASES = new Set([
+  '提升点击',
+  '增强信任',
+  '突出卖点',
+  '建立氛围',
+  '解释功能',
+  '提升转化',
+  '强化质感',
+  '服务转化',
+  '展示商品',
+  '呈现商品',
+  '符合平台',
+  '吸引用户',
+  '增加购买欲',
+]);
+const CONCRETE_WORDS =
+  /场景|背景|桌|地面|空间|办公室|厨房|餐桌|户外|家庭|货架|棚拍|光|角度|镜头|近景|远景|俯视|平视|侧面|占画面|居中|留白|纹理|材质|结构|配件|包装|人物|手|标签|分区|对比|清单|参数/;
 
 export function isConcrete(value: string): boolean {
   const cleaned = removeStoryboardWording(value).trim();
-  return [...cleaned].length >= 6 && !BARE_PHRASES.has(cleaned.replace(/[。.！!]+$/, '')) && CONCRETE_WORDS.test(cleaned);
+  return (
+    [...cleaned].length >= 6 && !BARE_PHRASES.has(cleaned.replace(/[。.！!]+$/, '')) && CONCRETE_WORDS.test(cleaned)
+  );
 }
 
 /** A model-written recipe made concrete from the scene defaults, then the fixed detail overrides. */

@@ -85,7 +85,9 @@ export function buildSuiteAsset(args: AssetInput): AssetRecord {
       promptJson: unit.promptJson,
       sourceRemoteUrl: remoteUrl,
       referenceLocalPaths: input.references.map((reference) => reference.localPath),
-      referenceRemoteUrls: input.references.map((reference) => reference.remoteUrl).filter((url): url is string => typeof url === 'string'),
+      referenceRemoteUrls: input.references
+        .map((reference) => reference.remoteUrl)
+        .filter((url): url is string => typeof url === 'string'),
     },
   };
   if (args.cost !== undefined) asset.costEstimate = args.cost;

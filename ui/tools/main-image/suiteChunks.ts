@@ -3,7 +3,11 @@
 import { SUITE_MAX_CONCURRENCY, type SuiteChunk, type SuiteSlot, type SuiteUnit } from './suiteTypes';
 
 /** Groups slots by kind, size and prompt text and cuts each group into provider-sized chunks. */
-export function planSuiteChunks(slots: readonly SuiteSlot[], units: readonly SuiteUnit[], picturesPerTask: number): SuiteChunk[] {
+export function planSuiteChunks(
+  slots: readonly SuiteSlot[],
+  units: readonly SuiteUnit[],
+  picturesPerTask: number,
+): SuiteChunk[] {
   const unitOf = new Map(units.map((unit) => [unit.slotId, unit]));
   const groups = new Map<string, { slots: SuiteSlot[]; units: SuiteUnit[] }>();
   for (const slot of slots) {
@@ -19,7 +23,11 @@ export function planSuiteChunks(slots: readonly SuiteSlot[], units: readonly Sui
   const chunks: SuiteChunk[] = [];
   for (const [key, group] of groups) {
     for (let start = 0, n = 0; start < group.slots.length; start += size, n += 1) {
-      chunks.push({ id: n === 0 ? key : `${key}::batch-${n + 1}`, slots: group.slots.slice(start, start + size), units: group.units.slice(start, start + size) });
+      chunks.push({
+        id: n === 0 ? key : `${key}::batch-${n + 1}`,
+        slots: group.slots.slice(start, start + size),
+        units: group.units.slice(start, start + size),
+      });
     }
   }
   return chunks;

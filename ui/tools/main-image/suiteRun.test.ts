@@ -60,14 +60,26 @@ function routing(providerIds: string[] = ['apimart', 'apimart-mirror']): Routing
 function twelveSlots(): { slots: SuiteSlot[]; units: SuiteUnit[] } {
   const counts = { main: 5, detail: 5, sku: 1, whiteBackground: 1 };
   const slots: SuiteSlot[] = OUTPUT_KINDS.flatMap((kind) =>
-    Array.from({ length: counts[kind] }, (_, index) => ({ id: `${kind}-${index}-slot`, outputType: kind, index, size: kind === 'detail' ? '3:4' : '1:1' })),
+    Array.from({ length: counts[kind] }, (_, index) => ({
+      id: `${kind}-${index}-slot`,
+      outputType: kind,
+      index,
+      size: kind === 'detail' ? '3:4' : '1:1',
+    })),
   );
   const units = slots.map((slot) => unit(slot, `prompt of ${slot.id}`));
   return { slots, units };
 }
 
 function unit(slot: SuiteSlot, prompt: string): SuiteUnit {
-  return { slotId: slot.id, id: `${slot.outputType}-${slot.index + 1}-r`, prompt, blueprintId: 'bp', blueprintName: 'BP', promptJson: { output: { type: slot.outputType } } };
+  return {
+    slotId: slot.id,
+    id: `${slot.outputType}-${slot.index + 1}-r`,
+    prompt,
+    blueprintId: 'bp',
+    blueprintName: 'BP',
+    promptJson: { output: { type: slot.outputType } },
+  };
 }
 
 const photo: ReferenceImage = {
@@ -89,7 +101,11 @@ interface Harness {
   maxInFlight: () => number;
 }
 
-function harness(overrides: Partial<SuiteRunInput> = {}, failDownload?: (url: string) => boolean, base?: LoopbackPort): Harness {
+function harness(
+  overrides: Partial<SuiteRunInput> = {},
+  failDownload?: (url: string) => boolean,
+  base?: LoopbackPort,
+): Harness {
   const port = base ?? createLoopbackPort({ keys, failDownload });
   // Tasks in flight: from their create answer to their last poll.
   let inFlight = 0;
@@ -120,7 +136,14 @@ function harness(overrides: Partial<SuiteRunInput> = {}, failDownload?: (url: st
     units,
     references: [photo],
     ownedRoots: ['/workspace'],
-    base: { productName: '沙琪玛', brandName: '', sellingPoints: '松软', language: '简体中文 / Chinese Simplified / 中国大陆', platform: getPlatformProfile('amazon'), resolution: '1k' },
+    base: {
+      productName: '沙琪玛',
+      brandName: '',
+      sellingPoints: '松软',
+      language: '简体中文 / Chinese Simplified / 中国大陆',
+      platform: getPlatformProfile('amazon'),
+      resolution: '1k',
+    },
     polling: { intervalMs: 20, maxDurationMs: 5_000 },
     recordAsset: (asset) => {
       recorded.push(asset);
@@ -133,7 +156,8 @@ function harness(overrides: Partial<SuiteRunInput> = {}, failDownload?: (url: st
   return { input, port, recorded, patches, notices, maxInFlight: () => peak };
 }
 
-const byStatus = (results: readonly SlotResult[], status: SlotResult['status']) => results.filter((result) => result.status === status);
+const byStatus = (results: readonly SlotResult[], status: SlotResult['status']) =>
+  results.filter((result) => result.status === status);
 
 describe('planning chunks', () => {
   const slot = (id: string, size = '1:1'): SuiteSlot => ({ id, outputType: 'main', index: 0, size });
@@ -168,19 +192,34 @@ describe('a twelve-picture run against the fake provider', () => {
     expect(run.maxInFlight()).toBe(6);
     expect(byStatus(outcome.results, 'succeeded')).toHaveLength(12);
     expect(run.recorded.map((asset) => asset.title)).toContain('沙琪玛-商品主图-05');
-    expect(run.recorded.every((asset) => asset.filePath?.startsWith('/workspace/generated-') && asset.toolId === 'main-image')).toBe(true);
+    expect(
+      run.recorded.every(
+        (asset) => asset.filePath?.startsWith('/workspace/generated-') && asset.toolId === 'main-image',
+      ),
+    ).toBe(true);
     expect(fake.requestsFor('sk-steady', '/uploads/images')).toHaveLength(1);
     const creates = fake.requestsFor('sk-steady', '/images/generations');
     expect(creates).toHaveLength(12);
-    expect(creates[0].json).toMatchObject({ model: 'gpt-image-2', n: 1, resolution: '1K', image_urls: [expect.stringMatching(/^http:\/\/127\.0\.0\.1:\d+\/files\//)] });
+    expect(creates[0].json).toMatchObject({
+      model: 'gpt-image-2',
+      n: 1,
+      resolution: '1K',
+      image_urls: [expect.stringMatching(/^http:\/\/127\.0\.0\.1:\d+\/files\//)],
+    });
     const statuses = run.patches.get('main-0-slot')?.map((patch) => patch.status) ?? [];
     expect([...new Set(statuses)]).toEqual(['submitted', 'polling', 'downloading', 'succeeded']);
-    expect(run.patches.get('main-0-slot')?.at(-1)).toMatchObject({ progress: 100, asset: { title: '沙琪玛-商品主图-01' } });
+    expect(run.patches.get('main-0-slot')?.at(-1)).toMatchObject({
+      progress: 100,
+      asset: { title: '沙琪玛-商品主图-01' },
+    });
   });
 
   it('moves a retryable failure to the backup provider with a notice, and keeps a provider-reported failure failed', async () => {
     fake.fail({ key: 'sk-main', path: '/images/generations' }, { status: 503, times: 1 });
-    fake.fail({ key: 'sk-main', path: /^\/tasks\// }, { status: 200, body: { data: { status: 'failed', error: { message: '内容安全审核未通过' } } }, times: 1 });
+    fake.fail(
+      { key: 'sk-main', path: /^\/tasks\// },
+      { status: 200, body: { data: { status: 'failed', error: { message: '内容安全审核未通过' } } }, times: 1 },
+    );
     const context = routing();
     const run = harness({ routing: context, provider: context.providers[0] });
     const outcome = await runSuiteChunks(run.input);
@@ -193,7 +232,11 @@ describe('a twelve-picture run against the fake provider', () => {
     expect(run.recorded.filter((asset) => asset.providerId === 'apimart-mirror')).toHaveLength(1);
     expect(context.logged.map((entry) => entry.event)).toEqual(['image_suite.provider_failover_retry']);
     const summary = summarizeSuite(outcome.results, 12);
-    expect([summary.taskStatus, summary.errorSummary, summary.notice]).toEqual(['succeeded', '有 1 张图片生成失败。', '本次完成 11/12 张，成功图片已写入画廊。']);
+    expect([summary.taskStatus, summary.errorSummary, summary.notice]).toEqual([
+      'succeeded',
+      '有 1 张图片生成失败。',
+      '本次完成 11/12 张，成功图片已写入画廊。',
+    ]);
   });
 
   it('fails only the pictures hit by a 500 mid-poll or a failed download, when no backup is left', async () => {
@@ -235,14 +278,22 @@ describe('a twelve-picture run against the fake provider', () => {
     fake.addProvider('sk-slow-cancel', { taskLatencyMs: 200 });
     const context = routing();
     const cancellation = new SlotCancellation();
-    const run = harness({ routing: context, provider: context.providers[0], cancellation }, undefined, createLoopbackPort({ keys: { 'provider:apimart': 'sk-slow-cancel', 'provider:apimart-mirror': 'sk-backup' } }));
+    const run = harness(
+      { routing: context, provider: context.providers[0], cancellation },
+      undefined,
+      createLoopbackPort({ keys: { 'provider:apimart': 'sk-slow-cancel', 'provider:apimart-mirror': 'sk-backup' } }),
+    );
     const onSlot = run.input.onSlot;
     run.input.onSlot = (slotId, patch) => {
       onSlot?.(slotId, patch);
       if (slotId === 'detail-1-slot' && patch.status === 'polling') cancellation.cancel(slotId);
     };
     const outcome = await runSuiteChunks(run.input);
-    expect(outcome.results.filter((result) => result.status === 'failed').map((result) => [result.slotId, result.errorSummary])).toEqual([['detail-1-slot', '图片任务已取消。']]);
+    expect(
+      outcome.results
+        .filter((result) => result.status === 'failed')
+        .map((result) => [result.slotId, result.errorSummary]),
+    ).toEqual([['detail-1-slot', '图片任务已取消。']]);
     expect(byStatus(outcome.results, 'succeeded')).toHaveLength(11);
     expect(fake.requestsFor('sk-backup', '/images/generations')).toHaveLength(0);
     expect(context.logged).toEqual([]);
@@ -256,7 +307,10 @@ describe('a twelve-picture run against the fake provider', () => {
     expect(run.port.uploadsFromPath).toEqual([]);
     expect(byStatus(outcome.results, 'failed')).toHaveLength(12);
     expect(outcome.results[0].errorSummary).toBe('当前环境无法读取已恢复的本地图片，请重新选择图片文件。');
-    expect(summarizeSuite(outcome.results, 12)).toMatchObject({ taskStatus: 'failed', notice: '本次完成 0/12 张，没有图片写入画廊。' });
+    expect(summarizeSuite(outcome.results, 12)).toMatchObject({
+      taskStatus: 'failed',
+      notice: '本次完成 0/12 张，没有图片写入画廊。',
+    });
   });
 });
 
@@ -271,9 +325,24 @@ describe('run summary', () => {
     ...(remote ? { remoteUrl: 'https://a' } : {}),
   });
   it.each([
-    [[result('succeeded', true), result('failed', false)], 'succeeded', '有 1 张图片生成失败。', '本次完成 1/2 张，成功图片已写入画廊。'],
-    [[result('remote_ready', true), result('remote_ready', true)], 'failed', '有 2 张已生成但本地入库失败，可稍后重新同步。', '第三方已生成 2/2 张，本地入库 0 张，2 张待重新同步。'],
-    [[result('failed', false), result('remote_ready', true)], 'failed', '有 1 张图片生成失败。 有 1 张已生成但本地入库失败，可稍后重新同步。', '第三方已生成 1/2 张，本地入库 0 张，1 张待重新同步。'],
+    [
+      [result('succeeded', true), result('failed', false)],
+      'succeeded',
+      '有 1 张图片生成失败。',
+      '本次完成 1/2 张，成功图片已写入画廊。',
+    ],
+    [
+      [result('remote_ready', true), result('remote_ready', true)],
+      'failed',
+      '有 2 张已生成但本地入库失败，可稍后重新同步。',
+      '第三方已生成 2/2 张，本地入库 0 张，2 张待重新同步。',
+    ],
+    [
+      [result('failed', false), result('remote_ready', true)],
+      'failed',
+      '有 1 张图片生成失败。 有 1 张已生成但本地入库失败，可稍后重新同步。',
+      '第三方已生成 1/2 张，本地入库 0 张，1 张待重新同步。',
+    ],
     [[result('failed', false)], 'failed', '有 1 张图片生成失败。', '本次完成 0/1 张，没有图片写入画廊。'],
   ])('%#', (results, status, errorSummary, notice) => {
     expect(summarizeSuite(results, results.length)).toMatchObject({ taskStatus: status, errorSummary, notice });

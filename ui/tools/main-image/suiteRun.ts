@@ -67,10 +67,12 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
   const referenceUrls = (provider: ProviderConfig): Promise<string[]> => {
     let pending = prepared.get(provider.id);
     if (!pending) {
-      pending = prepareReferences(input.port, provider, input.references, { ownedRoots: input.ownedRoots }).then(({ references, reused }) => {
-        input.onReferencesPrepared?.(references, provider, reused);
-        return references.map((reference) => reference.remoteUrl ?? '').filter((url) => url !== '');
-      });
+      pending = prepareReferences(input.port, provider, input.references, { ownedRoots: input.ownedRoots }).then(
+        ({ references, reused }) => {
+          input.onReferencesPrepared?.(references, provider, reused);
+          return references.map((reference) => reference.remoteUrl ?? '').filter((url) => url !== '');
+        },
+      );
       // A failed upload is tried again by the next chunk rather than failing every chunk.
       pending.catch(() => prepared.delete(provider.id));
       prepared.set(provider.id, pending);
@@ -112,7 +114,12 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
       size: first.size,
       resolution: input.base.resolution,
       count: chunk.slots.length,
-      promptUnit: { id: unit.id, prompt: unit.prompt, blueprintId: unit.blueprintId, blueprintName: unit.blueprintName },
+      promptUnit: {
+        id: unit.id,
+        prompt: unit.prompt,
+        blueprintId: unit.blueprintId,
+        blueprintName: unit.blueprintName,
+      },
       promptJson: unit.promptJson,
     };
     return built;
@@ -133,14 +140,21 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
         const created = await createImageGenerationTask(input.port, route.provider, request(chunk, route.model), urls);
         providerTaskIds.push(created.taskId);
         input.onTaskSubmitted?.(chunk, created.taskId, route.provider);
-        for (const item of chunk.slots) slot(item.id, { status: 'polling', progress: 40, providerTaskId: created.taskId });
+        for (const item of chunk.slots)
+          slot(item.id, { status: 'polling', progress: 40, providerTaskId: created.taskId });
         let result: TaskResult;
         try {
           result = await pollImageGenerationTask(input.port, route.provider, created.taskId, {
             ...input.polling,
             signal,
             onProgress: (running) => {
-              for (const item of chunk.slots) slot(item.id, { status: 'polling', progress: 40, providerTaskId: created.taskId, providerProgress: running.progress });
+              for (const item of chunk.slots)
+                slot(item.id, {
+                  status: 'polling',
+                  progress: 40,
+                  providerTaskId: created.taskId,
+                  providerProgress: running.progress,
+                });
               input.polling?.onProgress?.(running);
             },
           });
@@ -168,7 +182,16 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
       const providerTaskId = error instanceof TaskReportedError ? error.result.taskId : undefined;
       chunk.slots.forEach((item) => {
         slot(item.id, { status: 'failed', progress: 100, errorSummary: message, providerTaskId });
-        results.push({ slotId: item.id, groupId: chunk.id, outputType: item.outputType, index: item.index, status: 'failed', phase: 'provider', providerTaskId, errorSummary: message });
+        results.push({
+          slotId: item.id,
+          groupId: chunk.id,
+          outputType: item.outputType,
+          index: item.index,
+          status: 'failed',
+          phase: 'provider',
+          providerTaskId,
+          errorSummary: message,
+        });
       });
       finishChunk(chunk);
       return;
@@ -179,7 +202,13 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
       const item = chunk.slots[position];
       const unit = chunk.units[position];
       const remoteUrl = result.imageUrls[position];
-      const base = { slotId: item.id, groupId: chunk.id, outputType: item.outputType, index: item.index, providerTaskId };
+      const base = {
+        slotId: item.id,
+        groupId: chunk.id,
+        outputType: item.outputType,
+        index: item.index,
+        providerTaskId,
+      };
       if (!remoteUrl) {
         slot(item.id, { status: 'failed', progress: 100, providerTaskId, errorSummary: MISSING_PICTURE });
         results.push({ ...base, status: 'failed', phase: 'url_parse', errorSummary: MISSING_PICTURE });
@@ -188,9 +217,27 @@ export async function runSuiteChunks(input: SuiteRunInput): Promise<SuiteRunOutc
       let saved: SavedAppFile;
       let recorded: AssetRecord;
       try {
-        saved = await saveGeneratedImageToLocal(input.port, remoteUrl, { productName: input.base.productName, outputType: item.outputType, index: item.index }, now());
+        saved = await saveGeneratedImageToLocal(
+          input.port,
+          remoteUrl,
+          { productName: input.base.productName, outputType: item.outputType, index: item.index },
+          now(),
+        );
         recorded = input.recordAsset(
-          buildSuiteAsset({ input, slot: item, unit, chunk, saved, remoteUrl, providerTaskId, provider, model, cost: result.cost, id: `asset_${uuid()}`, createdAt: now().toISOString() }),
+          buildSuiteAsset({
+            input,
+            slot: item,
+            unit,
+            chunk,
+            saved,
+            remoteUrl,
+            providerTaskId,
+            provider,
+            model,
+            cost: result.cost,
+            id: `asset_${uuid()}`,
+            createdAt: now().toISOString(),
+          }),
         );
       } catch (error) {
         const summary = `${SAVE_FAILED_PREFIX}${saveFailureDetail(error, SAVE_FAILED_FALLBACK)}`;
@@ -225,7 +272,8 @@ class TaskReportedError extends Error {
 }
 
 function chunkFailureMessage(error: unknown): string {
-  if (error instanceof TaskReportedError || error instanceof TaskCancelledError) return error.message || CHUNK_FAILED_FALLBACK;
+  if (error instanceof TaskReportedError || error instanceof TaskCancelledError)
+    return error.message || CHUNK_FAILED_FALLBACK;
   const normalized = normalizeAppError(error, { category: 'provider', fallbackMessage: CHUNK_FAILED_FALLBACK });
   return normalized.detail || CHUNK_FAILED_FALLBACK;
 }

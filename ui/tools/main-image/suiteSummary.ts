@@ -27,5 +27,13 @@ export function summarizeSuite(results: readonly SlotResult[], requested: number
   if (pending > 0) notice = `第三方已生成 ${remote}/${requested} 张，本地入库 ${local} 张，${pending} 张待重新同步。`;
   else if (local > 0) notice = `本次完成 ${local}/${requested} 张，成功图片已写入画廊。`;
   else notice = `本次完成 0/${requested} 张，没有图片写入画廊。`;
-  return { taskStatus: local > 0 ? 'succeeded' : 'failed', remote, local, failed, pending, errorSummary: parts.join(' '), notice };
+  return {
+    taskStatus: local > 0 ? 'succeeded' : 'failed',
+    remote,
+    local,
+    failed,
+    pending,
+    errorSummary: parts.join(' '),
+    notice,
+  };
 }

@@ -107,7 +107,6 @@ export interface SuiteChunk {
   units: SuiteUnit[];
 }
 
-
 export interface SuiteRequestBase {
   productName: string;
   brandName: string;

@@ -75,9 +75,22 @@ export function useImageSetRun(
         },
         cancellation: cancellation.current,
         onSlot: (slotId, patch) =>
-          setSlots((current) => current.map((slot) => (slot.id === slotId ? { ...slot, ...patch, ...(patch.status === 'uploading' ? { startedAt, asset: undefined, errorSummary: undefined, providerTaskId: undefined } : {}) } : slot))),
+          setSlots((current) =>
+            current.map((slot) =>
+              slot.id === slotId
+                ? {
+                    ...slot,
+                    ...patch,
+                    ...(patch.status === 'uploading'
+                      ? { startedAt, asset: undefined, errorSummary: undefined, providerTaskId: undefined }
+                      : {}),
+                  }
+                : slot,
+            ),
+          ),
         onNotice: setNotice,
-        onReferences: (references) => setPhotos((current) => current.map((photo) => references.find((item) => item.id === photo.id) ?? photo)),
+        onReferences: (references) =>
+          setPhotos((current) => current.map((photo) => references.find((item) => item.id === photo.id) ?? photo)),
       });
     } finally {
       setRunning(false);
@@ -93,7 +106,13 @@ export function useImageSetRun(
   }, [anyRunning]);
 
   const cancelSlot = (slotId: string) => {
-    if (cancellation.current.cancel(slotId)) log('image_suite.slot_cancelled', `${slotLabel(slots.find((slot) => slot.id === slotId) ?? { outputType: 'main', index: 0 })} 已取消`, 'warning', { slotId });
+    if (cancellation.current.cancel(slotId))
+      log(
+        'image_suite.slot_cancelled',
+        `${slotLabel(slots.find((slot) => slot.id === slotId) ?? { outputType: 'main', index: 0 })} 已取消`,
+        'warning',
+        { slotId },
+      );
   };
 
   return { running, clock, run, cancelSlot };

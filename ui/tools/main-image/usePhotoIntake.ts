@@ -23,7 +23,11 @@ export function usePhotoIntake(
   const { limit } = environment;
 
   const importAssets = (assets: AssetRecord[]) => {
-    const merged = addPhotos(photos, assets.map((asset) => referenceFromGalleryAsset(asset)), limit);
+    const merged = addPhotos(
+      photos,
+      assets.map((asset) => referenceFromGalleryAsset(asset)),
+      limit,
+    );
     if (merged.added === 0) {
       setNotice('选择的画廊素材已存在，未重复导入。');
       log('image_suite.gallery_import_skipped', '画廊商品主体图未导入，选择项已存在', 'warning');
@@ -63,7 +67,9 @@ export function usePhotoIntake(
     },
     choose: (pictures) => {
       const present = new Set(photos.map(photoKey));
-      const fresh = pictures.filter((file) => !present.has(photoKey({ name: file.name, size: file.size, mime: file.type })));
+      const fresh = pictures.filter(
+        (file) => !present.has(photoKey({ name: file.name, size: file.size, mime: file.type })),
+      );
       if (fresh.length > 0) return fresh;
       setNotice('图片已存在，未重复添加。');
       log('image_suite.reference_upload_skipped', '商品主体图上传全部为重复图片', 'warning');

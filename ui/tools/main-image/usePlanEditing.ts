@@ -62,16 +62,24 @@ export function usePlanEditing(
   const setKindCount = (kind: OutputKind, value: number) => {
     const count = Math.min(12, Math.max(0, Math.round(Number.isFinite(value) ? value : 0)));
     const nextSelection = selectionForKindCount(selection, kind, count);
-    const nextRows = rowsFromSelection(nextSelection, rows, platform.id).map((row) => (row.outputType === kind ? { ...row, count } : row));
+    const nextRows = rowsFromSelection(nextSelection, rows, platform.id).map((row) =>
+      row.outputType === kind ? { ...row, count } : row,
+    );
     applyRows(nextSelection, nextRows, false);
     setNotice(`已同步${OUTPUT_KIND_INFO[kind].label}数量和包含模块：${count} 张。请重新智能优化后生成。`);
     log('image_suite.config_count_updated', '电商套图配置数量已同步到包含模块', 'info', { outputType: kind, count });
   };
 
   const toggleModule = (id: string) => {
-    const nextSelection = sortSelection(selection.includes(id) ? selection.filter((item) => item !== id) : [...selection, id]);
+    const nextSelection = sortSelection(
+      selection.includes(id) ? selection.filter((item) => item !== id) : [...selection, id],
+    );
     applyRows(nextSelection, rowsFromSelection(nextSelection, rows, platform.id), true);
-    setNotice(nextSelection.length === 0 ? '请至少选择一个包含模块。' : `已更新包含模块：${nextSelection.length} 个。请重新智能优化后生成。`);
+    setNotice(
+      nextSelection.length === 0
+        ? '请至少选择一个包含模块。'
+        : `已更新包含模块：${nextSelection.length} 个。请重新智能优化后生成。`,
+    );
     log('image_suite.modules_updated', '电商套图包含模块已更新', 'info', { selectedModuleIds: nextSelection });
   };
 
@@ -85,14 +93,28 @@ export function usePlanEditing(
     setNotice('正在准备商品主体图 URL 并生成 AI 出图策略...');
     const runId = newSuiteRunId();
     const started = elapsedClock();
-    log('image_suite.plan_optimize_started', 'AI 出图策略生成已开始', 'info', { runId, providerName: textRoute.provider.name, textModel: textRoute.model });
+    log('image_suite.plan_optimize_started', 'AI 出图策略生成已开始', 'info', {
+      runId,
+      providerName: textRoute.provider.name,
+      textModel: textRoute.model,
+    });
     try {
       let references = photos;
       if (imageProvider && photos.length > 0) {
         references = (await prepareReferences(port, imageProvider, photos, { ownedRoots })).references;
         setPhotos(references);
       }
-      const request = buildPlanRequest({ productName, brandName, productBrief, language, platform, template: templateInfo, rows, selection, references });
+      const request = buildPlanRequest({
+        productName,
+        brandName,
+        productBrief,
+        language,
+        platform,
+        template: templateInfo,
+        rows,
+        selection,
+        references,
+      });
       const answer = await optimizeImageSetPlan(textRoute.provider, request, planningSystemMessage(agent));
       const read = readPlanAnswer(answer, { selection, rows, productName });
       setPlan({
@@ -117,7 +139,14 @@ export function usePlanEditing(
       const message = error instanceof Error && error.message ? error.message : '出图策略生成失败。';
       setNotice(message);
       context.log([
-        createProviderErrorLogEntry({ toolId: SUITE_TOOL_ID, toolName: SUITE_TOOL_NAME, event: 'image_suite.plan_optimize_failed', message: '出图策略生成失败', error, source: 'MainImageTool.optimizePrompt' }),
+        createProviderErrorLogEntry({
+          toolId: SUITE_TOOL_ID,
+          toolName: SUITE_TOOL_NAME,
+          event: 'image_suite.plan_optimize_failed',
+          message: '出图策略生成失败',
+          error,
+          source: 'MainImageTool.optimizePrompt',
+        }),
       ]);
     } finally {
       setPlanning(false);
@@ -125,7 +154,10 @@ export function usePlanEditing(
   };
 
   const editRecipe = (id: string, change: (recipe: ImageRecipe) => ImageRecipe) =>
-    setPlan((current) => ({ ...current, recipes: current.recipes.map((recipe) => (recipe.id === id ? change(recipe) : recipe)) }));
+    setPlan((current) => ({
+      ...current,
+      recipes: current.recipes.map((recipe) => (recipe.id === id ? change(recipe) : recipe)),
+    }));
 
   const setKindSize = (kind: OutputKind, size: string) => {
     const nextRows = rows.map((item) => (item.outputType === kind ? { ...item, size } : item));

@@ -35,7 +35,11 @@ export function AnalysisPanel(props: AnalysisPanelProps) {
   const waited = (run: Running) => Math.max(0, Math.round((now - run.startedAt) / 1000));
   const progressText = (run: Running) =>
     `正在请求 ${run.providerName}（第 ${run.attempt}/${run.attemptCount} 个 Provider）· 已等待 ${waited(run)} 秒`;
-  const status = !keyReady ? ' · API Key 未就绪' : requested ? ` · 最近请求：${localDateTime(requested)}` : ' · 分析配置已就绪';
+  const status = !keyReady
+    ? ' · API Key 未就绪'
+    : requested
+      ? ` · 最近请求：${localDateTime(requested)}`
+      : ' · 分析配置已就绪';
   return (
     <section className="roi-panel roi-ai" data-roi-ai={mode}>
       <header className="roi-panel-head">
@@ -74,7 +78,9 @@ export function AnalysisPanel(props: AnalysisPanelProps) {
         </div>
       </header>
       {!keyReady ? (
-        <p className="roi-warning">当前 Provider 没有可用 API Key。请先在系统设置保存 Key，或切换到已配置的 Provider。</p>
+        <p className="roi-warning">
+          当前 Provider 没有可用 API Key。请先在系统设置保存 Key，或切换到已配置的 Provider。
+        </p>
       ) : null}
       {mine ? (
         <div className="roi-progress" role="status" data-roi-progress="">

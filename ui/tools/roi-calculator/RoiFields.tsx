@@ -87,7 +87,13 @@ export function SingleForm({ platform, values, issues, breakEvenAdSpend, onChang
   const renderFields = (fields: readonly RoiField[]) => (
     <div className="roi-field-grid">
       {fields.map((field) => (
-        <NumberField key={field.key} field={field} value={values[field.key] ?? 0} issue={byField.get(field.key)} onChange={onChange} />
+        <NumberField
+          key={field.key}
+          field={field}
+          value={values[field.key] ?? 0}
+          issue={byField.get(field.key)}
+          onChange={onChange}
+        />
       ))}
     </div>
   );
@@ -97,7 +103,12 @@ export function SingleForm({ platform, values, issues, breakEvenAdSpend, onChang
         if (group.id === 'optional' || group.id === 'assumption') {
           const conversion = values.conversionRate ?? 0;
           return (
-            <details key={group.id} className="roi-group" data-roi-group={group.id} open={group.id === 'optional' ? undefined : true}>
+            <details
+              key={group.id}
+              className="roi-group"
+              data-roi-group={group.id}
+              open={group.id === 'optional' ? undefined : true}
+            >
               <summary>{group.title}</summary>
               <p className="roi-hint">{group.id === 'optional' ? OPTIONAL_GROUP_HINT : ASSUMPTION_GROUP_HINT}</p>
               {renderFields(group.fields)}
@@ -135,7 +146,12 @@ export function roiTone(result: RoiResult): RoiTone | undefined {
 export function ResultPanel({ result, conversionRate }: { result: RoiResult; conversionRate: number }) {
   const profitable = result.netProfit >= 0;
   const cards: Array<{ key: string; label: string; value: string; tone?: RoiTone }> = [
-    { key: 'profitMargin', label: '利润率', value: percent(result.profitMargin), tone: marginTone(result.profitMargin) },
+    {
+      key: 'profitMargin',
+      label: '利润率',
+      value: percent(result.profitMargin),
+      tone: marginTone(result.profitMargin),
+    },
     { key: 'roi', label: 'ROI', value: roiText(result), tone: roiTone(result) },
     { key: 'breakEvenAdSpend', label: '保本广告费 / 单', value: money(result.breakEvenAdSpend) },
     {

@@ -16,7 +16,15 @@ export const localDateTime = (iso: string | undefined): string => {
   return Number.isFinite(time) ? new Date(time).toLocaleString() : '';
 };
 
-export function Dialog({ eyebrow, title, closeLabel, onClose, children, footer, name }: {
+export function Dialog({
+  eyebrow,
+  title,
+  closeLabel,
+  onClose,
+  children,
+  footer,
+  name,
+}: {
   eyebrow: string;
   title: string;
   closeLabel: string;
@@ -90,7 +98,13 @@ function Metrics({ view }: { view: RoiHistoryView }) {
   );
 }
 
-export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilters, highlightedId, actions }: HistoryPanelProps) {
+export const HistoryPanel = memo(function HistoryPanel({
+  views,
+  filters,
+  onFilters,
+  highlightedId,
+  actions,
+}: HistoryPanelProps) {
   const [armedId, setArmedId] = useState<string | null>(null);
   const listed = filterRoiHistory(views, filters);
   const options = historyFilterOptions(views);
@@ -114,22 +128,38 @@ export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilte
           data-roi-history-search=""
           onChange={(event) => set({ search: event.target.value })}
         />
-        <select value={filters.type} data-roi-history-filter="type" onChange={(event) => set({ type: event.target.value as HistoryFilters['type'] })}>
+        <select
+          value={filters.type}
+          data-roi-history-filter="type"
+          onChange={(event) => set({ type: event.target.value as HistoryFilters['type'] })}
+        >
           <option value="all">全部类型</option>
           <option value="single">单 SKU</option>
           <option value="multi">多 SKU</option>
         </select>
-        <select value={filters.exported} data-roi-history-filter="exported" onChange={(event) => set({ exported: event.target.value as HistoryFilters['exported'] })}>
+        <select
+          value={filters.exported}
+          data-roi-history-filter="exported"
+          onChange={(event) => set({ exported: event.target.value as HistoryFilters['exported'] })}
+        >
           <option value="all">全部导出状态</option>
           <option value="exported">已导出</option>
           <option value="not-exported">未导出</option>
         </select>
-        <select value={filters.time} data-roi-history-filter="time" onChange={(event) => set({ time: event.target.value as HistoryFilters['time'] })}>
+        <select
+          value={filters.time}
+          data-roi-history-filter="time"
+          onChange={(event) => set({ time: event.target.value as HistoryFilters['time'] })}
+        >
           <option value="all">全部时间</option>
           <option value="7d">近 7 天</option>
           <option value="30d">近 30 天</option>
         </select>
-        <select value={filters.platformId} data-roi-history-filter="platform" onChange={(event) => set({ platformId: event.target.value })}>
+        <select
+          value={filters.platformId}
+          data-roi-history-filter="platform"
+          onChange={(event) => set({ platformId: event.target.value })}
+        >
           <option value="all">全部平台</option>
           {options.platforms.map((option) => (
             <option key={option.id} value={option.id}>
@@ -137,7 +167,11 @@ export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilte
             </option>
           ))}
         </select>
-        <select value={filters.providerId} data-roi-history-filter="provider" onChange={(event) => set({ providerId: event.target.value })}>
+        <select
+          value={filters.providerId}
+          data-roi-history-filter="provider"
+          onChange={(event) => set({ providerId: event.target.value })}
+        >
           <option value="all">全部 Provider</option>
           {options.providers.map((option) => (
             <option key={option.id} value={option.id}>
@@ -162,7 +196,11 @@ export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilte
       ) : (
         <ul className="roi-history-list">
           {listed.map((view) => (
-            <li key={view.id} className={view.id === highlightedId ? 'roi-history-item new' : 'roi-history-item'} data-roi-history-item={view.id}>
+            <li
+              key={view.id}
+              className={view.id === highlightedId ? 'roi-history-item new' : 'roi-history-item'}
+              data-roi-history-item={view.id}
+            >
               <div className="roi-history-head">
                 <strong>{view.productName}</strong>
                 <span className="roi-tag">{view.mode === 'multi' ? '多 SKU' : '单 SKU'}</span>
@@ -213,7 +251,12 @@ export const HistoryPanel = memo(function HistoryPanel({ views, filters, onFilte
   );
 });
 
-export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
+export function HistoryDetailDialog({
+  view,
+  onClose,
+  actions,
+  onReveal,
+}: {
   view: RoiHistoryView;
   onClose: () => void;
   actions: HistoryActions;
@@ -246,7 +289,13 @@ export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
       }
     >
       <p className="muted roi-muted">
-        {[view.mode === 'multi' ? '多 SKU' : '单 SKU', view.platformName, view.providerName, view.modelName || UNRECORDED_MODEL, localDateTime(view.createdAt)].join(' · ')}
+        {[
+          view.mode === 'multi' ? '多 SKU' : '单 SKU',
+          view.platformName,
+          view.providerName,
+          view.modelName || UNRECORDED_MODEL,
+          localDateTime(view.createdAt),
+        ].join(' · ')}
       </p>
       <Metrics view={view} />
       <dl className="roi-detail-inputs">
@@ -262,12 +311,18 @@ export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
           <h4>多 SKU 原始参数</h4>
           <ul className="roi-detail-rows">
             {rows.map((entry: unknown, index) => {
-              const row = (typeof entry === 'object' && entry !== null ? entry : {}) as { sku?: unknown; title?: unknown; values?: Record<string, unknown> };
+              const row = (typeof entry === 'object' && entry !== null ? entry : {}) as {
+                sku?: unknown;
+                title?: unknown;
+                values?: Record<string, unknown>;
+              };
               const price = typeof row.values?.price === 'number' ? row.values.price : 0;
               const cost = typeof row.values?.cost === 'number' ? row.values.cost : 0;
               return (
                 <li key={index}>
-                  <strong>{typeof row.sku === 'string' ? row.sku : ''}</strong> {typeof row.title === 'string' ? row.title : ''} <span className="muted roi-muted">{`${money(price)} / 成本 ${money(cost)}`}</span>
+                  <strong>{typeof row.sku === 'string' ? row.sku : ''}</strong>{' '}
+                  {typeof row.title === 'string' ? row.title : ''}{' '}
+                  <span className="muted roi-muted">{`${money(price)} / 成本 ${money(cost)}`}</span>
                 </li>
               );
             })}
@@ -281,7 +336,13 @@ export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
         {[view.cardExportName, view.pdfExportName]
           .filter((name) => name !== '')
           .map((name) => (
-            <button key={name} type="button" className="ghost roi-file" onClick={() => onReveal(name)} data-roi-reveal={name}>
+            <button
+              key={name}
+              type="button"
+              className="ghost roi-file"
+              onClick={() => onReveal(name)}
+              data-roi-reveal={name}
+            >
               {name}
             </button>
           ))}
@@ -290,7 +351,16 @@ export function HistoryDetailDialog({ view, onClose, actions, onReveal }: {
   );
 }
 
-export function ReaderDialog({ mode, productName, platformName, providerName, requestedAt, diagnosis, analysis, onClose }: {
+export function ReaderDialog({
+  mode,
+  productName,
+  platformName,
+  providerName,
+  requestedAt,
+  diagnosis,
+  analysis,
+  onClose,
+}: {
   mode: 'single' | 'multi';
   productName: string;
   platformName: string;
@@ -322,7 +392,15 @@ export function ReaderDialog({ mode, productName, platformName, providerName, re
   );
 }
 
-export function ConfirmDialog({ message, onConfirm, onCancel }: { message: string; onConfirm: () => void; onCancel: () => void }) {
+export function ConfirmDialog({
+  message,
+  onConfirm,
+  onCancel,
+}: {
+  message: string;
+  onConfirm: () => void;
+  onCancel: () => void;
+}) {
   return (
     <Dialog
       name="confirm"

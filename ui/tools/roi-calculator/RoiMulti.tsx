@@ -72,7 +72,13 @@ const SkuRowCard = memo(function SkuRowCard({ row, computed, position, fields, c
   );
 });
 
-const SkuResultItem = memo(function SkuResultItem({ row, onApply }: { row: SkuResultRow; onApply: (rowId: string) => void }) {
+const SkuResultItem = memo(function SkuResultItem({
+  row,
+  onApply,
+}: {
+  row: SkuResultRow;
+  onApply: (rowId: string) => void;
+}) {
   const decision = skuDecision(row);
   return (
     <li className="roi-sku-result" data-roi-sku-result={row.id}>
@@ -150,7 +156,13 @@ export function MultiEditor({ platform, rows, computed, actions, onAdd }: MultiE
   );
 }
 
-export function MultiResults({ computed, onApply }: { computed: readonly SkuResultRow[]; onApply: (rowId: string) => void }) {
+export function MultiResults({
+  computed,
+  onApply,
+}: {
+  computed: readonly SkuResultRow[];
+  onApply: (rowId: string) => void;
+}) {
   return (
     <ul className="roi-sku-results">
       {computed.map((row) => (
@@ -162,7 +174,8 @@ export function MultiResults({ computed, onApply }: { computed: readonly SkuResu
 
 export function SummaryStrip({ computed }: { computed: readonly SkuResultRow[] }) {
   const profitable = computed.filter((row) => row.issues.length === 0 && row.result.netProfit >= 0).length;
-  const averageMargin = computed.length === 0 ? 0 : computed.reduce((total, row) => total + row.result.profitMargin, 0) / computed.length;
+  const averageMargin =
+    computed.length === 0 ? 0 : computed.reduce((total, row) => total + row.result.profitMargin, 0) / computed.length;
   return (
     <dl className="roi-summary-strip">
       <div>

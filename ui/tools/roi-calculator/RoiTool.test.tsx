@@ -18,7 +18,9 @@ let root: Root;
 let container: HTMLDivElement;
 let logged: LogEntry[];
 const fakes = {
-  saveDataUrl: vi.fn((request: { defaultFilename: string }) => Promise.resolve<string | null>(`/ws/assets/exports/${request.defaultFilename}`)),
+  saveDataUrl: vi.fn((request: { defaultFilename: string }) =>
+    Promise.resolve<string | null>(`/ws/assets/exports/${request.defaultFilename}`),
+  ),
   revealPath: vi.fn(() => Promise.resolve(true)),
   canReveal: vi.fn(() => true),
   copyText: vi.fn(() => Promise.resolve()),
@@ -85,7 +87,8 @@ function render(history: RoiHistoryRecord[]) {
   act(() => root.render(<RoiWorkbench context={context} ports={ports} />));
 }
 
-const button = (scope: ParentNode, label: string) => [...scope.querySelectorAll('button')].find((item) => item.textContent?.trim() === label)!;
+const button = (scope: ParentNode, label: string) =>
+  [...scope.querySelectorAll('button')].find((item) => item.textContent?.trim() === label)!;
 /** Clicks and lets the promises the click started settle. */
 const clickSettled = (target: HTMLElement) =>
   act(() => {
@@ -133,12 +136,18 @@ describe('RoiTool', () => {
     expect(item.querySelector('[data-roi-history-break-even]')?.textContent).toBe('∞');
     await clickSettled(button(item, '重新导报告'));
     expect(fakes.saveDataUrl).toHaveBeenCalledTimes(1);
-    const request = fakes.saveDataUrl.mock.calls[0][0] as { defaultFilename: string; dataUrl: string; extension: string };
+    const request = fakes.saveDataUrl.mock.calls[0][0] as {
+      defaultFilename: string;
+      dataUrl: string;
+      extension: string;
+    };
     expect(request.defaultFilename).toBe('merx-roi-history-report-保温杯.html');
     const html = decodeDataUrl(request.dataUrl);
     expect(html).toContain('<span>后台保本 ROI</span><b>∞</b>');
     expect(html).toContain('&lt;b&gt;暂不建议&lt;/b&gt;');
-    expect(context.updateRoiHistory).toHaveBeenCalledWith('h1', { pdfExportName: '/ws/assets/exports/merx-roi-history-report-保温杯.html' });
+    expect(context.updateRoiHistory).toHaveBeenCalledWith('h1', {
+      pdfExportName: '/ws/assets/exports/merx-roi-history-report-保温杯.html',
+    });
     expect(notice()).toBe('历史完整报告已重新导出');
     expect(events()).toContain('roi.history_report.exported');
   });
@@ -153,12 +162,24 @@ describe('RoiTool', () => {
   });
 
   it.each([
-    ['a bare file name', 'merx-roi-report-保温杯.html', false, '当前预览环境不支持打开本地路径', 'roi.history_file.reveal_unavailable'],
-    ['an absolute path', '/ws/assets/exports/merx-roi-report-保温杯.html', true, '已在文件管理器中定位导出文件', 'roi.history_file.revealed'],
+    [
+      'a bare file name',
+      'merx-roi-report-保温杯.html',
+      false,
+      '当前预览环境不支持打开本地路径',
+      'roi.history_file.reveal_unavailable',
+    ],
+    [
+      'an absolute path',
+      '/ws/assets/exports/merx-roi-report-保温杯.html',
+      true,
+      '已在文件管理器中定位导出文件',
+      'roi.history_file.revealed',
+    ],
   ])('reveals %s only when it is absolute', async (_name, path, called, message, event) => {
     render([record({ pdfExportName: path })]);
     await clickSettled(button(container.querySelector('[data-roi-history-item="h1"]')!, '查看详情'));
-    await clickSettled((container.querySelector(`[data-roi-reveal="${path}"]`) as HTMLButtonElement));
+    await clickSettled(container.querySelector(`[data-roi-reveal="${path}"]`) as HTMLButtonElement);
     expect(fakes.revealPath.mock.calls.length > 0).toBe(called);
     expect(notice()).toBe(message);
     expect(events()).toContain(event);
@@ -174,11 +195,20 @@ describe('RoiTool', () => {
   });
 
   it('applies a multi record onto the workbench in multi mode', () => {
-    render([record({ id: 'm1', mode: 'multi', productName: '杯子 · 多 SKU', skuRows: [{ id: 'r1', sku: 'A-1', title: '大杯', values: { price: 88 } }] })]);
+    render([
+      record({
+        id: 'm1',
+        mode: 'multi',
+        productName: '杯子 · 多 SKU',
+        skuRows: [{ id: 'r1', sku: 'A-1', title: '大杯', values: { price: 88 } }],
+      }),
+    ]);
     act(() => button(container.querySelector('[data-roi-history-item="m1"]')!, '应用参数').click());
     expect(container.querySelector('[data-roi-panel="multi"]')).not.toBeNull();
     expect(container.querySelector<HTMLInputElement>('[data-roi-sku-code]')?.value).toBe('A-1');
-    expect(container.querySelector<HTMLInputElement>('[data-roi-sku-row="r1"] [data-roi-field="price"] input')?.value).toBe('88');
+    expect(
+      container.querySelector<HTMLInputElement>('[data-roi-sku-row="r1"] [data-roi-field="price"] input')?.value,
+    ).toBe('88');
     expect(events()).toContain('roi.history.applied');
   });
 });

@@ -40,7 +40,8 @@ export function SinglePanel({
   onValue,
 }: PanelProps & { onValue: (key: string, value: number) => void }) {
   const { result, issues, insights, diagnosis, template } = figures;
-  const badge = issues.length > 0 ? { tone: 'bad', label: '需修正' } : { tone: diagnosis.tone, label: diagnosis.verdict };
+  const badge =
+    issues.length > 0 ? { tone: 'bad', label: '需修正' } : { tone: diagnosis.tone, label: diagnosis.verdict };
   return (
     <section className="roi-panel" data-roi-panel="single">
       <header className="roi-panel-head">

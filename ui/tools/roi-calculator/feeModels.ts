@@ -101,7 +101,11 @@ const amazon: FeeModel = (f) => {
       item('fulfillment', '物流履约', f.input('shipping'), AMAZON_FULFILLMENT_NOTE),
       item('refundReserve', '退款预留', f.ofR('refundRate')),
     ],
-    ads: { adLabel: 'Amazon Ads', rebateLabel: AMAZON_AD_REBATE_LABEL, effectiveLabel: AMAZON_EFFECTIVE_AD_SPEND_LABEL },
+    ads: {
+      adLabel: 'Amazon Ads',
+      rebateLabel: AMAZON_AD_REBATE_LABEL,
+      effectiveLabel: AMAZON_EFFECTIVE_AD_SPEND_LABEL,
+    },
     otherFeeLabel: '其他费用',
   };
 };
@@ -357,7 +361,12 @@ const shopify: FeeModel = (f) => {
         paymentFee,
         `按 ${twoDecimals(f.input('paymentFeeRate'))}% + ${twoDecimals(f.input('paymentFixedFee'))} 估算`,
       ),
-      item('thirdPartyTransactionFee', '第三方交易费 / Shopify third-party transaction fee', thirdParty, SHOPIFY_THIRD_PARTY_NOTE),
+      item(
+        'thirdPartyTransactionFee',
+        '第三方交易费 / Shopify third-party transaction fee',
+        thirdParty,
+        SHOPIFY_THIRD_PARTY_NOTE,
+      ),
       item('sellingPlanFee', '套餐/App 分摊 / Plan app allocation', planAllocation),
       item('refundReserve', '退款预留 / Refund reserve', f.ofR('refundRate')),
     ],

@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  buildConversionScenarios,
-  groupRoiFields,
-  maxCpcNote,
-  normalizeNumberEntry,
-  numberFieldText,
-} from './form';
+import { buildConversionScenarios, groupRoiFields, maxCpcNote, normalizeNumberEntry, numberFieldText } from './form';
 import { platformProfiles, type PlatformId } from '../../core/platformProfiles';
 
 describe('number entry', () => {
@@ -80,11 +74,35 @@ describe('form groups', () => {
 describe('conversion scenarios', () => {
   it.each([
     // c = 2: conservative max(1, 0.5) = 1, optimistic max(3, 3) = 3; CPC = 50 × rate / 100
-    [2, 50, [['保守 · 1.0%', '0.5'], ['当前假设 · 2.0%', '1'], ['乐观 · 3.0%', '1.5']]],
+    [
+      2,
+      50,
+      [
+        ['保守 · 1.0%', '0.5'],
+        ['当前假设 · 2.0%', '1'],
+        ['乐观 · 3.0%', '1.5'],
+      ],
+    ],
     // c = 0.4: conservative max(0.2, 0.5) = 0.5, optimistic max(0.6, 1.4) = 1.4
-    [0.4, 100, [['保守 · 0.5%', '0.5'], ['当前假设 · 0.4%', '0.4'], ['乐观 · 1.4%', '1.4']]],
+    [
+      0.4,
+      100,
+      [
+        ['保守 · 0.5%', '0.5'],
+        ['当前假设 · 0.4%', '0.4'],
+        ['乐观 · 1.4%', '1.4'],
+      ],
+    ],
     // c = 4: conservative 2, optimistic max(6, 5) = 6; no break-even budget
-    [4, 0, [['保守 · 2.0%', '0'], ['当前假设 · 4.0%', '0'], ['乐观 · 6.0%', '0']]],
+    [
+      4,
+      0,
+      [
+        ['保守 · 2.0%', '0'],
+        ['当前假设 · 4.0%', '0'],
+        ['乐观 · 6.0%', '0'],
+      ],
+    ],
   ])('at %s %% with a break-even ad spend of %s', (rate, breakEvenAdSpend, expected) => {
     const scenarios = buildConversionScenarios(rate, breakEvenAdSpend);
     expect(scenarios.map((scenario) => [scenario.rateText, scenario.maxCpcText])).toEqual(expected);

@@ -11,8 +11,15 @@ const ROWS_PER_PLATFORM = 50;
 const fixtures = platformProfiles.map((platform) => {
   const rows: SkuRow[] = Array.from({ length: ROWS_PER_PLATFORM }, (_, index) => {
     const values: RoiValues = platformDefaults(platform);
-    for (const field of platform.roiFields) values[field.key] = field.suffix === '%' ? 1 + (index % 5) : 0.5 + (index % 3);
-    Object.assign(values, { price: 80 + index, cost: 30 + (index % 7), shipping: 6, adSpend: 10 + (index % 4), conversionRate: 2 });
+    for (const field of platform.roiFields)
+      values[field.key] = field.suffix === '%' ? 1 + (index % 5) : 0.5 + (index % 3);
+    Object.assign(values, {
+      price: 80 + index,
+      cost: 30 + (index % 7),
+      shipping: 6,
+      adSpend: 10 + (index % 4),
+      conversionRate: 2,
+    });
     return { id: `row-${index}`, sku: `SKU-${index + 1}`, title: `SKU ${index + 1}`, values };
   });
   return { platform, rows };

@@ -32,20 +32,44 @@ const stack = (overrides: Partial<FeeStack>): FeeStack => ({
 describe('finishRoi sentinels', () => {
   it.each<[string, Partial<FeeStack>, Partial<RoiResult>]>([
     // gross = net = 60 with nothing spent on promotion: ROI unbounded; payback 60 / 40
-    ['no promotion cost, a profit', { revenue: 100, cost: 40 }, { roi: Infinity, breakEvenRoas: 100 / 60, paybackMultiple: 1.5 }],
+    [
+      'no promotion cost, a profit',
+      { revenue: 100, cost: 40 },
+      { roi: Infinity, breakEvenRoas: 100 / 60, paybackMultiple: 1.5 },
+    ],
     // gross = net = -10: ROI 0, nothing to spend on ads, so break-even ROI +∞
-    ['no promotion cost, a loss', { revenue: 10, cost: 20 }, { roi: 0, breakEvenAdSpend: 0, breakEvenRoas: Infinity, maxCpc: 0, paybackMultiple: -0.5 }],
-    ['no promotion cost, break-even', { revenue: 20, cost: 20 }, { roi: 0, breakEvenRoas: Infinity, paybackMultiple: 0 }],
+    [
+      'no promotion cost, a loss',
+      { revenue: 10, cost: 20 },
+      { roi: 0, breakEvenAdSpend: 0, breakEvenRoas: Infinity, maxCpc: 0, paybackMultiple: -0.5 },
+    ],
+    [
+      'no promotion cost, break-even',
+      { revenue: 20, cost: 20 },
+      { roi: 0, breakEvenRoas: Infinity, paybackMultiple: 0 },
+    ],
     ['zero revenue', { revenue: 0, cost: 5 }, { profitMargin: 0, contributionMargin: 0, breakEvenRoas: Infinity }],
     // a negative other cost leaves a profit without revenue: ROAS = 0 / 5
-    ['zero revenue with a profit', { revenue: 0, otherCost: -5 }, { grossProfit: 5, profitMargin: 0, breakEvenRoas: 0, roi: Infinity, paybackMultiple: Infinity }],
+    [
+      'zero revenue with a profit',
+      { revenue: 0, otherCost: -5 },
+      { grossProfit: 5, profitMargin: 0, breakEvenRoas: 0, roi: Infinity, paybackMultiple: Infinity },
+    ],
     ['zero cost, a profit', { revenue: 10, promotionCost: 2 }, { netProfit: 8, roi: 4, paybackMultiple: Infinity }],
     ['zero cost, a loss', { revenue: 10, otherCost: 12 }, { netProfit: -2, paybackMultiple: 0 }],
     // rebate ≥ 100 %: the back-office budget is unlimited while there is a profit to spend
-    ['rebate 100 % with a profit', { revenue: 100, cost: 50, adRebateRate: 1 }, { breakEvenAdSpend: 50, breakEvenRoas: 0 }],
+    [
+      'rebate 100 % with a profit',
+      { revenue: 100, cost: 50, adRebateRate: 1 },
+      { breakEvenAdSpend: 50, breakEvenRoas: 0 },
+    ],
     ['rebate 150 % with a profit', { revenue: 100, cost: 50, adRebateRate: 1.5 }, { breakEvenRoas: 0 }],
     // ... but a unit with nothing to spend never breaks even, whatever the rebate
-    ['rebate 100 % with a loss', { revenue: 100, cost: 120, adRebateRate: 1 }, { breakEvenAdSpend: 0, breakEvenRoas: Infinity }],
+    [
+      'rebate 100 % with a loss',
+      { revenue: 100, cost: 120, adRebateRate: 1 },
+      { breakEvenAdSpend: 0, breakEvenRoas: Infinity },
+    ],
     ['rebate 150 % at zero gross profit', { revenue: 100, cost: 100, adRebateRate: 1.5 }, { breakEvenRoas: Infinity }],
     // 50 / (1 - 0.9) = 500 of back-office spend: ROAS 100 / 500
     ['rebate 90 %', { revenue: 100, cost: 50, adRebateRate: 0.9 }, { breakEvenRoas: 0.2 }],
@@ -66,9 +90,19 @@ describe('the calculator examples', () => {
   const lazada = getPlatformProfile('lazada');
   it.each<[string, RoiValues, Record<string, string>, Partial<RoiResult>]>([
     // gross = net = 100 - 40 - 10 = 50; ROAS 100 / 50
-    ['no advertising', { price: 100, cost: 40, shipping: 10 }, { roi: '未投放', breakEvenRoas: '2.00', profitMargin: '50.0%' }, { netProfit: 50, breakEvenAdSpend: 50 }],
+    [
+      'no advertising',
+      { price: 100, cost: 40, shipping: 10 },
+      { roi: '未投放', breakEvenRoas: '2.00', profitMargin: '50.0%' },
+      { netProfit: 50, breakEvenAdSpend: 50 },
+    ],
     // E = 20 - 2 = 18; net = 50 - 18 = 32; ROI 32 / 18 = 1.78; ROAS = 100 / (50 / 0.9) = 1.80
-    ['ad spend 20 with a 10 % rebate', { price: 100, cost: 40, shipping: 10, adSpend: 20, adRebateRate: 10 }, { roi: '1.8', breakEvenRoas: '1.80' }, { promotionCost: 18, netProfit: 32, roi: 32 / 18 }],
+    [
+      'ad spend 20 with a 10 % rebate',
+      { price: 100, cost: 40, shipping: 10, adSpend: 20, adRebateRate: 10 },
+      { roi: '1.8', breakEvenRoas: '1.80' },
+      { promotionCost: 18, netProfit: 32, roi: 32 / 18 },
+    ],
   ])('%s', (_name, values, texts, numbers) => {
     const result = computeRoi(lazada, values);
     expect(describeRoiResult(result)).toMatchObject(texts);

@@ -183,7 +183,11 @@ export function buildRoiInsights(result: RoiResult, issues: readonly RoiIssue[])
   if (issues.length > 0) return [{ ...INVALID_INPUT_INSIGHT }];
   const insights: RoiInsight[] = [];
   if (result.netProfit >= 0) {
-    insights.push({ tone: 'good', label: '单单盈利', detail: `当前广告费下每单净利 ${shortAmount(result.netProfit)}。` });
+    insights.push({
+      tone: 'good',
+      label: '单单盈利',
+      detail: `当前广告费下每单净利 ${shortAmount(result.netProfit)}。`,
+    });
   } else {
     insights.push({
       tone: 'bad',
@@ -192,7 +196,11 @@ export function buildRoiInsights(result: RoiResult, issues: readonly RoiIssue[])
     });
   }
   if (result.contributionMargin < NARROW_MARGIN) {
-    insights.push({ tone: 'warn', label: '毛利空间偏窄', detail: '扣除成本、履约、平台费和退款预留后，投放容错较低。' });
+    insights.push({
+      tone: 'warn',
+      label: '毛利空间偏窄',
+      detail: '扣除成本、履约、平台费和退款预留后，投放容错较低。',
+    });
   } else {
     insights.push({
       tone: 'good',

@@ -14,7 +14,16 @@ function memoryStorage(entries: Record<string, string>): DraftStorage {
   };
 }
 
-const document = { version: 1, platformId: '京东', providerId: 'apimart', productName: '杯子', skuMode: 'multi', values: { price: 88, junk: 'x' }, skuRows: [{ sku: 'A' }], aiAnalysis: 'ok' };
+const document = {
+  version: 1,
+  platformId: '京东',
+  providerId: 'apimart',
+  productName: '杯子',
+  skuMode: 'multi',
+  values: { price: 88, junk: 'x' },
+  skuRows: [{ sku: 'A' }],
+  aiAnalysis: 'ok',
+};
 
 describe('ROI draft', () => {
   it('is accepted for its own platform and provider, overlaid on the defaults', () => {

@@ -18,9 +18,19 @@ import {
 import { computeSkuRows } from './skuRows';
 
 const jd = getPlatformProfile('京东');
-const values = { ...Object.fromEntries(jd.roiFields.map((field) => [field.key, 0])), price: 100, cost: 40, shipping: 10 };
+const values = {
+  ...Object.fromEntries(jd.roiFields.map((field) => [field.key, 0])),
+  price: 100,
+  cost: 40,
+  shipping: 10,
+};
 const result = computeRoi(jd, values);
-const diagnosis: RoiDiagnosis = { tone: 'warn', verdict: '可小预算验证', summary: '<b>摘要</b>', nextActions: ['a', 'b', 'c', 'd'] };
+const diagnosis: RoiDiagnosis = {
+  tone: 'warn',
+  verdict: '可小预算验证',
+  summary: '<b>摘要</b>',
+  nextActions: ['a', 'b', 'c', 'd'],
+};
 
 const report = (patch: Partial<Parameters<typeof buildReportHtml>[0]> = {}) =>
   buildReportHtml({
@@ -51,7 +61,15 @@ describe('HTML report', () => {
 
   it('lays out the sections in order, with the SKU table only when there are rows', () => {
     const html = report();
-    const order = ['MERX ROI ANALYSIS · 投放诊断', '执行摘要', '售价', 'AI 完整分析原文', '费用拆解', '计算公式与平台口径', '数据说明'];
+    const order = [
+      'MERX ROI ANALYSIS · 投放诊断',
+      '执行摘要',
+      '售价',
+      'AI 完整分析原文',
+      '费用拆解',
+      '计算公式与平台口径',
+      '数据说明',
+    ];
     const positions = order.map((text) => html.indexOf(text));
     expect(positions.every((position) => position >= 0)).toBe(true);
     expect([...positions].sort((a, b) => a - b)).toEqual(positions);

@@ -21,9 +21,33 @@ export interface ExportFormat {
 }
 
 export const EXPORT_FORMATS: readonly ExportFormat[] = [
-  { id: 'png-portrait', label: 'PNG 竖图 9:16', extension: 'png', mime: 'image/png', width: 1080, height: 1920, description: 'PNG 图片' },
-  { id: 'png-square', label: 'PNG 方图', extension: 'png', mime: 'image/png', width: 1080, height: 1080, description: 'PNG 图片' },
-  { id: 'jpg-square', label: 'JPG 方图', extension: 'jpg', mime: 'image/jpeg', width: 1080, height: 1080, description: 'JPG 图片' },
+  {
+    id: 'png-portrait',
+    label: 'PNG 竖图 9:16',
+    extension: 'png',
+    mime: 'image/png',
+    width: 1080,
+    height: 1920,
+    description: 'PNG 图片',
+  },
+  {
+    id: 'png-square',
+    label: 'PNG 方图',
+    extension: 'png',
+    mime: 'image/png',
+    width: 1080,
+    height: 1080,
+    description: 'PNG 图片',
+  },
+  {
+    id: 'jpg-square',
+    label: 'JPG 方图',
+    extension: 'jpg',
+    mime: 'image/jpeg',
+    width: 1080,
+    height: 1080,
+    description: 'JPG 图片',
+  },
 ];
 
 export interface ExportLayout {
@@ -40,8 +64,10 @@ export const EXPORT_LAYOUTS: readonly ExportLayout[] = [
   { id: 'social', label: '社媒分享', accent: '#147a3c', soft: '#edf8f1', line: '#cbe7d3' },
 ];
 
-export const exportFormatOf = (id: string): ExportFormat => EXPORT_FORMATS.find((format) => format.id === id) ?? EXPORT_FORMATS[0];
-export const exportLayoutOf = (id: string): ExportLayout => EXPORT_LAYOUTS.find((layout) => layout.id === id) ?? EXPORT_LAYOUTS[0];
+export const exportFormatOf = (id: string): ExportFormat =>
+  EXPORT_FORMATS.find((format) => format.id === id) ?? EXPORT_FORMATS[0];
+export const exportLayoutOf = (id: string): ExportLayout =>
+  EXPORT_LAYOUTS.find((layout) => layout.id === id) ?? EXPORT_LAYOUTS[0];
 
 export const JPEG_QUALITY = 0.92;
 export const NO_CANVAS_MESSAGE = '当前环境无法生成诊断卡片。';
@@ -96,7 +122,12 @@ const font = (size: number, bold: boolean) => `${bold ? 700 : 400} ${size}px ${F
 const TONE_BADGE: Record<RoiTone, string | undefined> = { bad: '#a63a2b', warn: '#b87900', good: undefined };
 
 /** Lines of `text` that fit `width`, at most `maxLines`; an overlong last line ends in "...". */
-export function wrapCardText(measure: (text: string) => number, text: string, width: number, maxLines: number): string[] {
+export function wrapCardText(
+  measure: (text: string) => number,
+  text: string,
+  width: number,
+  maxLines: number,
+): string[] {
   const chars = [...text.replace(/\s+/gu, ' ').trim()];
   const lines: string[] = [];
   let line = '';
@@ -127,7 +158,15 @@ function roundedRect(context: CardContext, x: number, y: number, w: number, h: n
   context.closePath();
 }
 
-function pill(context: CardContext, x: number, y: number, label: string, size: number, fill: string, width?: number): void {
+function pill(
+  context: CardContext,
+  x: number,
+  y: number,
+  label: string,
+  size: number,
+  fill: string,
+  width?: number,
+): void {
   context.font = font(size, true);
   const w = width ?? context.measureText(label).width + 42;
   const h = size + 26;
@@ -282,7 +321,9 @@ export function drawDiagnosisCard(canvas: CardCanvas, input: CardInput): string 
   context.fillStyle = '#637480';
   context.fillText(input.template.name, m, H - m + 34);
 
-  return input.format.mime === 'image/jpeg' ? canvas.toDataURL('image/jpeg', JPEG_QUALITY) : canvas.toDataURL('image/png');
+  return input.format.mime === 'image/jpeg'
+    ? canvas.toDataURL('image/jpeg', JPEG_QUALITY)
+    : canvas.toDataURL('image/png');
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,7 +409,11 @@ export function buildReportHtml(input: ReportInput): string {
     `<section><div class="metrics">${metrics.map(([label, text]) => `<div><span>${e(label)}</span><b>${e(text)}</b></div>`).join('')}</div></section>`,
     `<section><h2>AI 完整分析原文</h2><pre>${e(input.analysis)}</pre></section>`,
     '<section><h2>费用拆解</h2><table><thead><tr><th>费用项</th><th>金额</th><th>说明</th></tr></thead><tbody>',
-    result.feeBreakdown.map((item) => `<tr><td>${e(item.label)}</td><td>${e(money(item.amount))}</td><td>${e(item.note ?? '')}</td></tr>`).join(''),
+    result.feeBreakdown
+      .map(
+        (item) => `<tr><td>${e(item.label)}</td><td>${e(money(item.amount))}</td><td>${e(item.note ?? '')}</td></tr>`,
+      )
+      .join(''),
     '</tbody></table></section>',
   );
   if (input.rows.length > 0) {

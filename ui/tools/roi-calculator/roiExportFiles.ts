@@ -142,4 +142,3 @@ export function exportedRecords(
   };
   return { task, asset };
 }
-

@@ -42,7 +42,18 @@ describe('stored results', () => {
     const result = computeRoi(jd, values);
     expect(result.breakEvenRoas).toBe(Infinity);
     const single = readHistoryRecord(
-      stored(buildRoiHistoryRecord({ mode: 'single', productName: '杯子', platform: jd, provider, template: feeTemplateFor(jd), inputValues: values, result, aiAnalysis: 'x' })),
+      stored(
+        buildRoiHistoryRecord({
+          mode: 'single',
+          productName: '杯子',
+          platform: jd,
+          provider,
+          template: feeTemplateFor(jd),
+          inputValues: values,
+          result,
+          aiAnalysis: 'x',
+        }),
+      ),
     );
     expect(single.result.breakEvenRoas).toBe(Infinity);
     expect(rebuildHistoryRecord(single).diagnosis.summary).toContain('后台保本 ROI ∞');
@@ -89,13 +100,19 @@ describe('history filters', () => {
   });
   const views = [
     record('a', {}),
-    record('b', { productName: 'Insulated Bottle', platformId: 'amazon', platformName: 'Amazon', skuRows: [{ id: 'r' }] }),
+    record('b', {
+      productName: 'Insulated Bottle',
+      platformId: 'amazon',
+      platformName: 'Amazon',
+      skuRows: [{ id: 'r' }],
+    }),
     record('c', { providerId: 'backup', providerName: 'Backup', cardExportName: '/w/exports/c.png' }),
     record('d', { createdAt: new Date(now - 7 * day).toISOString(), pdfExportName: 'r.html' }),
     record('e', { createdAt: new Date(now - 8 * day).toISOString() }),
     record('f', { createdAt: 'not a time' }),
   ].map(readHistoryRecord);
-  const ids = (filters: Partial<HistoryFilters>) => filterRoiHistory(views, { ...ALL_HISTORY_FILTERS, ...filters }, now).map((view) => view.id);
+  const ids = (filters: Partial<HistoryFilters>) =>
+    filterRoiHistory(views, { ...ALL_HISTORY_FILTERS, ...filters }, now).map((view) => view.id);
 
   it.each([
     [{}, ['a', 'b', 'c', 'd', 'e', 'f']],
@@ -140,7 +157,10 @@ describe('re-export rebuild and apply', () => {
     });
 
   it('rebuilds under the first platform when the record’s platform is gone, keeping the stored result', () => {
-    const rebuilt = rebuildHistoryRecord(readHistoryRecord(multiRecord({ skuRows: [{ sku: 'A', values: { price: 80, cost: 20 } }] })), newId);
+    const rebuilt = rebuildHistoryRecord(
+      readHistoryRecord(multiRecord({ skuRows: [{ sku: 'A', values: { price: 80, cost: 20 } }] })),
+      newId,
+    );
     expect(rebuilt.platform.id).toBe(platformProfiles[0].id);
     expect(rebuilt.template.platformId).toBe(platformProfiles[0].id);
     expect(rebuilt.result.netProfit).toBe(12.5);
@@ -161,7 +181,13 @@ describe('re-export rebuild and apply', () => {
   });
 
   it('applies a multi record onto the current platform, overlaying its row values', () => {
-    const applied = applyHistoryRecord(readHistoryRecord(multiRecord({ skuRows: [{ id: 'r1', sku: 'A', title: '甲', values: { price: 99, unknownKey: 3 } }] })), jd, newId);
+    const applied = applyHistoryRecord(
+      readHistoryRecord(
+        multiRecord({ skuRows: [{ id: 'r1', sku: 'A', title: '甲', values: { price: 99, unknownKey: 3 } }] }),
+      ),
+      jd,
+      newId,
+    );
     expect(applied.mode).toBe('multi');
     if (applied.mode !== 'multi') return;
     expect(applied.rows[0].values.price).toBe(99);
@@ -172,9 +198,26 @@ describe('re-export rebuild and apply', () => {
   });
 
   it('derives the instant tool run from a record', () => {
-    const record = buildRoiHistoryRecord({ mode: 'single', productName: '', platform: jd, provider, template: feeTemplateFor(jd), inputValues: { price: 1 }, result: computeRoi(jd, { price: 1 }), aiAnalysis: 'a', id: 'h1', now: '2026-12-15T00:00:00.000Z' });
+    const record = buildRoiHistoryRecord({
+      mode: 'single',
+      productName: '',
+      platform: jd,
+      provider,
+      template: feeTemplateFor(jd),
+      inputValues: { price: 1 },
+      result: computeRoi(jd, { price: 1 }),
+      aiAnalysis: 'a',
+      id: 'h1',
+      now: '2026-12-15T00:00:00.000Z',
+    });
     const run = toolRunFromHistory(record);
-    expect(run).toMatchObject({ id: 'toolrun_h1', mode: 'instant', status: 'succeeded', inputSummary: '未命名产品 · 京东 · 单 SKU', assetIds: [] });
+    expect(run).toMatchObject({
+      id: 'toolrun_h1',
+      mode: 'instant',
+      status: 'succeeded',
+      inputSummary: '未命名产品 · 京东 · 单 SKU',
+      assetIds: [],
+    });
     expect(run.outputPayload).toMatchObject({ historyId: 'h1', aiAnalysis: 'a' });
   });
 });

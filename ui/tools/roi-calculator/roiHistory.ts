@@ -3,13 +3,7 @@
 import type { RoiHistoryRecord, ToolRunRecord } from '../../runtime/records';
 import { feeTemplateFor, type RoiFeeTemplate } from './feeTemplates';
 import { platformProfiles, type PlatformProfile, type RoiValues } from '../../core/platformProfiles';
-import {
-  buildRoiInsights,
-  diagnoseSingleSku,
-  validateRoiValues,
-  type RoiDiagnosis,
-  type RoiResult,
-} from './roi';
+import { buildRoiInsights, diagnoseSingleSku, validateRoiValues, type RoiDiagnosis, type RoiResult } from './roi';
 import type { FeeBreakdownItem } from './feeModels';
 import {
   NUMERIC_RESULT_FIELDS,
@@ -40,7 +34,8 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const nonBlank = (value: unknown): value is string => typeof value === 'string' && value.trim() !== '';
 
-export const namedProduct = (name: string | null | undefined): string => (nonBlank(name) ? name.trim() : UNNAMED_PRODUCT);
+export const namedProduct = (name: string | null | undefined): string =>
+  nonBlank(name) ? name.trim() : UNNAMED_PRODUCT;
 /** The product name a card or report carries: multi mode adds " · 多 SKU". */
 export const cardProductName = (name: string | null | undefined, mode: RoiMode): string =>
   mode === 'multi' ? `${namedProduct(name)}${MULTI_SUFFIX}` : nonBlank(name) ? name.trim() : '';
@@ -88,7 +83,14 @@ export function storableResult(result: RoiResult): Record<string, unknown> {
 }
 
 function storableRow(row: SkuResultRow): Record<string, unknown> {
-  return { id: row.id, sku: row.sku, title: row.title, values: { ...row.values }, result: storableResult(row.result), issues: row.issues };
+  return {
+    id: row.id,
+    sku: row.sku,
+    title: row.title,
+    values: { ...row.values },
+    result: storableResult(row.result),
+    issues: row.issues,
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +209,12 @@ export function buildRoiHistoryRecord(input: NewHistoryInput): RoiHistoryRecord 
     updatedAt: now,
   };
   if (input.mode === 'multi') {
-    record.skuRows = (input.skuRows ?? []).map((row) => ({ id: row.id, sku: row.sku, title: row.title, values: { ...row.values } }));
+    record.skuRows = (input.skuRows ?? []).map((row) => ({
+      id: row.id,
+      sku: row.sku,
+      title: row.title,
+      values: { ...row.values },
+    }));
     record.batchRows = (input.batchRows ?? []).map(storableRow);
   }
   return record;
@@ -225,7 +232,12 @@ export function toolRunFromHistory(record: RoiHistoryRecord): ToolRunRecord {
     productName: view.productName,
     inputSummary: `${view.productName} · ${view.platformName} · ${view.mode === 'multi' ? '多 SKU' : '单 SKU'}`,
     inputPayload: { mode: view.mode, values: record.inputValues ?? {}, skuRows: view.skuRows },
-    outputPayload: { roiResult: record.roiResult, feeBreakdown: record.feeBreakdown ?? [], aiAnalysis: view.aiAnalysis, historyId: record.id },
+    outputPayload: {
+      roiResult: record.roiResult,
+      feeBreakdown: record.feeBreakdown ?? [],
+      aiAnalysis: view.aiAnalysis,
+      historyId: record.id,
+    },
     assetIds: [],
     status: 'succeeded',
     createdAt: view.createdAt,
@@ -263,7 +275,14 @@ const DAY_MS = 86_400_000;
 export function matchesHistoryFilters(view: RoiHistoryView, filters: HistoryFilters, nowMs: number): boolean {
   const needle = filters.search.trim().toLowerCase();
   if (needle !== '') {
-    const haystack = [view.productName, view.platformName, view.providerName, view.modelName, view.templateName, view.aiAnalysis];
+    const haystack = [
+      view.productName,
+      view.platformName,
+      view.providerName,
+      view.modelName,
+      view.templateName,
+      view.aiAnalysis,
+    ];
     if (!haystack.some((item) => item.toLowerCase().includes(needle))) return false;
   }
   if (filters.type !== 'all' && filters.type !== view.mode) return false;
@@ -282,7 +301,11 @@ export function matchesHistoryFilters(view: RoiHistoryView, filters: HistoryFilt
 }
 
 /** The listed records, in the store's order (newest first). */
-export function filterRoiHistory(views: readonly RoiHistoryView[], filters: HistoryFilters, nowMs: number = Date.now()): RoiHistoryView[] {
+export function filterRoiHistory(
+  views: readonly RoiHistoryView[],
+  filters: HistoryFilters,
+  nowMs: number = Date.now(),
+): RoiHistoryView[] {
   return views.filter((view) => matchesHistoryFilters(view, filters, nowMs));
 }
 
@@ -292,12 +315,17 @@ export interface FilterOption {
 }
 
 /** The distinct platform and provider ids in the history, each named by the name stored with it. */
-export function historyFilterOptions(views: readonly RoiHistoryView[]): { platforms: FilterOption[]; providers: FilterOption[] } {
+export function historyFilterOptions(views: readonly RoiHistoryView[]): {
+  platforms: FilterOption[];
+  providers: FilterOption[];
+} {
   const platforms = new Map<string, string>();
   const providers = new Map<string, string>();
   for (const view of views) {
-    if (view.platformId !== '' && !platforms.has(view.platformId)) platforms.set(view.platformId, view.platformName || view.platformId);
-    if (view.providerId !== '' && !providers.has(view.providerId)) providers.set(view.providerId, view.providerName || view.providerId);
+    if (view.platformId !== '' && !platforms.has(view.platformId))
+      platforms.set(view.platformId, view.platformName || view.platformId);
+    if (view.providerId !== '' && !providers.has(view.providerId))
+      providers.set(view.providerId, view.providerName || view.providerId);
   }
   const list = (map: Map<string, string>) => [...map].map(([id, name]) => ({ id, name }));
   return { platforms: list(platforms), providers: list(providers) };
@@ -370,12 +398,23 @@ export type AppliedRecord =
   | { mode: 'multi'; productName: string; rows: SkuRow[]; analysis: string; requestedAt: string; historyId: string };
 
 /** What "应用参数" puts on the workbench; the current platform stays whatever the record was made for. */
-export function applyHistoryRecord(view: RoiHistoryView, platform: PlatformProfile, newId: NewId = randomId): AppliedRecord {
-  const base = { productName: view.productName, analysis: view.aiAnalysis, requestedAt: view.createdAt, historyId: view.id };
+export function applyHistoryRecord(
+  view: RoiHistoryView,
+  platform: PlatformProfile,
+  newId: NewId = randomId,
+): AppliedRecord {
+  const base = {
+    productName: view.productName,
+    analysis: view.aiAnalysis,
+    requestedAt: view.createdAt,
+    historyId: view.id,
+  };
   if (view.mode === 'multi') {
     // The stored name carries the " · 多 SKU" mark; the workbench holds the bare name, or the next analysis
     // of the applied rows would be saved as "… · 多 SKU · 多 SKU".
-    const productName = view.productName.endsWith(MULTI_SUFFIX) ? view.productName.slice(0, -MULTI_SUFFIX.length) : view.productName;
+    const productName = view.productName.endsWith(MULTI_SUFFIX)
+      ? view.productName.slice(0, -MULTI_SUFFIX.length)
+      : view.productName;
     return { ...base, productName, mode: 'multi', rows: historySkuRows(view, platform, newId) };
   }
   return { ...base, mode: 'single', values: overlayValues(platform, view.inputValues) };

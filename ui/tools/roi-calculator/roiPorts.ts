@@ -7,7 +7,12 @@ import type { CardCanvas } from './roiExport';
 
 export interface RoiPorts {
   /** Saves through the native save dialog; the saved path, or nothing when the user cancelled. */
-  saveDataUrl(request: { defaultFilename: string; dataUrl: string; extension: string; description: string }): Promise<string | null | undefined>;
+  saveDataUrl(request: {
+    defaultFilename: string;
+    dataUrl: string;
+    extension: string;
+    description: string;
+  }): Promise<string | null | undefined>;
   /** True when the file manager showed the file. */
   revealPath(path: string): Promise<boolean>;
   /** Whether a host is there to reveal paths at all. */
@@ -57,7 +62,8 @@ export function createRoiPorts(host: ToolHost): RoiPorts {
     revealPath: (path) => host.revealPath(path),
     canReveal: () => host.canReveal(),
     copyText,
-    createCanvas: () => (typeof document === 'undefined' ? null : (document.createElement('canvas') as unknown as CardCanvas)),
+    createCanvas: () =>
+      typeof document === 'undefined' ? null : (document.createElement('canvas') as unknown as CardCanvas),
     assetUri: filePathToAssetUri,
     analyze: analyzeRoiWithAi,
   };

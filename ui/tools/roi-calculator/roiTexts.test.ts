@@ -17,8 +17,12 @@ describe('texts', () => {
   });
 
   it('takes advice from the analysis, skipping headings about analysis, and falls back to next actions', () => {
-    const text = '## 1. 一句话结论\n- 建议把广告费控制在每单二十元以内再放量\n* AI 认为转化率偏低需要复核数据\n短句\n2、优先用短视频承接并测试三组素材的点击率';
-    expect(keyAdviceItems(text, { nextActions: ['n1'] })).toEqual(['建议把广告费控制在每单二十元以内再放量', '优先用短视频承接并测试三组素材的点击率']);
+    const text =
+      '## 1. 一句话结论\n- 建议把广告费控制在每单二十元以内再放量\n* AI 认为转化率偏低需要复核数据\n短句\n2、优先用短视频承接并测试三组素材的点击率';
+    expect(keyAdviceItems(text, { nextActions: ['n1'] })).toEqual([
+      '建议把广告费控制在每单二十元以内再放量',
+      '优先用短视频承接并测试三组素材的点击率',
+    ]);
     expect(keyAdviceItems('分析一\n分析二', { nextActions: ['a', 'b', 'c', 'd'] })).toEqual(['a', 'b', 'c']);
     expect(keyAdviceItems('长'.repeat(60), { nextActions: [] })).toEqual([`${'长'.repeat(54)}...`]);
   });

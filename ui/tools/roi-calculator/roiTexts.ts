@@ -29,7 +29,9 @@ export function keyAdviceItems(analysis: string, diagnosis: Pick<RoiDiagnosis, '
   const fromText = analysis
     .split(/[\r\n]+/u)
     .map((line) => line.replace(/^[-*#\d.、\s]+/u, '').trim())
-    .filter((line) => [...line].length > 8 && !line.startsWith('AI') && !line.includes('分析') && !line.includes('结论'))
+    .filter(
+      (line) => [...line].length > 8 && !line.startsWith('AI') && !line.includes('分析') && !line.includes('结论'),
+    )
     .slice(0, 3);
   const items = fromText.length > 0 ? fromText : diagnosis.nextActions;
   return items.slice(0, 3).map((item) => {
@@ -122,7 +124,12 @@ export interface AiFailureInput {
 }
 
 export function aiFailureText(input: AiFailureInput): string {
-  const lines = [input.userMessage, `Provider：${input.providerName}`, `模型：${input.model || '未选择模型'}`, `错误类型：${input.code}`];
+  const lines = [
+    input.userMessage,
+    `Provider：${input.providerName}`,
+    `模型：${input.model || '未选择模型'}`,
+    `错误类型：${input.code}`,
+  ];
   if (input.statusCode !== undefined) lines.push(`状态码：${input.statusCode}`);
   if (nonBlank(input.requestId)) lines.push(`Request ID：${input.requestId}`);
   lines.push(AI_FAILURE_ADVICE);
@@ -167,5 +174,11 @@ export function analysisTemplate(template: RoiFeeTemplate): Record<string, unkno
 }
 
 export function analysisSkuRows(rows: readonly SkuResultRow[]): Record<string, unknown>[] {
-  return rows.map((row) => ({ sku: row.sku, title: row.title, inputValues: row.values, issues: row.issues, roiResult: analysisResult(row.result, false) }));
+  return rows.map((row) => ({
+    sku: row.sku,
+    title: row.title,
+    inputValues: row.values,
+    issues: row.issues,
+    roiResult: analysisResult(row.result, false),
+  }));
 }

@@ -75,7 +75,11 @@ describe('row list', () => {
   });
 
   it('normalises stored rows by position', () => {
-    const stored = [{ id: 'keep', sku: 'A-1', title: '红色', values: { price: 9, cost: Number.NaN, note: 'x' } }, {}, 'junk'];
+    const stored = [
+      { id: 'keep', sku: 'A-1', title: '红色', values: { price: 9, cost: Number.NaN, note: 'x' } },
+      {},
+      'junk',
+    ];
     expect(normalizeSkuRows(lazada, stored, ids())).toEqual([
       { id: 'keep', sku: 'A-1', title: '红色', values: { ...platformDefaults(lazada), price: 9 } },
       { id: 'id-1', sku: 'SKU-2', title: 'SKU 2', values: platformDefaults(lazada) },
@@ -119,7 +123,9 @@ describe('aggregate and summary', () => {
 
   it('averages the breakdown by item id', () => {
     const amount = (id: string) => aggregate.feeBreakdown.find((entry) => entry.id === id)?.amount;
-    expect(aggregate.feeBreakdown.map((entry) => entry.id)).toEqual(computed[0].result.feeBreakdown.map((entry) => entry.id));
+    expect(aggregate.feeBreakdown.map((entry) => entry.id)).toEqual(
+      computed[0].result.feeBreakdown.map((entry) => entry.id),
+    );
     expect(amount('productCost')).toBeCloseTo(53.75, 12); // (40 + 150 + 5 + 20) / 4
     expect(amount('adSpend')).toBeCloseTo(5, 12);
     expect(amount('adRebate')).toBe(0);

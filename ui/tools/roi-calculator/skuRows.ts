@@ -156,7 +156,11 @@ export function aggregateSkuRows(rows: readonly Pick<SkuResultRow, 'result'>[]):
     for (const entry of row.result.feeBreakdown) {
       const kept = merged.get(entry.id);
       const note = entry.note ?? kept?.note;
-      const next: FeeBreakdownItem = { id: entry.id, label: entry.label, amount: (kept?.amount ?? 0) + entry.amount / n };
+      const next: FeeBreakdownItem = {
+        id: entry.id,
+        label: entry.label,
+        amount: (kept?.amount ?? 0) + entry.amount / n,
+      };
       if (note !== undefined) next.note = note;
       merged.set(entry.id, next);
     }

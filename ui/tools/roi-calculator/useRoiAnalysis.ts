@@ -58,7 +58,9 @@ export function useRoiAnalysis(
           'provider',
           scope,
           `${prefix}.key_missing`,
-          multi ? 'AI ROI 多 SKU 分析未执行：Provider 未检测到 API Key' : 'AI ROI 分析未执行：Provider 未检测到 API Key',
+          multi
+            ? 'AI ROI 多 SKU 分析未执行：Provider 未检测到 API Key'
+            : 'AI ROI 分析未执行：Provider 未检测到 API Key',
           { provider: providerName, productName: work.productName, ...skuMeta },
           { recoverable: true },
         ),

@@ -17,7 +17,11 @@ const jd = getPlatformProfile('京东');
 const amazon = getPlatformProfile('amazon');
 const STORED_AT = '2026-01-01T00:00:00.000Z';
 
-function Harness({ platform, log, report }: {
+function Harness({
+  platform,
+  log,
+  report,
+}: {
   platform: PlatformProfile;
   log: (entries: LogEntry[]) => void;
   report: (state: DraftState) => void;
@@ -80,7 +84,12 @@ describe('useRoiDraft', () => {
     wait(249);
     expect(stored()).toBeNull();
     finish();
-    expect(stored()).toMatchObject({ platformId: '京东', providerId: 'apimart', productName: '杯子', skuMode: 'multi' });
+    expect(stored()).toMatchObject({
+      platformId: '京东',
+      providerId: 'apimart',
+      productName: '杯子',
+      skuMode: 'multi',
+    });
   });
 
   it('takes up the draft of the marketplace it opens on, announces it once and leaves it stored as it was', () => {

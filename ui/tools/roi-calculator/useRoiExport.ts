@@ -2,13 +2,7 @@
 // summary, and showing an exported file in the file manager; each export is recorded in the gallery.
 import { useState } from 'react';
 import { exportFormatOf, exportLayoutOf } from './roiExport';
-import {
-  exportedRecords,
-  saveCardFile,
-  saveReportFile,
-  type Exportable,
-  type ExportRecord,
-} from './roiExportFiles';
+import { exportedRecords, saveCardFile, saveReportFile, type Exportable, type ExportRecord } from './roiExportFiles';
 import { cardProductName, rebuildHistoryRecord, type RoiHistoryView } from './roiHistory';
 import { LOG_TOOL_NAME, plainLog, storageLog, type RoiSession } from './roiSession';
 import {
@@ -124,7 +118,17 @@ export function useRoiExport(
         format: format.extension.toUpperCase(),
         layout: layout.id,
       };
-      log([plainLog('info', 'app', LOG_TOOL_NAME, 'roi.card.exported', 'ROI 诊断卡片已保存并写入画廊', exported, liveSource)]);
+      log([
+        plainLog(
+          'info',
+          'app',
+          LOG_TOOL_NAME,
+          'roi.card.exported',
+          'ROI 诊断卡片已保存并写入画廊',
+          exported,
+          liveSource,
+        ),
+      ]);
     } catch (error) {
       show('导出失败，已写入日志');
       log([
@@ -169,7 +173,9 @@ export function useRoiExport(
       if (activeId && viewById(activeId)) context.updateRoiHistory(activeId, { pdfExportName: path });
       show('完整报告已导出');
       const exported = { ...liveStamp, filename: fileName, exportType: 'HTML', layout: layout.id };
-      log([plainLog('info', 'app', LOG_TOOL_NAME, 'roi.report.exported', 'ROI 完整 HTML 报告已导出', exported, liveSource)]);
+      log([
+        plainLog('info', 'app', LOG_TOOL_NAME, 'roi.report.exported', 'ROI 完整 HTML 报告已导出', exported, liveSource),
+      ]);
     } catch (error) {
       show('完整报告导出失败，已写入日志');
       log([
@@ -260,10 +266,18 @@ export function useRoiExport(
           layout: layout.id,
         };
         log([
-          plainLog('info', 'app', HISTORY_SCOPE, 'roi.history_card.re_exported', 'ROI 历史诊断卡片已重新导出', exported, {
-            providerId: view.providerId,
-            platformId: view.platformId,
-          }),
+          plainLog(
+            'info',
+            'app',
+            HISTORY_SCOPE,
+            'roi.history_card.re_exported',
+            'ROI 历史诊断卡片已重新导出',
+            exported,
+            {
+              providerId: view.providerId,
+              platformId: view.platformId,
+            },
+          ),
         ]);
       } catch (error) {
         show('历史卡片导出失败，已写入日志');
@@ -339,9 +353,16 @@ export function useRoiExport(
     const unavailable = () => {
       show('当前预览环境不支持打开本地路径');
       log([
-        plainLog('warning', 'app', HISTORY_SCOPE, 'roi.history_file.reveal_unavailable', '当前环境无法打开 ROI 历史导出文件位置', {
-          path,
-        }),
+        plainLog(
+          'warning',
+          'app',
+          HISTORY_SCOPE,
+          'roi.history_file.reveal_unavailable',
+          '当前环境无法打开 ROI 历史导出文件位置',
+          {
+            path,
+          },
+        ),
       ]);
     };
     // Only an absolute path is handed to the file manager; a bare name (a download) has no place to show.
@@ -353,7 +374,9 @@ export function useRoiExport(
       const shown = await ports.revealPath(path);
       if (shown) {
         show('已在文件管理器中定位导出文件');
-        log([plainLog('info', 'app', HISTORY_SCOPE, 'roi.history_file.revealed', '已打开 ROI 历史导出文件位置', { path })]);
+        log([
+          plainLog('info', 'app', HISTORY_SCOPE, 'roi.history_file.revealed', '已打开 ROI 历史导出文件位置', { path }),
+        ]);
       } else {
         unavailable();
       }

@@ -2,12 +2,7 @@
 // to the form, deleting one or many, and pointing at a record just saved.
 import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { HistoryActions } from './RoiHistoryPanel';
-import {
-  ALL_HISTORY_FILTERS,
-  applyHistoryRecord,
-  readHistoryRecord,
-  type HistoryFilters,
-} from './roiHistory';
+import { ALL_HISTORY_FILTERS, applyHistoryRecord, readHistoryRecord, type HistoryFilters } from './roiHistory';
 import { plainLog, type RoiSession } from './roiSession';
 
 export function useRoiHistory(session: RoiSession) {

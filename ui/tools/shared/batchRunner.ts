@@ -94,7 +94,14 @@ export interface ImageBatchInput<S extends BatchSlot> {
   platformId: string;
   productName: string;
   polling?: PollOptions;
-  onBatchSubmitted?: (info: { batch: S[]; batchIndex: number; batchCount: number; taskId: string; taskIds: string[]; request: GenerationRequest }) => void;
+  onBatchSubmitted?: (info: {
+    batch: S[];
+    batchIndex: number;
+    batchCount: number;
+    taskId: string;
+    taskIds: string[];
+    request: GenerationRequest;
+  }) => void;
   onSlotFailed?: (failure: SlotFailure) => void;
   onBatchFailed?: (failure: BatchFailure) => void;
   now?: () => Date;
@@ -144,29 +151,79 @@ export async function runImageBatches<S extends BatchSlot>(input: ImageBatchInpu
       const created = await createImageGenerationTask(input.port, input.provider, request, input.imageUrls);
       taskId = created.taskId;
       providerTaskIds.push(taskId);
-      input.onBatchSubmitted?.({ batch, batchIndex, batchCount: batches.length, taskId, taskIds: [...providerTaskIds], request });
+      input.onBatchSubmitted?.({
+        batch,
+        batchIndex,
+        batchCount: batches.length,
+        taskId,
+        taskIds: [...providerTaskIds],
+        request,
+      });
       const result = await pollImageGenerationTask(input.port, input.provider, taskId, input.polling);
-      if (result.errorSummary) throw new ProviderTaskFailure(result.errorSummary, result.providerErrorCode, result.providerErrorType, result.providerRequestId);
+      if (result.errorSummary)
+        throw new ProviderTaskFailure(
+          result.errorSummary,
+          result.providerErrorCode,
+          result.providerErrorType,
+          result.providerRequestId,
+        );
       imageUrls = result.imageUrls;
       for (let i = 0; i < batch.length; i += 1) {
         const slot = batch[i];
         const remoteUrl = imageUrls[i];
         const slotPosition = firstPosition + i;
         if (!remoteUrl) {
-          input.onSlotFailed?.({ slot, position: slotPosition, batchIndex, imageIndex: i, taskId, errorSummary: BATCH_MISSING_PICTURE, reason: 'provider_missing_image' });
+          input.onSlotFailed?.({
+            slot,
+            position: slotPosition,
+            batchIndex,
+            imageIndex: i,
+            taskId,
+            errorSummary: BATCH_MISSING_PICTURE,
+            reason: 'provider_missing_image',
+          });
           results.push({ slot, status: 'failed', providerTaskId: taskId, errorSummary: BATCH_MISSING_PICTURE });
           continue;
         }
         try {
-          const naming = input.buildSaveOptions?.(slot, slotPosition, request) ?? { productName: input.productName, outputType: slot.outputType, index: slotPosition };
+          const naming = input.buildSaveOptions?.(slot, slotPosition, request) ?? {
+            productName: input.productName,
+            outputType: slot.outputType,
+            index: slotPosition,
+          };
           const saved = await saveGeneratedImageToLocal(input.port, remoteUrl, naming, now());
-          const asset = buildBatchAsset(input, { slot, position: slotPosition, batchIndex, imageIndex: i, request, saved, remoteUrl, taskId, cost: result.cost, id: `asset_${uuid()}`, createdAt: now().toISOString() });
+          const asset = buildBatchAsset(input, {
+            slot,
+            position: slotPosition,
+            batchIndex,
+            imageIndex: i,
+            request,
+            saved,
+            remoteUrl,
+            taskId,
+            cost: result.cost,
+            id: `asset_${uuid()}`,
+            createdAt: now().toISOString(),
+          });
           assetIds.push(asset.id);
           results.push({ slot, status: 'succeeded', providerTaskId: taskId, remoteUrl, asset });
         } catch (error) {
           const normalized = normalizeAppError(error, { category: 'storage', fallbackMessage: BATCH_SAVE_FALLBACK });
           const summary = saveFailureDetail(error, BATCH_SAVE_FALLBACK);
-          input.onSlotFailed?.({ slot, position: slotPosition, batchIndex, imageIndex: i, taskId, remoteUrl, errorSummary: summary, reason: 'asset_save_failed', code: normalized.code, retryable: normalized.retryable, recoverable: normalized.recoverable, statusCode: normalized.statusCode });
+          input.onSlotFailed?.({
+            slot,
+            position: slotPosition,
+            batchIndex,
+            imageIndex: i,
+            taskId,
+            remoteUrl,
+            errorSummary: summary,
+            reason: 'asset_save_failed',
+            code: normalized.code,
+            retryable: normalized.retryable,
+            recoverable: normalized.recoverable,
+            statusCode: normalized.statusCode,
+          });
           results.push({ slot, status: 'failed', providerTaskId: taskId, remoteUrl, errorSummary: summary });
         }
       }
@@ -187,7 +244,19 @@ export async function runImageBatches<S extends BatchSlot>(input: ImageBatchInpu
         providerRequestId: reported.providerRequestId ?? normalized.providerRequestId,
       });
       batch.forEach((slot, i) => {
-        input.onSlotFailed?.({ slot, position: firstPosition + i, batchIndex, imageIndex: i, taskId, errorSummary: message, reason: 'provider_failed', code: normalized.code, retryable: normalized.retryable, recoverable: normalized.recoverable, statusCode: normalized.statusCode });
+        input.onSlotFailed?.({
+          slot,
+          position: firstPosition + i,
+          batchIndex,
+          imageIndex: i,
+          taskId,
+          errorSummary: message,
+          reason: 'provider_failed',
+          code: normalized.code,
+          retryable: normalized.retryable,
+          recoverable: normalized.recoverable,
+          statusCode: normalized.statusCode,
+        });
         results.push({ slot, status: 'failed', providerTaskId: taskId, errorSummary: message });
       });
     }
@@ -215,7 +284,9 @@ function buildBatchAsset<S extends BatchSlot>(input: ImageBatchInput<S>, parts: 
     id: parts.id,
     taskId: input.taskId,
     type: 'image',
-    title: input.buildAssetTitle?.(slot, parts.position) ?? defaultAssetTitle(input.productName, slot.outputType, parts.position),
+    title:
+      input.buildAssetTitle?.(slot, parts.position) ??
+      defaultAssetTitle(input.productName, slot.outputType, parts.position),
     uri: parts.saved.uri,
     platformId: input.platformId,
     toolId: input.toolId,

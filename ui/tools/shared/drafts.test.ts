@@ -44,7 +44,11 @@ const accept = (document: unknown): Draft | undefined => {
   if (typeof document !== 'object' || document === null) return undefined;
   const record = document as Record<string, unknown>;
   if (record.version !== 1 || record.platformId !== 'amazon') return undefined;
-  return { version: 1, platformId: 'amazon', productName: typeof record.productName === 'string' ? record.productName : '' };
+  return {
+    version: 1,
+    platformId: 'amazon',
+    productName: typeof record.productName === 'string' ? record.productName : '',
+  };
 };
 
 const seeded = (entries: Record<string, unknown>): MemoryStorage => {
@@ -62,22 +66,36 @@ afterEach(() => {
 describe('draft keys', () => {
   it.each<[string, ToolDraftConfig, string]>([
     ['the ROI calculator', roi, VERSIONED],
-    ['the competitor template', toolDraftConfigs['competitor-template'], 'merx-tool-draft:competitor-template:default:v2'],
-    ['a scope with a blank and a slash', { toolId: 'x', scope: 'a b/c', version: 1, legacyKeys: [] }, 'merx-tool-draft:x:a_b_c:v1'],
+    [
+      'the competitor template',
+      toolDraftConfigs['competitor-template'],
+      'merx-tool-draft:competitor-template:default:v2',
+    ],
+    [
+      'a scope with a blank and a slash',
+      { toolId: 'x', scope: 'a b/c', version: 1, legacyKeys: [] },
+      'merx-tool-draft:x:a_b_c:v1',
+    ],
     ['an empty scope', { toolId: 'x', scope: '', version: 3, legacyKeys: [] }, 'merx-tool-draft:x:default:v3'],
-    ['a scope outside ASCII', { toolId: 'x', scope: '草稿-1_😀', version: 1, legacyKeys: [] }, 'merx-tool-draft:x:__-1__:v1'],
+    [
+      'a scope outside ASCII',
+      { toolId: 'x', scope: '草稿-1_😀', version: 1, legacyKeys: [] },
+      'merx-tool-draft:x:__-1__:v1',
+    ],
   ])('%s', (_name, config, key) => {
     expect(toolDraftKey(config)).toBe(key);
   });
 
   it('keeps the legacy keys of every tool', () => {
-    expect(Object.values(toolDraftConfigs).map((config) => [config.toolId, config.version, config.legacyKeys])).toEqual([
-      ['roi-calculator', 1, ['merx-roi-calculator-draft']],
-      ['main-image', 1, ['merx-image-suite-draft-v1']],
-      ['custom-product-image', 1, ['merx-custom-product-image-draft-v1']],
-      ['competitor-template', 2, ['merx-competitor-template-draft-v2']],
-      ['text-to-image', 1, ['merx-text-to-image-draft-v1']],
-    ]);
+    expect(Object.values(toolDraftConfigs).map((config) => [config.toolId, config.version, config.legacyKeys])).toEqual(
+      [
+        ['roi-calculator', 1, ['merx-roi-calculator-draft']],
+        ['main-image', 1, ['merx-image-suite-draft-v1']],
+        ['custom-product-image', 1, ['merx-custom-product-image-draft-v1']],
+        ['competitor-template', 2, ['merx-competitor-template-draft-v2']],
+        ['text-to-image', 1, ['merx-text-to-image-draft-v1']],
+      ],
+    );
   });
 });
 

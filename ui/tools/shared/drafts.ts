@@ -27,22 +27,23 @@ export type AcceptDraft<T> = (document: unknown) => T | null | undefined;
 
 export const TOOL_DRAFT_PREFIX = 'merx-tool-draft';
 
-export const toolDraftConfigs: Readonly<Record<Exclude<ToolId, 'text-to-video' | 'image-to-video'>, ToolDraftConfig>> = {
-  'roi-calculator': { toolId: 'roi-calculator', version: 1, legacyKeys: ['merx-roi-calculator-draft'] },
-  'main-image': { toolId: 'main-image', version: 1, legacyKeys: ['merx-image-suite-draft-v1'] },
-  'custom-product-image': {
-    toolId: 'custom-product-image',
-    version: 1,
-    legacyKeys: ['merx-custom-product-image-draft-v1'],
-  },
-  // The tool converts the still older v1 document itself.
-  'competitor-template': {
-    toolId: 'competitor-template',
-    version: 2,
-    legacyKeys: ['merx-competitor-template-draft-v2'],
-  },
-  'text-to-image': { toolId: 'text-to-image', version: 1, legacyKeys: ['merx-text-to-image-draft-v1'] },
-};
+export const toolDraftConfigs: Readonly<Record<Exclude<ToolId, 'text-to-video' | 'image-to-video'>, ToolDraftConfig>> =
+  {
+    'roi-calculator': { toolId: 'roi-calculator', version: 1, legacyKeys: ['merx-roi-calculator-draft'] },
+    'main-image': { toolId: 'main-image', version: 1, legacyKeys: ['merx-image-suite-draft-v1'] },
+    'custom-product-image': {
+      toolId: 'custom-product-image',
+      version: 1,
+      legacyKeys: ['merx-custom-product-image-draft-v1'],
+    },
+    // The tool converts the still older v1 document itself.
+    'competitor-template': {
+      toolId: 'competitor-template',
+      version: 2,
+      legacyKeys: ['merx-competitor-template-draft-v2'],
+    },
+    'text-to-image': { toolId: 'text-to-image', version: 1, legacyKeys: ['merx-text-to-image-draft-v1'] },
+  };
 
 export function toolDraftKey(config: Pick<ToolDraftConfig, 'toolId' | 'scope' | 'version'>): string {
   const scope = (config.scope || 'default').replace(/[^A-Za-z0-9_-]/gu, '_');

@@ -13,7 +13,11 @@ export interface SaveTarget {
 
 export interface ImageHostPort {
   /** provider_request: the relay adds the stored key. */
-  request(provider: ProviderConfig, path: string, options?: { method?: string; body?: unknown }): Promise<RelayResponse>;
+  request(
+    provider: ProviderConfig,
+    path: string,
+    options?: { method?: string; body?: unknown },
+  ): Promise<RelayResponse>;
   /** provider_upload_image: bytes of a file picked in this session. */
   uploadBytes(provider: ProviderConfig, file: UploadFile): Promise<RelayResponse>;
   /** provider_upload_image_from_path: a file the application wrote itself; nothing when the host cannot read it. */

@@ -44,7 +44,8 @@ export function isCompleteImage(bytes: Uint8Array, mime: ImageMime): boolean {
       return bytes.length >= 8 + 25 + 12 && startsWith(bytes, PNG_END, bytes.length - PNG_END.length);
     case 'image/jpeg': {
       // Some writers pad after the end marker; look for it near the end.
-      for (let i = bytes.length - 2; i >= Math.max(2, bytes.length - 1024); i -= 1) if (bytes[i] === 0xff && bytes[i + 1] === 0xd9) return true;
+      for (let i = bytes.length - 2; i >= Math.max(2, bytes.length - 1024); i -= 1)
+        if (bytes[i] === 0xff && bytes[i + 1] === 0xd9) return true;
       return false;
     }
     case 'image/gif':
@@ -83,7 +84,8 @@ export function readImageSize(bytes: Uint8Array, mime: ImageMime): { width: numb
       if (bytes[i] !== 0xff) return undefined;
       const marker = bytes[i + 1];
       const length = u16be(bytes, i + 2);
-      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) return valid(u16be(bytes, i + 7), u16be(bytes, i + 5));
+      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)
+        return valid(u16be(bytes, i + 7), u16be(bytes, i + 5));
       i += 2 + length;
     }
   }
@@ -91,7 +93,9 @@ export function readImageSize(bytes: Uint8Array, mime: ImageMime): { width: numb
 }
 
 /** Checks a picked file; answers its type and size, or the refusal message. */
-export function checkPickedImage(bytes: Uint8Array): { ok: true; mime: ImageMime; width?: number; height?: number } | { ok: false; message: string } {
+export function checkPickedImage(
+  bytes: Uint8Array,
+): { ok: true; mime: ImageMime; width?: number; height?: number } | { ok: false; message: string } {
   if (bytes.length > INTAKE_MAX_BYTES) return { ok: false, message: IMAGE_TOO_LARGE };
   const mime = sniffImageType(bytes);
   if (!mime || !isCompleteImage(bytes, mime)) return { ok: false, message: UNSUPPORTED_IMAGE };
@@ -105,7 +109,11 @@ export interface IntakeOptions {
 }
 
 /** Validates a picked file and stores it under the workspace's references folder. */
-export async function takeInReferenceFile(port: ImageHostPort, file: PickedFile, options: IntakeOptions = {}): Promise<IntakeResult> {
+export async function takeInReferenceFile(
+  port: ImageHostPort,
+  file: PickedFile,
+  options: IntakeOptions = {},
+): Promise<IntakeResult> {
   // The size is known before reading: a 30 MB photo is refused without loading it.
   if (file.size > INTAKE_MAX_BYTES) return { ok: false, message: IMAGE_TOO_LARGE };
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -138,8 +146,14 @@ function mimeOfFormat(format: string | undefined): string {
 }
 
 /** A gallery asset as a reference, without copying its file. */
-export function referenceFromGalleryAsset(asset: AssetRecord, uuid: () => string = () => crypto.randomUUID()): ReferenceImage {
-  const lastSegment = (asset.filePath ?? '').split(/[\\/]/).filter((part) => part !== '').pop();
+export function referenceFromGalleryAsset(
+  asset: AssetRecord,
+  uuid: () => string = () => crypto.randomUUID(),
+): ReferenceImage {
+  const lastSegment = (asset.filePath ?? '')
+    .split(/[\\/]/)
+    .filter((part) => part !== '')
+    .pop();
   const bytes = asset.metadata?.bytes;
   const reference: ReferenceImage = {
     id: `gallery_ref_${uuid()}`,

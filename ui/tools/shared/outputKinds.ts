@@ -68,7 +68,15 @@ const exactly = (name: string) => (model: string) => model.trim().toLowerCase() 
 const GATEWAYS = ['apimart', 'apimart-mirror', 'evolink'] as const;
 
 const RULES: readonly CapabilityRule[] = [
-  { providers: GATEWAYS, matches: exactly('gpt-image-2'), supportsBatchN: true, maxN: 10, maxReferenceImages: 16, maxReferenceImageSizeMb: 50, body: 'standard' },
+  {
+    providers: GATEWAYS,
+    matches: exactly('gpt-image-2'),
+    supportsBatchN: true,
+    maxN: 10,
+    maxReferenceImages: 16,
+    maxReferenceImageSizeMb: 50,
+    body: 'standard',
+  },
   {
     providers: ['apimart', 'apimart-mirror'],
     matches: exactly('gemini-3.1-flash-image-preview'),
@@ -100,7 +108,15 @@ export function imageModelCapabilities(providerId: string, model: string): Image
     if (!rule.providers.includes(providerId) || !rule.matches(model)) continue;
     const name = MODEL_IDS[model.trim().toLowerCase()] ?? 'gemini-3.1-flash-image-preview';
     const { supportsBatchN, maxN, maxReferenceImages, maxReferenceImageSizeMb, body } = rule;
-    return { id: `${providerId}:${name}`, providerId, supportsBatchN, maxN, maxReferenceImages, maxReferenceImageSizeMb, body };
+    return {
+      id: `${providerId}:${name}`,
+      providerId,
+      supportsBatchN,
+      maxN,
+      maxReferenceImages,
+      maxReferenceImageSizeMb,
+      body,
+    };
   }
   return {
     id: `${providerId}:openai-compatible-image`,

@@ -111,7 +111,11 @@ export function buildImagePrompt(request: GenerationRequest): string {
 
 const RATIO_REPLACEMENTS: Readonly<Record<string, string>> = { '1:2': '2:3', '2:1': '3:2', '1:3': '1:4', '3:1': '4:1' };
 
-export function buildGenerationBody(providerId: string, request: GenerationRequest, imageUrls: readonly string[]): Record<string, unknown> {
+export function buildGenerationBody(
+  providerId: string,
+  request: GenerationRequest,
+  imageUrls: readonly string[],
+): Record<string, unknown> {
   const capability = imageModelCapabilities(providerId, request.model);
   const body: Record<string, unknown> = { model: request.model, prompt: buildImagePrompt(request) };
   if (imageUrls.length > 0) body.image_urls = [...imageUrls];
@@ -130,7 +134,11 @@ export function buildGenerationBody(providerId: string, request: GenerationReque
 // Upload
 
 /** Whether a reference's remote address at this provider can still be used for a while. */
-export function isRemoteReferenceFresh(reference: ReferenceImage, providerId: string, nowMs: number = Date.now()): boolean {
+export function isRemoteReferenceFresh(
+  reference: ReferenceImage,
+  providerId: string,
+  nowMs: number = Date.now(),
+): boolean {
   if (!reference.remoteUrl || reference.remoteProvider !== providerId) return false;
   if (!reference.remoteExpiresAt) return true;
   const expires = Date.parse(reference.remoteExpiresAt);
@@ -173,9 +181,17 @@ export async function uploadReferenceImage(
 ): Promise<ReferenceImage> {
   let response: RelayResponse | undefined;
   if (reference.file) {
-    response = await port.uploadBytes(provider, { name: reference.name, type: reference.mime || reference.file.type, arrayBuffer: () => reference.file!.arrayBuffer() });
+    response = await port.uploadBytes(provider, {
+      name: reference.name,
+      type: reference.mime || reference.file.type,
+      arrayBuffer: () => reference.file!.arrayBuffer(),
+    });
   } else if (isOwnedPath(reference.localPath, options.ownedRoots)) {
-    response = await port.uploadFromPath(provider, { filePath: reference.localPath, fileName: reference.name, contentType: reference.mime });
+    response = await port.uploadFromPath(provider, {
+      filePath: reference.localPath,
+      fileName: reference.name,
+      contentType: reference.mime,
+    });
   }
   if (!response) throw new Error(REFERENCE_UNREADABLE);
   if (!response.ok) throw await providerErrorFromResponse(response, UPLOAD_FAILED_FALLBACK);
@@ -220,9 +236,14 @@ export async function createImageGenerationTask(
   imageUrls: readonly string[],
 ): Promise<{ taskId: string; body: unknown }> {
   const capability = imageModelCapabilities(provider.id, request.model);
-  if (request.count > capability.maxN) throw new Error(`${capability.id} 单次最多生成 ${capability.maxN} 张，请拆分任务。`);
-  if (imageUrls.length > capability.maxReferenceImages) throw new Error(`${capability.id} 单次最多支持 ${capability.maxReferenceImages} 张参考图。`);
-  const response = await port.request(provider, '/images/generations', { method: 'POST', body: buildGenerationBody(provider.id, request, imageUrls) });
+  if (request.count > capability.maxN)
+    throw new Error(`${capability.id} 单次最多生成 ${capability.maxN} 张，请拆分任务。`);
+  if (imageUrls.length > capability.maxReferenceImages)
+    throw new Error(`${capability.id} 单次最多支持 ${capability.maxReferenceImages} 张参考图。`);
+  const response = await port.request(provider, '/images/generations', {
+    method: 'POST',
+    body: buildGenerationBody(provider.id, request, imageUrls),
+  });
   if (!response.ok) throw await providerErrorFromResponse(response, CREATE_FAILED_FALLBACK);
   const body = parseBody(await response.text());
   const taskId = readTaskId(body);
@@ -315,9 +336,15 @@ export function generatedSubdir(now: Date = new Date()): string {
   return `generated-${now.toISOString().slice(0, 10)}`;
 }
 
-export function saveGeneratedImageToLocal(port: ImageHostPort, remoteUrl: string, naming: SaveNaming, now: Date = new Date()): Promise<SavedAppFile> {
+export function saveGeneratedImageToLocal(
+  port: ImageHostPort,
+  remoteUrl: string,
+  naming: SaveNaming,
+  now: Date = new Date(),
+): Promise<SavedAppFile> {
   return port.downloadRemoteAsset(remoteUrl, {
-    defaultFilename: naming.defaultFilename ?? `${defaultAssetTitle(naming.productName, naming.outputType, naming.index)}.png`,
+    defaultFilename:
+      naming.defaultFilename ?? `${defaultAssetTitle(naming.productName, naming.outputType, naming.index)}.png`,
     subdir: naming.subdir ?? generatedSubdir(now),
   });
 }

@@ -22,5 +22,8 @@ export function useToolRouting(context: ToolRuntimeContext, platformId: string):
 
 /** The workspace and data folders, once the storage info is known. */
 export function useOwnedRoots(context: ToolRuntimeContext): string[] {
-  return useMemo(() => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []), [context.storageInfo]);
+  return useMemo(
+    () => (context.storageInfo ? [context.storageInfo.workspaceDir, context.storageInfo.appDataDir] : []),
+    [context.storageInfo],
+  );
 }

@@ -62,9 +62,15 @@ export interface ToolViewProps {
 }
 
 /** Pages through records held in memory: those created at or after `createdAfter`, then offset and limit. */
-export function pageHeldRecords<T extends { createdAt?: string }>(records: readonly T[], options: RecordPageOptions = {}, defaultLimit = 100): T[] {
+export function pageHeldRecords<T extends { createdAt?: string }>(
+  records: readonly T[],
+  options: RecordPageOptions = {},
+  defaultLimit = 100,
+): T[] {
   const after = options.createdAfter;
-  const filtered = after ? records.filter((record) => typeof record.createdAt === 'string' && record.createdAt >= after) : records;
+  const filtered = after
+    ? records.filter((record) => typeof record.createdAt === 'string' && record.createdAt >= after)
+    : records;
   const offset = Math.max(0, Math.floor(options.offset ?? 0));
   const limit = Math.max(0, Math.floor(options.limit ?? defaultLimit));
   return filtered.slice(offset, offset + limit);

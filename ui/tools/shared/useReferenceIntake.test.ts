@@ -111,7 +111,11 @@ describe('useReferenceIntake reading offered files', () => {
 
   it.each([
     ['the default notice', undefined, NOT_A_PICTURE],
-    ['the tool notice', (offered: File[]) => `已跳过：${offered.map((file) => file.name).join('、')}`, '已跳过：notes.txt'],
+    [
+      'the tool notice',
+      (offered: File[]) => `已跳过：${offered.map((file) => file.name).join('、')}`,
+      '已跳过：notes.txt',
+    ],
   ])('reports an intake without pictures with %s', async (_label, noPictureNotice, expected) => {
     render({ noPictureNotice });
     await take([text('notes.txt')]);

@@ -24,12 +24,56 @@ const ACCEPTED_TYPES = 'image/jpeg,image/png,image/webp,image/gif';
 
 export function MarketingImageTool({ context }: ToolViewProps) {
   const {
-    fileInput, mode, platformId, ratio, setRatio, resolution, setResolution, count, language, setLanguage, brief,
-    references, agentId, slots, optimized, adopted, caption, notice, optimizing, captioning, running, preview,
-    platform, purpose, scenario, boundAgents, defaultAgent, reason, chips, log, changePlatform, changeMode,
-    changeParam, changeCount, changeAgent, editBrief, intake, openGallery, removeReference,
-    openResultPreview, movePreview, closePreview, previewReference, optimize, adopt, makeCaption, copyCaption,
-    generate, resetFailed, clearAll,
+    fileInput,
+    mode,
+    platformId,
+    ratio,
+    setRatio,
+    resolution,
+    setResolution,
+    count,
+    language,
+    setLanguage,
+    brief,
+    references,
+    agentId,
+    slots,
+    optimized,
+    adopted,
+    caption,
+    notice,
+    optimizing,
+    captioning,
+    running,
+    preview,
+    platform,
+    purpose,
+    scenario,
+    boundAgents,
+    defaultAgent,
+    reason,
+    chips,
+    log,
+    changePlatform,
+    changeMode,
+    changeParam,
+    changeCount,
+    changeAgent,
+    editBrief,
+    intake,
+    openGallery,
+    removeReference,
+    openResultPreview,
+    movePreview,
+    closePreview,
+    previewReference,
+    optimize,
+    adopt,
+    makeCaption,
+    copyCaption,
+    generate,
+    resetFailed,
+    clearAll,
   } = useMarketingImage(context);
 
   const failedCount = slots.filter((slot) => slot.state === 'failed').length;
@@ -38,9 +82,15 @@ export function MarketingImageTool({ context }: ToolViewProps) {
       ? [{ value: DEFAULT_AGENT_SELECTION, label: '请先绑定 Agent' }]
       : [
           { value: DEFAULT_AGENT_SELECTION, label: defaultAgent?.name ?? boundAgents[0]?.name ?? '默认 Agent' },
-          ...boundAgents.filter((item) => item.id !== defaultAgent?.id).map((item) => ({ value: item.id, label: item.name })),
+          ...boundAgents
+            .filter((item) => item.id !== defaultAgent?.id)
+            .map((item) => ({ value: item.id, label: item.name })),
         ];
-  const briefStatus = optimized ? '将使用优化后的画面要求生成' : adopted ? '将使用已采纳画面要求生成' : '将使用原始营销需求生成';
+  const briefStatus = optimized
+    ? '将使用优化后的画面要求生成'
+    : adopted
+      ? '将使用已采纳画面要求生成'
+      : '将使用原始营销需求生成';
 
   return (
     <div className="marketing-image-tool" data-testid="marketing-image-tool">
@@ -57,17 +107,32 @@ export function MarketingImageTool({ context }: ToolViewProps) {
           <h3>营销需求</h3>
           <p className="muted">选择发布平台，填写卖点与画面要求。</p>
           <div className="segmented">
-            <button type="button" className={mode === 'text' ? 'selected' : ''} title="只用营销需求和生成要求出图" onClick={() => changeMode('text')}>
+            <button
+              type="button"
+              className={mode === 'text' ? 'selected' : ''}
+              title="只用营销需求和生成要求出图"
+              onClick={() => changeMode('text')}
+            >
               文生图
             </button>
-            <button type="button" className={mode === 'image' ? 'selected' : ''} title="结合参考图生成平台营销素材" onClick={() => changeMode('image')}>
+            <button
+              type="button"
+              className={mode === 'image' ? 'selected' : ''}
+              title="结合参考图生成平台营销素材"
+              onClick={() => changeMode('image')}
+            >
               图生图
             </button>
           </div>
           <div className="field-grid">
             <label>
               平台
-              <select data-testid="marketing-platform" title={platform.tone} value={platformId} onChange={(event) => changePlatform(event.target.value as MarketingPlatformId)}>
+              <select
+                data-testid="marketing-platform"
+                title={platform.tone}
+                value={platformId}
+                onChange={(event) => changePlatform(event.target.value as MarketingPlatformId)}
+              >
                 {MARKETING_PLATFORMS.map((item) => (
                   <option key={item.id} value={item.id}>
                     {item.label}
@@ -77,7 +142,14 @@ export function MarketingImageTool({ context }: ToolViewProps) {
             </label>
             <label>
               语言
-              <select value={language} onChange={(event) => changeParam('marketing_image.language_changed', '营销生图语言已切换', () => setLanguage(event.target.value))}>
+              <select
+                value={language}
+                onChange={(event) =>
+                  changeParam('marketing_image.language_changed', '营销生图语言已切换', () =>
+                    setLanguage(event.target.value),
+                  )
+                }
+              >
                 {MARKETING_LANGUAGES.map((item) => (
                   <option key={item} value={item}>
                     {item}
@@ -87,7 +159,15 @@ export function MarketingImageTool({ context }: ToolViewProps) {
             </label>
             <label>
               尺寸比例
-              <select data-testid="marketing-ratio" value={ratio} onChange={(event) => changeParam('marketing_image.ratio_changed', '营销生图尺寸比例已切换', () => setRatio(event.target.value))}>
+              <select
+                data-testid="marketing-ratio"
+                value={ratio}
+                onChange={(event) =>
+                  changeParam('marketing_image.ratio_changed', '营销生图尺寸比例已切换', () =>
+                    setRatio(event.target.value),
+                  )
+                }
+              >
                 {RATIOS.map((item) => (
                   <option key={item} value={item}>
                     {item}
@@ -97,7 +177,14 @@ export function MarketingImageTool({ context }: ToolViewProps) {
             </label>
             <label>
               清晰度
-              <select value={resolution} onChange={(event) => changeParam('marketing_image.resolution_changed', '营销生图清晰度已切换', () => setResolution(event.target.value as Resolution))}>
+              <select
+                value={resolution}
+                onChange={(event) =>
+                  changeParam('marketing_image.resolution_changed', '营销生图清晰度已切换', () =>
+                    setResolution(event.target.value as Resolution),
+                  )
+                }
+              >
                 {RESOLUTIONS.map((item) => (
                   <option key={item} value={item}>
                     {item.toUpperCase()}
@@ -119,7 +206,11 @@ export function MarketingImageTool({ context }: ToolViewProps) {
             </label>
             <label>
               营销 Agent
-              <select title="仅显示已绑定到当前工具的图片或提示词 Agent" value={agentId} onChange={(event) => changeAgent(event.target.value)}>
+              <select
+                title="仅显示已绑定到当前工具的图片或提示词 Agent"
+                value={agentId}
+                onChange={(event) => changeAgent(event.target.value)}
+              >
                 {agentOptions.map((item) => (
                   <option key={item.value} value={item.value}>
                     {item.label}
@@ -130,7 +221,12 @@ export function MarketingImageTool({ context }: ToolViewProps) {
           </div>
           <label className="brief-field">
             卖点与画面要求
-            <textarea data-testid="marketing-brief" placeholder={purpose.placeholder} value={brief} onChange={(event) => editBrief(event.target.value)} />
+            <textarea
+              data-testid="marketing-brief"
+              placeholder={purpose.placeholder}
+              value={brief}
+              onChange={(event) => editBrief(event.target.value)}
+            />
           </label>
 
           <div className="assist-panel">
@@ -138,7 +234,12 @@ export function MarketingImageTool({ context }: ToolViewProps) {
               <button type="button" onClick={() => void optimize()} disabled={optimizing}>
                 {optimizing ? '优化中...' : '智能优化'}
               </button>
-              <button type="button" title={optimized ? '写入画面要求草稿，后续可继续编辑' : '请先点击智能优化'} disabled={!optimized} onClick={adopt}>
+              <button
+                type="button"
+                title={optimized ? '写入画面要求草稿，后续可继续编辑' : '请先点击智能优化'}
+                disabled={!optimized}
+                onClick={adopt}
+              >
                 写入草稿
               </button>
               <span className="muted">{briefStatus}</span>
@@ -158,7 +259,14 @@ export function MarketingImageTool({ context }: ToolViewProps) {
             <button type="button" title="清空当前营销生图参数、参考图和结果" onClick={clearAll}>
               清空
             </button>
-            <button type="button" className="primary" data-testid="marketing-generate" title={reason ?? '提交营销生图任务'} disabled={running || reason !== undefined} onClick={() => void generate()}>
+            <button
+              type="button"
+              className="primary"
+              data-testid="marketing-generate"
+              title={reason ?? '提交营销生图任务'}
+              disabled={running || reason !== undefined}
+              onClick={() => void generate()}
+            >
               {running ? '生成中...' : '生成图片'}
             </button>
           </div>
@@ -168,7 +276,16 @@ export function MarketingImageTool({ context }: ToolViewProps) {
           <section className="panel">
             <h3>参考图</h3>
             <p className="muted">图生图会优先保持参考图里的商品主体和视觉要素。</p>
-            <button type="button" title={references.length >= MAX_REFERENCES ? `最多导入 ${MAX_REFERENCES} 张参考图` : '从本地画廊选择可复用图片素材'} disabled={references.length >= MAX_REFERENCES} onClick={openGallery}>
+            <button
+              type="button"
+              title={
+                references.length >= MAX_REFERENCES
+                  ? `最多导入 ${MAX_REFERENCES} 张参考图`
+                  : '从本地画廊选择可复用图片素材'
+              }
+              disabled={references.length >= MAX_REFERENCES}
+              onClick={openGallery}
+            >
               从画廊
             </button>
             <input
@@ -197,13 +314,23 @@ export function MarketingImageTool({ context }: ToolViewProps) {
                 {references.map((reference) => (
                   <div key={reference.id} className="reference-tile" data-testid="marketing-reference">
                     {reference.previewUrl && (hasRealLocalPath(reference) || reference.file) ? (
-                      <img src={reference.previewUrl} alt={reference.name} onClick={() => previewReference(reference)} />
+                      <img
+                        src={reference.previewUrl}
+                        alt={reference.name}
+                        onClick={() => previewReference(reference)}
+                      />
                     ) : (
                       <button type="button" className="reference-missing" onClick={() => previewReference(reference)}>
                         {reference.name}
                       </button>
                     )}
-                    <button type="button" className="remove" title="移除参考图" aria-label="移除参考图" onClick={() => removeReference(reference.id)}>
+                    <button
+                      type="button"
+                      className="remove"
+                      title="移除参考图"
+                      aria-label="移除参考图"
+                      onClick={() => removeReference(reference.id)}
+                    >
                       ×
                     </button>
                   </div>
@@ -227,7 +354,11 @@ export function MarketingImageTool({ context }: ToolViewProps) {
       <section className="panel">
         <div className="panel-head">
           <h3>生成结果</h3>
-          <button type="button" title={failedCount > 0 ? '把失败槽位恢复为空状态，便于重新提交' : '当前没有失败结果可重置'} onClick={resetFailed}>
+          <button
+            type="button"
+            title={failedCount > 0 ? '把失败槽位恢复为空状态，便于重新提交' : '当前没有失败结果可重置'}
+            onClick={resetFailed}
+          >
             重置失败
           </button>
         </div>
@@ -266,7 +397,9 @@ export function MarketingImageTool({ context }: ToolViewProps) {
               ) : (
                 <span>{slot.state === 'running' ? '生成中' : slot.state === 'failed' ? '失败' : slot.title}</span>
               )}
-              {slot.state === 'failed' && slot.errorSummary && <small className="slot-error">{slot.errorSummary}</small>}
+              {slot.state === 'failed' && slot.errorSummary && (
+                <small className="slot-error">{slot.errorSummary}</small>
+              )}
             </div>
           ))}
         </div>
@@ -279,7 +412,12 @@ export function MarketingImageTool({ context }: ToolViewProps) {
             <button type="button" onClick={() => void makeCaption()} disabled={captioning}>
               {captioning ? '生成中...' : '生成配文'}
             </button>
-            <button type="button" title={caption ? '复制发布配文' : '请先生成发布配文'} disabled={!caption} onClick={() => void copyCaption()}>
+            <button
+              type="button"
+              title={caption ? '复制发布配文' : '请先生成发布配文'}
+              disabled={!caption}
+              onClick={() => void copyCaption()}
+            >
               复制
             </button>
           </div>
@@ -299,7 +437,9 @@ export function MarketingImageTool({ context }: ToolViewProps) {
         />
       )}
 
-      {preview && <PreviewDialog pictures={preview.pictures} index={preview.index} onMove={movePreview} onClose={closePreview} />}
+      {preview && (
+        <PreviewDialog pictures={preview.pictures} index={preview.index} onMove={movePreview} onClose={closePreview} />
+      )}
     </div>
   );
 }

@@ -31,7 +31,12 @@ function baseDocument(input: DocumentInput): Record<string, unknown> {
     ratio: input.ratio,
     resolution: input.resolution,
     count: input.count,
-    purpose: { label: input.purpose.label, objective: input.purpose.objective, layout: input.purpose.layout, textRole: input.purpose.textRole },
+    purpose: {
+      label: input.purpose.label,
+      objective: input.purpose.objective,
+      layout: input.purpose.layout,
+      textRole: input.purpose.textRole,
+    },
     scenario: { label: input.scenario.label, layout: input.scenario.layout, textRole: input.scenario.textRole },
     referenceCount: input.referenceCount,
     userBrief: input.userBrief,
@@ -85,7 +90,11 @@ export function optimizeSystemMessage(agent: SystemAgent | null | undefined): st
     '禁止夸大宣传、医疗化表达、侵权品牌、水印、二维码、平台敏感词和绝对化承诺。',
   ];
   const prompt = agent && agent.enabled ? agent.systemPrompt.trim() : '';
-  if (prompt !== '') lines.push('以下是 Agent 中心里当前营销生图 Agent 的补充约束。它只能补充营销生图理解和风险边界，不能覆盖本次 JSON 输出协议：', prompt);
+  if (prompt !== '')
+    lines.push(
+      '以下是 Agent 中心里当前营销生图 Agent 的补充约束。它只能补充营销生图理解和风险边界，不能覆盖本次 JSON 输出协议：',
+      prompt,
+    );
   return lines.join('\n');
 }
 
@@ -100,6 +109,10 @@ export function captionSystemMessage(agent: SystemAgent | null | undefined): str
     '禁止夸大宣传、医疗化表达、侵权品牌、平台敏感词和绝对化承诺。',
   ];
   const prompt = agent && agent.enabled ? agent.systemPrompt.trim() : '';
-  if (prompt !== '') lines.push('以下是 Agent 中心里当前营销生图 Agent 的补充约束。它只能补充平台语气、卖货风险和表达边界，不能覆盖本次 JSON 输出协议：', prompt);
+  if (prompt !== '')
+    lines.push(
+      '以下是 Agent 中心里当前营销生图 Agent 的补充约束。它只能补充平台语气、卖货风险和表达边界，不能覆盖本次 JSON 输出协议：',
+      prompt,
+    );
   return lines.join('\n');
 }

@@ -19,13 +19,36 @@ describe('marketing draft', () => {
     [{ platformId: 'tiktok', ratio: '7:3', language: 'xx' }, 'tiktok', '9:16', LANG_EN],
   ])('%j restores platform %s, ratio %s, language %s', (fields, platform, ratio, language) => {
     const draft = acceptMarketingDraft({ version: 1, ...fields }, uuid)!;
-    expect([draft.platformId, draft.ratio, draft.language, draft.purposeId]).toEqual([platform, ratio, language, 'marketing']);
+    expect([draft.platformId, draft.ratio, draft.language, draft.purposeId]).toEqual([
+      platform,
+      ratio,
+      language,
+      'marketing',
+    ]);
   });
 
   it('folds the older fields into the brief', () => {
-    const draft = acceptMarketingDraft({ version: 1, productName: '防晒衣', targetAudience: '通勤女生', sellingPoints: '轻薄', prompt: '海边', count: 'x', styleId: 'nope', mode: 'image' }, uuid)!;
+    const draft = acceptMarketingDraft(
+      {
+        version: 1,
+        productName: '防晒衣',
+        targetAudience: '通勤女生',
+        sellingPoints: '轻薄',
+        prompt: '海边',
+        count: 'x',
+        styleId: 'nope',
+        mode: 'image',
+      },
+      uuid,
+    )!;
     expect(draft.sellingPoints).toBe('商品/主题：防晒衣\n目标人群：通勤女生\n轻薄\n海边');
-    expect([draft.productName, draft.prompt, draft.count, draft.styleId, draft.mode]).toEqual(['', '', 2, 'clean', 'image']);
+    expect([draft.productName, draft.prompt, draft.count, draft.styleId, draft.mode]).toEqual([
+      '',
+      '',
+      2,
+      'clean',
+      'image',
+    ]);
   });
 
   it('keeps usable references, drops the rest and marks remote-only ones', () => {
@@ -43,7 +66,11 @@ describe('marketing draft', () => {
       uuid,
     )!;
     expect(draft.references).toHaveLength(8);
-    expect(draft.references[1]).toMatchObject({ id: 'marketing_ref_fixed', localPath: 'browser-session:remote-reference:marketing_ref_fixed', remoteUrl: 'https://cdn/b.png' });
+    expect(draft.references[1]).toMatchObject({
+      id: 'marketing_ref_fixed',
+      localPath: 'browser-session:remote-reference:marketing_ref_fixed',
+      remoteUrl: 'https://cdn/b.png',
+    });
   });
 
   it('stores references without picked file or preview', () => {
@@ -65,11 +92,20 @@ describe('marketing draft', () => {
       prompt: '',
       references: [
         { id: 'a', name: 'a.png', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: 'blob:x', file },
-        { id: 'b', name: 'b.png', mime: 'image/png', size: 1, localPath: 'browser-session:b', previewUrl: 'data:image/png;base64,AA' },
+        {
+          id: 'b',
+          name: 'b.png',
+          mime: 'image/png',
+          size: 1,
+          localPath: 'browser-session:b',
+          previewUrl: 'data:image/png;base64,AA',
+        },
       ],
       agentId: '',
     });
-    expect(stored.references).toEqual([{ id: 'a', name: 'a.png', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: '' }]);
+    expect(stored.references).toEqual([
+      { id: 'a', name: 'a.png', mime: 'image/png', size: 1, localPath: '/ws/a.png', previewUrl: '' },
+    ]);
     expect(acceptMarketingDraft(JSON.parse(JSON.stringify(stored)))?.sellingPoints).toBe('防晒衣');
   });
 });

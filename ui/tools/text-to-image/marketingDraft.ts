@@ -38,7 +38,8 @@ export interface MarketingDraft {
   updatedAt: string;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 const str = (value: unknown): string => (typeof value === 'string' ? value : '');
 
 function platformFromScenario(scenarioId: string): MarketingPlatformId {
@@ -82,7 +83,10 @@ export function foldLegacyBrief(document: Record<string, unknown>): string {
 }
 
 /** A stored document read back, or nothing when it is not a version 1 draft. */
-export function acceptMarketingDraft(document: unknown, uuid: () => string = () => crypto.randomUUID()): MarketingDraft | null {
+export function acceptMarketingDraft(
+  document: unknown,
+  uuid: () => string = () => crypto.randomUUID(),
+): MarketingDraft | null {
   if (!isRecord(document) || document.version !== 1) return null;
   const platformId = findPlatform(str(document.platformId))?.id ?? platformFromScenario(str(document.scenarioId));
   const platform = findPlatform(platformId)!;
@@ -116,12 +120,18 @@ export function acceptMarketingDraft(document: unknown, uuid: () => string = () 
 }
 
 /** The document to store: references without picked file, preview or in-memory addresses. */
-export function marketingDraftDocument(draft: Omit<MarketingDraft, 'version' | 'updatedAt'>, now: Date = new Date()): MarketingDraft {
+export function marketingDraftDocument(
+  draft: Omit<MarketingDraft, 'version' | 'updatedAt'>,
+  now: Date = new Date(),
+): MarketingDraft {
   return {
     ...draft,
     version: 1,
     references: draft.references
-      .filter((reference) => (reference.localPath !== '' && !reference.localPath.startsWith('browser-session:')) || reference.remoteUrl)
+      .filter(
+        (reference) =>
+          (reference.localPath !== '' && !reference.localPath.startsWith('browser-session:')) || reference.remoteUrl,
+      )
       .map((reference) => {
         const { file: _file, previewUrl: _preview, ...stored } = reference;
         return { ...stored, previewUrl: '' };

@@ -34,12 +34,60 @@ export interface MarketingPlatform {
 }
 
 export const MARKETING_PLATFORMS: readonly MarketingPlatform[] = [
-  { id: 'xiaohongshu', label: '小红书', platformId: '小红书', region: 'CN', language: LANG_ZH, tone: '种草、真实体验、标题钩子明确', textRole: '种草标题、短副标题、话题标签' },
-  { id: 'douyin', label: '抖音', platformId: '抖音电商', region: 'CN', language: LANG_ZH, tone: '强钩子、短句、首屏停留', textRole: '短视频封面标题、利益点、行动提示' },
-  { id: 'wechat', label: '公众号', platformId: '公众号', region: 'CN', language: LANG_ZH, tone: '稳重、可信、品牌表达清晰', textRole: '文章主标题、栏目副标题、品牌署名' },
-  { id: 'tiktok', label: 'TikTok', platformId: 'TikTok', region: 'Global', language: LANG_EN, tone: 'short hook, creator-style, conversion-focused', textRole: 'short hook, benefit line, CTA' },
-  { id: 'instagram', label: 'Instagram', platformId: 'Instagram', region: 'Global', language: LANG_EN, tone: 'visual-first, polished social caption, hashtags', textRole: 'minimal headline, caption hook, hashtag set' },
-  { id: 'facebook', label: 'Facebook', platformId: 'Facebook', region: 'Global', language: LANG_EN, tone: 'clear benefit, trust, direct CTA', textRole: 'offer headline, short body copy, CTA' },
+  {
+    id: 'xiaohongshu',
+    label: '小红书',
+    platformId: '小红书',
+    region: 'CN',
+    language: LANG_ZH,
+    tone: '种草、真实体验、标题钩子明确',
+    textRole: '种草标题、短副标题、话题标签',
+  },
+  {
+    id: 'douyin',
+    label: '抖音',
+    platformId: '抖音电商',
+    region: 'CN',
+    language: LANG_ZH,
+    tone: '强钩子、短句、首屏停留',
+    textRole: '短视频封面标题、利益点、行动提示',
+  },
+  {
+    id: 'wechat',
+    label: '公众号',
+    platformId: '公众号',
+    region: 'CN',
+    language: LANG_ZH,
+    tone: '稳重、可信、品牌表达清晰',
+    textRole: '文章主标题、栏目副标题、品牌署名',
+  },
+  {
+    id: 'tiktok',
+    label: 'TikTok',
+    platformId: 'TikTok',
+    region: 'Global',
+    language: LANG_EN,
+    tone: 'short hook, creator-style, conversion-focused',
+    textRole: 'short hook, benefit line, CTA',
+  },
+  {
+    id: 'instagram',
+    label: 'Instagram',
+    platformId: 'Instagram',
+    region: 'Global',
+    language: LANG_EN,
+    tone: 'visual-first, polished social caption, hashtags',
+    textRole: 'minimal headline, caption hook, hashtag set',
+  },
+  {
+    id: 'facebook',
+    label: 'Facebook',
+    platformId: 'Facebook',
+    region: 'Global',
+    language: LANG_EN,
+    tone: 'clear benefit, trust, direct CTA',
+    textRole: 'offer headline, short body copy, CTA',
+  },
 ];
 
 export interface Purpose {
@@ -107,19 +155,55 @@ export interface VisualStyle {
 }
 
 export const STYLES: readonly VisualStyle[] = [
-  { id: 'clean', label: '干净测评', prompt: 'clean editorial ecommerce visual, bright neutral background, organized selling points, trustworthy review tone' },
-  { id: 'premium', label: '高级质感', prompt: 'premium commercial photography, refined lighting, restrained colors, subtle brand feeling, high quality product texture' },
-  { id: 'bold', label: '强转化', prompt: 'conversion-focused advertising visual, high contrast hierarchy, clear benefit badges, strong product emphasis' },
-  { id: 'life', label: '生活方式', prompt: 'realistic lifestyle scene, natural props, authentic usage moment, warm but commercial composition' },
-  { id: 'festival', label: '节日活动', prompt: 'seasonal promotion visual, festive but restrained decoration, clear promotion area, ecommerce campaign style' },
-  { id: 'ugc', label: '真实种草', prompt: 'UGC-style social commerce image, casual composition, relatable daily scene, authentic content platform feeling' },
+  {
+    id: 'clean',
+    label: '干净测评',
+    prompt:
+      'clean editorial ecommerce visual, bright neutral background, organized selling points, trustworthy review tone',
+  },
+  {
+    id: 'premium',
+    label: '高级质感',
+    prompt:
+      'premium commercial photography, refined lighting, restrained colors, subtle brand feeling, high quality product texture',
+  },
+  {
+    id: 'bold',
+    label: '强转化',
+    prompt:
+      'conversion-focused advertising visual, high contrast hierarchy, clear benefit badges, strong product emphasis',
+  },
+  {
+    id: 'life',
+    label: '生活方式',
+    prompt: 'realistic lifestyle scene, natural props, authentic usage moment, warm but commercial composition',
+  },
+  {
+    id: 'festival',
+    label: '节日活动',
+    prompt:
+      'seasonal promotion visual, festive but restrained decoration, clear promotion area, ecommerce campaign style',
+  },
+  {
+    id: 'ugc',
+    label: '真实种草',
+    prompt:
+      'UGC-style social commerce image, casual composition, relatable daily scene, authentic content platform feeling',
+  },
 ];
 
-export const findPlatform = (id: string): MarketingPlatform | undefined => MARKETING_PLATFORMS.find((item) => item.id === id);
+export const findPlatform = (id: string): MarketingPlatform | undefined =>
+  MARKETING_PLATFORMS.find((item) => item.id === id);
 export const findPurpose = (id: string): Purpose => PURPOSES.find((item) => item.id === id) ?? PURPOSES[0];
 export const findStyle = (id: string): VisualStyle => STYLES.find((item) => item.id === id) ?? STYLES[0];
 
-const MARKETING_RATIO: Partial<Record<MarketingPlatformId, string>> = { douyin: '9:16', tiktok: '9:16', wechat: '16:9', instagram: '4:5', facebook: '1.91:1' };
+const MARKETING_RATIO: Partial<Record<MarketingPlatformId, string>> = {
+  douyin: '9:16',
+  tiktok: '9:16',
+  wechat: '16:9',
+  instagram: '4:5',
+  facebook: '1.91:1',
+};
 
 /** The ratio a platform starts with for a purpose (only the marketing purpose has platform defaults). */
 export function defaultRatio(platformId: MarketingPlatformId, purposeId: PurposeId = 'marketing'): string {
@@ -128,7 +212,8 @@ export function defaultRatio(platformId: MarketingPlatformId, purposeId: Purpose
 
 /** A count taken to the nearest whole number and clamped; anything unreadable is 2. */
 export function normalizeCount(value: unknown): number {
-  const number = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
+  const number =
+    typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
   if (!Number.isFinite(number)) return 2;
   return Math.min(MAX_COUNT, Math.max(MIN_COUNT, Math.round(number)));
 }
@@ -144,7 +229,11 @@ export interface Scenario {
   textRole: string;
 }
 
-const SCENARIO_IDS: Readonly<Record<string, string>> = { 'xiaohongshu:cover': 'xiaohongshu-cover', 'douyin:cover': 'douyin-cover', 'wechat:cover': 'wechat-hero' };
+const SCENARIO_IDS: Readonly<Record<string, string>> = {
+  'xiaohongshu:cover': 'xiaohongshu-cover',
+  'douyin:cover': 'douyin-cover',
+  'wechat:cover': 'wechat-hero',
+};
 
 export function buildScenario(platform: MarketingPlatform, purpose: Purpose): Scenario {
   return {
@@ -162,13 +251,20 @@ export function buildScenario(platform: MarketingPlatform, purpose: Purpose): Sc
 export const RISK_TERMS: readonly string[] = ['国家级', '永久', '第一', '最', '无效退款', '治愈', '保证'];
 
 /** The platform record the pipeline and the records see for a scenario. */
-export function scenarioProfile(scenario: Scenario, platform: MarketingPlatform): ImagePlatform & { imageRatios: readonly string[] } {
+export function scenarioProfile(
+  scenario: Scenario,
+  platform: MarketingPlatform,
+): ImagePlatform & { imageRatios: readonly string[] } {
   return {
     id: scenario.platformId,
     name: platform.label,
     region: platform.region,
     imageRatios: RATIOS,
-    mainImageGuidelines: [scenario.objective, scenario.layout, '营销素材必须服务电商卖货、内容种草、活动转化或活动传播。'],
+    mainImageGuidelines: [
+      scenario.objective,
+      scenario.layout,
+      '营销素材必须服务电商卖货、内容种草、活动转化或活动传播。',
+    ],
     promptSnippets: [scenario.label, platform.label, scenario.purposeId, scenario.textRole],
     riskTerms: RISK_TERMS,
   };
@@ -176,7 +272,10 @@ export function scenarioProfile(scenario: Scenario, platform: MarketingPlatform)
 
 /** The first line of the brief without a leading 商品 label, at most 24 characters; 营销图 when empty. */
 export function productLabel(brief: string): string {
-  const first = (brief.split(/\r?\n/)[0] ?? '').trim().replace(/^商品\s*[/:：]\s*/, '').trim();
+  const first = (brief.split(/\r?\n/)[0] ?? '')
+    .trim()
+    .replace(/^商品\s*[/:：]\s*/, '')
+    .trim();
   return first === '' ? '营销图' : [...first].slice(0, 24).join('');
 }
 
@@ -212,19 +311,25 @@ export function buildPicturePrompt(input: PromptInput): string {
     `视觉风格：${input.style.label}，${input.style.prompt}`,
     `画面比例：${input.ratio}`,
     `语言环境：${input.language}`,
-    TEXT_WANTED.test(core) ? '画面文字：仅保留用户明确要求的少量文字，文字区域清晰，不遮挡主体。' : '画面文字：默认不生成可读文字或大段文案，只预留干净留白。',
+    TEXT_WANTED.test(core)
+      ? '画面文字：仅保留用户明确要求的少量文字，文字区域清晰，不遮挡主体。'
+      : '画面文字：默认不生成可读文字或大段文案，只预留干净留白。',
     '质量要求：主体完整、比例正确、边缘不裁切、不变形，画面真实可信。',
     '禁止：水印、二维码、无关 Logo、侵权品牌、夸大功效、医疗化表达、绝对化承诺、乱码文字、密集小字。',
   ];
   return lines.filter((line) => line !== '').join('\n');
 }
 
-export const NEGATIVE_PROMPT = 'low quality, blurry, distorted product, unreadable text, watermark, extra logo, exaggerated medical claim, cropped subject';
+export const NEGATIVE_PROMPT =
+  'low quality, blurry, distorted product, unreadable text, watermark, extra logo, exaggerated medical claim, cropped subject';
 
 // ---------------------------------------------------------------------------------------------------------
 // References
 
-export function isRemoteReusable(reference: Pick<ReferenceImage, 'remoteUrl' | 'remoteExpiresAt'>, nowMs: number): boolean {
+export function isRemoteReusable(
+  reference: Pick<ReferenceImage, 'remoteUrl' | 'remoteExpiresAt'>,
+  nowMs: number,
+): boolean {
   if (!reference.remoteUrl) return false;
   if (!reference.remoteExpiresAt) return true;
   const expires = Date.parse(reference.remoteExpiresAt);
@@ -273,18 +378,67 @@ export interface CheckInput {
   nowMs: number;
 }
 
-const check = (id: Check['id'], label: string, severity: Severity, code: string, detail: string): Check => ({ id, label, ok: severity === 'ready', severity, code, detail });
+const check = (id: Check['id'], label: string, severity: Severity, code: string, detail: string): Check => ({
+  id,
+  label,
+  ok: severity === 'ready',
+  severity,
+  code,
+  detail,
+});
 
 export function buildChecks(input: CheckInput): Check[] {
   const checks: Check[] = [];
   const route = input.route;
-  if (!route) checks.push(check('provider', '图片 Provider', 'blocked', 'provider.route_missing', '没有可用图片 Provider 路由；请检查图片能力、模型和 API Key。'));
-  else if (!route.keyReady) checks.push(check('provider', '图片 Provider', 'blocked', 'provider.key_missing', `${route.providerName} 的 API Key 未就绪，请到系统设置检查 Provider 密钥。`));
-  else if (!route.model) checks.push(check('provider', '图片 Provider', 'blocked', 'provider.model_missing', `${route.providerName} 未配置图片生成模型，请到系统设置检查图片模型。`));
-  else checks.push(check('provider', '图片 Provider', 'ready', 'provider.ready', `${route.providerName} / ${route.model}`));
+  if (!route)
+    checks.push(
+      check(
+        'provider',
+        '图片 Provider',
+        'blocked',
+        'provider.route_missing',
+        '没有可用图片 Provider 路由；请检查图片能力、模型和 API Key。',
+      ),
+    );
+  else if (!route.keyReady)
+    checks.push(
+      check(
+        'provider',
+        '图片 Provider',
+        'blocked',
+        'provider.key_missing',
+        `${route.providerName} 的 API Key 未就绪，请到系统设置检查 Provider 密钥。`,
+      ),
+    );
+  else if (!route.model)
+    checks.push(
+      check(
+        'provider',
+        '图片 Provider',
+        'blocked',
+        'provider.model_missing',
+        `${route.providerName} 未配置图片生成模型，请到系统设置检查图片模型。`,
+      ),
+    );
+  else
+    checks.push(
+      check('provider', '图片 Provider', 'ready', 'provider.ready', `${route.providerName} / ${route.model}`),
+    );
 
-  if (route && !MARKETING_PROVIDERS.includes(route.providerId)) checks.push(check('api', 'API 适配', 'blocked', 'api.task_image_unsupported', `${route.providerName} 暂未接入营销生图使用的任务式图片生成接口。`));
-  else checks.push(check('api', 'API 适配', 'ready', 'api.task_image_supported', '当前 Provider 已接入任务式图片生成接口。'));
+  if (route && !MARKETING_PROVIDERS.includes(route.providerId))
+    checks.push(
+      check(
+        'api',
+        'API 适配',
+        'blocked',
+        'api.task_image_unsupported',
+        `${route.providerName} 暂未接入营销生图使用的任务式图片生成接口。`,
+      ),
+    );
+  else
+    checks.push(
+      check('api', 'API 适配', 'ready', 'api.task_image_supported', '当前 Provider 已接入任务式图片生成接口。'),
+    );
 
   checks.push(
     input.storageReady
@@ -307,8 +461,20 @@ export function buildChecks(input: CheckInput): Check[] {
   const resolutionValid = (RESOLUTIONS as readonly string[]).includes(input.resolution);
   checks.push(
     countValid && ratioValid && resolutionValid
-      ? check('params', '参数', 'ready', 'params.checked', `数量 ${input.count} 张，比例 ${input.ratio}，清晰度 ${input.resolution.toUpperCase()}。`)
-      : check('params', '参数', 'blocked', 'params.invalid', `生成参数不合法：数量 ${input.count}，比例 ${input.ratio || '未设置'}，清晰度 ${input.resolution}。数量范围 ${MIN_COUNT}-${MAX_COUNT}，请重新设置。`),
+      ? check(
+          'params',
+          '参数',
+          'ready',
+          'params.checked',
+          `数量 ${input.count} 张，比例 ${input.ratio}，清晰度 ${input.resolution.toUpperCase()}。`,
+        )
+      : check(
+          'params',
+          '参数',
+          'blocked',
+          'params.invalid',
+          `生成参数不合法：数量 ${input.count}，比例 ${input.ratio || '未设置'}，清晰度 ${input.resolution}。数量范围 ${MIN_COUNT}-${MAX_COUNT}，请重新设置。`,
+        ),
   );
 
   checks.push(
@@ -333,10 +499,24 @@ const FALLBACK_REASONS: Readonly<Record<string, string>> = {
 };
 
 function agentCheck(agent: ResolvedMarketingAgent): Check {
-  if (!agent.name) return check('agent', '生成 Agent', 'blocked', 'agent.missing', '请在系统设置 > Agent 中心为营销生图绑定图片或提示词 Agent。');
+  if (!agent.name)
+    return check(
+      'agent',
+      '生成 Agent',
+      'blocked',
+      'agent.missing',
+      '请在系统设置 > Agent 中心为营销生图绑定图片或提示词 Agent。',
+    );
   if (agent.fellBack) {
-    const reason = (agent.missingReason && FALLBACK_REASONS[agent.missingReason]) ?? '请到系统设置 > Agent 中心确认营销生图绑定。';
-    return check('agent', '生成 Agent', 'warning', 'agent.fallback', `原选择的 Agent 不可用，已回退到 ${agent.name}。${reason}`);
+    const reason =
+      (agent.missingReason && FALLBACK_REASONS[agent.missingReason]) ?? '请到系统设置 > Agent 中心确认营销生图绑定。';
+    return check(
+      'agent',
+      '生成 Agent',
+      'warning',
+      'agent.fallback',
+      `原选择的 Agent 不可用，已回退到 ${agent.name}。${reason}`,
+    );
   }
   return check('agent', '生成 Agent', 'ready', 'agent.bound', agent.name);
 }
@@ -346,21 +526,63 @@ function referenceCheck(input: CheckInput): Check {
   const providerId = input.route?.providerId ?? '';
   const limitBytes = input.referenceSizeLimitMb * 1024 * 1024;
   const oversized = input.references.filter((reference) => reference.size > limitBytes).length;
-  if (oversized > 0) return check('reference', label, 'blocked', 'reference.size_exceeded', `有 ${oversized} 张参考图超过当前模型 ${input.referenceSizeLimitMb}MB 限制，请压缩或更换图片。`);
+  if (oversized > 0)
+    return check(
+      'reference',
+      label,
+      'blocked',
+      'reference.size_exceeded',
+      `有 ${oversized} 张参考图超过当前模型 ${input.referenceSizeLimitMb}MB 限制，请压缩或更换图片。`,
+    );
   const ready = input.references.filter((reference) => canUpload(reference, providerId, input.nowMs)).length;
   const notReady = input.references.filter((reference) => !canUpload(reference, providerId, input.nowMs));
   const expired = notReady.filter((reference) => reference.remoteUrl).length;
   const unavailable = notReady.length - expired;
   if (input.mode === 'image' && ready === 0) {
-    if (expired > 0) return check('reference', label, 'blocked', 'reference.remote_expired', `有 ${expired} 张参考图远程 URL 已过期且没有可重新上传的本地来源，请重新选择图片。`);
-    if (unavailable > 0) return check('reference', label, 'blocked', 'reference.unavailable', `有 ${unavailable} 张恢复的参考图不可上传，请重新选择本地图片或从画廊导入。`);
+    if (expired > 0)
+      return check(
+        'reference',
+        label,
+        'blocked',
+        'reference.remote_expired',
+        `有 ${expired} 张参考图远程 URL 已过期且没有可重新上传的本地来源，请重新选择图片。`,
+      );
+    if (unavailable > 0)
+      return check(
+        'reference',
+        label,
+        'blocked',
+        'reference.unavailable',
+        `有 ${unavailable} 张恢复的参考图不可上传，请重新选择本地图片或从画廊导入。`,
+      );
     return check('reference', label, 'blocked', 'reference.required_missing', '图生图模式需要至少一张可上传参考图。');
   }
   if (notReady.length > 0) {
-    if (expired > 0) return check('reference', label, 'warning', 'reference.partial_remote_expired', `当前 ${ready} 张可用，${expired} 张远程 URL 已过期，需要重新选择或等待本地文件重新上传。`);
-    return check('reference', label, 'warning', 'reference.partial_unavailable', `当前 ${ready} 张可用，${unavailable} 张恢复图片需重新选择。`);
+    if (expired > 0)
+      return check(
+        'reference',
+        label,
+        'warning',
+        'reference.partial_remote_expired',
+        `当前 ${ready} 张可用，${expired} 张远程 URL 已过期，需要重新选择或等待本地文件重新上传。`,
+      );
+    return check(
+      'reference',
+      label,
+      'warning',
+      'reference.partial_unavailable',
+      `当前 ${ready} 张可用，${unavailable} 张恢复图片需重新选择。`,
+    );
   }
-  return check('reference', label, 'ready', 'reference.ready', input.mode === 'image' ? `图生图模式已选择 ${ready} 张可上传参考图。` : `文生图模式可不上传参考图；当前 ${ready} 张。`);
+  return check(
+    'reference',
+    label,
+    'ready',
+    'reference.ready',
+    input.mode === 'image'
+      ? `图生图模式已选择 ${ready} 张可上传参考图。`
+      : `文生图模式可不上传参考图；当前 ${ready} 张。`,
+  );
 }
 
 export const DEFAULT_BLOCKING = '当前参数暂不可提交。';
@@ -371,16 +593,27 @@ export function blockingReason(checks: readonly Check[]): string | undefined {
 }
 
 /** The four chips of the status strip. */
-export function statusChips(checks: readonly Check[], mode: MarketingMode): { label: string; detail: string; severity: Severity }[] {
+export function statusChips(
+  checks: readonly Check[],
+  mode: MarketingMode,
+): { label: string; detail: string; severity: Severity }[] {
   const byId = (id: Check['id']) => checks.find((item) => item.id === id) as Check;
   const system = (['provider', 'api', 'storage', 'running'] as const).map(byId);
   const bad = system.find((item) => item.severity === 'blocked') ?? system.find((item) => !item.ok);
   const systemChip = bad
     ? { label: bad.label, detail: bad.detail, severity: bad.severity }
-    : { label: '系统就绪', detail: system.map((item) => `${item.label}: ${item.detail}`).join('；'), severity: 'ready' as Severity };
+    : {
+        label: '系统就绪',
+        detail: system.map((item) => `${item.label}: ${item.detail}`).join('；'),
+        severity: 'ready' as Severity,
+      };
   const params = byId('params');
   const fourth = !params.ok ? params : mode === 'image' ? byId('reference') : params;
-  return [systemChip, byId('agent'), byId('brief'), fourth].map((item) => ({ label: item.label, detail: item.detail, severity: item.severity }));
+  return [systemChip, byId('agent'), byId('brief'), fourth].map((item) => ({
+    label: item.label,
+    detail: item.detail,
+    severity: item.severity,
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -399,11 +632,17 @@ export interface ResultSlot {
   errorSummary?: string;
 }
 
-export const emptySlot = (position: number, uuid: () => string = () => crypto.randomUUID()): ResultSlot => ({ id: `marketing_slot_${uuid()}`, title: `结果 ${position}`, state: 'empty' });
+export const emptySlot = (position: number, uuid: () => string = () => crypto.randomUUID()): ResultSlot => ({
+  id: `marketing_slot_${uuid()}`,
+  title: `结果 ${position}`,
+  state: 'empty',
+});
 
 /** Exactly `count` slots: extra ones dropped, missing ones added empty, 结果 titles renumbered. */
 export function fitSlots(slots: readonly ResultSlot[], count: number, uuid?: () => string): ResultSlot[] {
-  const kept = slots.slice(0, count).map((slot, index) => (slot.title.startsWith('结果') ? { ...slot, title: `结果 ${index + 1}` } : slot));
+  const kept = slots
+    .slice(0, count)
+    .map((slot, index) => (slot.title.startsWith('结果') ? { ...slot, title: `结果 ${index + 1}` } : slot));
   while (kept.length < count) kept.push(emptySlot(kept.length + 1, uuid));
   return kept;
 }

@@ -8,7 +8,15 @@ import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/recor
 import { RelayResponse } from '../../core/bridge/providerRelay';
 import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import type { ReferenceImage } from '../shared/pipeline';
-import { LANG_ZH, buildScenario, findPlatform, findPurpose, fitSlots, scenarioProfile, type ResultSlot } from './marketingModel';
+import {
+  LANG_ZH,
+  buildScenario,
+  findPlatform,
+  findPurpose,
+  fitSlots,
+  scenarioProfile,
+  type ResultSlot,
+} from './marketingModel';
 import { runMarketingGeneration, type MarketingRunInput } from './marketingRun';
 import type { ToolRunStore } from '../shared/runStore';
 
@@ -33,7 +41,17 @@ function memoryStore() {
   const logs: LogEntry[] = [];
   const store: ToolRunStore = {
     enqueueTask: (input) => {
-      const task: TaskRecord = { id: `task_${tasks.size + 1}`, status: 'queued', progress: 0, createdAt: '', updatedAt: '', outputAssetIds: [], platformId: '', providerId: '', ...input };
+      const task: TaskRecord = {
+        id: `task_${tasks.size + 1}`,
+        status: 'queued',
+        progress: 0,
+        createdAt: '',
+        updatedAt: '',
+        outputAssetIds: [],
+        platformId: '',
+        providerId: '',
+        ...input,
+      };
       tasks.set(task.id, task);
       return task;
     },
@@ -66,10 +84,21 @@ function providers(ids: string[], image?: Record<string, string>): ProviderConfi
   const all = builtInProviders();
   return ids
     .map((id) => all.find((provider) => provider.id === id) as ProviderConfig)
-    .map((provider) => ({ ...provider, baseURL: fake.baseURL, ...(provider.fileUploadBaseURL ? { fileUploadBaseURL: fake.origin } : {}), ...(image?.[provider.id] ? { imageModel: image[provider.id] } : {}) }));
+    .map((provider) => ({
+      ...provider,
+      baseURL: fake.baseURL,
+      ...(provider.fileUploadBaseURL ? { fileUploadBaseURL: fake.origin } : {}),
+      ...(image?.[provider.id] ? { imageModel: image[provider.id] } : {}),
+    }));
 }
 
-function setup(over: Partial<MarketingRunInput> & { providerIds?: string[]; keys?: Record<string, string>; image?: Record<string, string> } = {}) {
+function setup(
+  over: Partial<MarketingRunInput> & {
+    providerIds?: string[];
+    keys?: Record<string, string>;
+    image?: Record<string, string>;
+  } = {},
+) {
   const memory = memoryStore();
   const list = providers(over.providerIds ?? ['apimart', 'apimart-mirror'], over.image);
   const routing: RoutingContext = {
@@ -83,7 +112,10 @@ function setup(over: Partial<MarketingRunInput> & { providerIds?: string[]; keys
   const scenario = buildScenario(platform, findPurpose('marketing'));
   let slots: ResultSlot[] = fitSlots([], over.count ?? 1);
   const notices: string[] = [];
-  const port = createLoopbackPort({ keys: over.keys ?? { 'provider:apimart': 'sk-a', 'provider:apimart-mirror': 'sk-b', 'provider:evolink': 'sk-e' }, workspaceDir: '/ws' });
+  const port = createLoopbackPort({
+    keys: over.keys ?? { 'provider:apimart': 'sk-a', 'provider:apimart-mirror': 'sk-b', 'provider:evolink': 'sk-e' },
+    workspaceDir: '/ws',
+  });
   const input: MarketingRunInput = {
     store: memory.store,
     port,
@@ -140,16 +172,34 @@ describe('marketing run', () => {
       expect(asset.metadata?.sourceRemoteUrl).toBeUndefined();
       expect(asset.generationParams).toMatchObject({ scenarioId: 'xiaohongshu-marketing', ratio: '3:4', count: 3 });
     }
-    expect(memory.assets.map((asset) => asset.title)).toEqual(['小红书营销图片-防晒衣-01', '小红书营销图片-防晒衣-02', '小红书营销图片-防晒衣-03']);
+    expect(memory.assets.map((asset) => asset.title)).toEqual([
+      '小红书营销图片-防晒衣-01',
+      '小红书营销图片-防晒衣-02',
+      '小红书营销图片-防晒衣-03',
+    ]);
     const task = [...memory.tasks.values()][0];
-    expect(task).toMatchObject({ status: 'succeeded', progress: 100, inputSummary: '防晒衣 · 小红书营销图片 · 3 张', toolId: 'text-to-image', platformId: '小红书' });
-    expect(memory.runs.get('run_1')).toMatchObject({ status: 'succeeded', assetIds: memory.assets.map((asset) => asset.id) });
+    expect(task).toMatchObject({
+      status: 'succeeded',
+      progress: 100,
+      inputSummary: '防晒衣 · 小红书营销图片 · 3 张',
+      toolId: 'text-to-image',
+      platformId: '小红书',
+    });
+    expect(memory.runs.get('run_1')).toMatchObject({
+      status: 'succeeded',
+      assetIds: memory.assets.map((asset) => asset.id),
+    });
     expect(slots().map((slot) => slot.state)).toEqual(['ready', 'ready', 'ready']);
     expect(notices.at(-1)).toBe('营销生图完成 3/3 张，结果已写入画廊。');
   });
 
   it('makes one task per picture on the evolink gemini model', async () => {
-    const { input } = setup({ count: 3, providerIds: ['evolink'], image: { evolink: 'gemini-3.1-flash-image-preview' }, model: 'gemini-3.1-flash-image-preview' });
+    const { input } = setup({
+      count: 3,
+      providerIds: ['evolink'],
+      image: { evolink: 'gemini-3.1-flash-image-preview' },
+      model: 'gemini-3.1-flash-image-preview',
+    });
     const before = fake.requestsFor('sk-e', '/images/generations').length;
     await runMarketingGeneration(input);
     const created = since('sk-e', '/images/generations', before);
@@ -175,7 +225,10 @@ describe('marketing run', () => {
   it('does not fail over when the provider itself fails the task', async () => {
     const { input, memory, notices, slots } = setup();
     const beforeB = fake.requestsFor('sk-b', '/images/generations').length;
-    fake.fail({ key: 'sk-a', path: /\/tasks\// }, { status: 200, body: { data: { status: 'failed', error: { message: '内容安全审核未通过' } } }, times: 1 });
+    fake.fail(
+      { key: 'sk-a', path: /\/tasks\// },
+      { status: 200, body: { data: { status: 'failed', error: { message: '内容安全审核未通过' } } }, times: 1 },
+    );
     const result = await runMarketingGeneration(input);
     expect(result.status).toBe('failed');
     expect(since('sk-b', '/images/generations', beforeB)).toHaveLength(0);
@@ -183,17 +236,27 @@ describe('marketing run', () => {
     expect([...memory.tasks.values()][0]).toMatchObject({ status: 'failed', errorSummary: '有 1 张图片生成失败。' });
     expect(memory.runs.get('run_1')?.status).toBe('failed');
     expect(notices.at(-1)).toBe('营销生图失败，请查看系统日志。');
-    expect(memory.logs.some((entry) => entry.event === 'marketing_image.provider_batch_failed' && entry.detail === '内容安全审核未通过')).toBe(true);
+    expect(
+      memory.logs.some(
+        (entry) => entry.event === 'marketing_image.provider_batch_failed' && entry.detail === '内容安全审核未通过',
+      ),
+    ).toBe(true);
   });
 
   it('keeps a partial success and never pays a second provider for it', async () => {
-    const { input, memory, slots } = setup({ count: 2, providerIds: ['evolink', 'apimart'], image: { evolink: 'gemini-3.1-flash-image-preview' }, model: 'gemini-3.1-flash-image-preview' });
+    const { input, memory, slots } = setup({
+      count: 2,
+      providerIds: ['evolink', 'apimart'],
+      image: { evolink: 'gemini-3.1-flash-image-preview' },
+      model: 'gemini-3.1-flash-image-preview',
+    });
     const beforeA = fake.requestsFor('sk-a', '/images/generations').length;
     // The second of two single-picture tasks fails with a retryable status.
     let calls = 0;
     const original = input.port.request.bind(input.port);
     input.port.request = (provider, path, options) => {
-      if (path === '/images/generations' && (calls += 1) === 2) return Promise.resolve(new RelayResponse(503, {}, '{"error":{"message":"busy"}}'));
+      if (path === '/images/generations' && (calls += 1) === 2)
+        return Promise.resolve(new RelayResponse(503, {}, '{"error":{"message":"busy"}}'));
       return original(provider, path, options);
     };
     const result = await runMarketingGeneration(input);
@@ -205,7 +268,11 @@ describe('marketing run', () => {
   });
 
   it('refuses a reference it cannot upload anywhere', async () => {
-    const { input, memory } = setup({ references: [{ id: 'r', name: 'r.png', mime: 'image/png', size: 1, localPath: 'browser-session:r', previewUrl: '' }] });
+    const { input, memory } = setup({
+      references: [
+        { id: 'r', name: 'r.png', mime: 'image/png', size: 1, localPath: 'browser-session:r', previewUrl: '' },
+      ],
+    });
     const result = await runMarketingGeneration(input);
     expect(result.notice).toBe('参考图没有可上传的本地文件或远程 URL，请重新选择图片。');
     expect(memory.assets).toHaveLength(0);

@@ -4,7 +4,13 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent, type AgentProfile } from '../../runtime/agents';
 import { normalizeAppError } from '../../core/errors';
 import { generateMarketingCaption, optimizeMarketingImageBrief } from '../../providers/providerClient';
-import { createProviderErrorLogEntry, createToolDisabledLogEntry, createToolLogEntry, listProviderRoutes, pickProviderRoute } from '../../providers/routing';
+import {
+  createProviderErrorLogEntry,
+  createToolDisabledLogEntry,
+  createToolLogEntry,
+  listProviderRoutes,
+  pickProviderRoute,
+} from '../../providers/routing';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { isReusableGalleryImage, referenceFromGalleryAsset } from '../shared/intake';
@@ -51,7 +57,8 @@ const TEXT_NOT_READY = '请在系统设置中完成文字模型和 API Key 配�
 /** Current time for expiry checks. */
 const clockNow = (): number => Date.now();
 
-const usableAgent = (agent: AgentProfile | null | undefined) => (agent && (agent.kind === 'prompt' || agent.kind === 'image') ? agent : null);
+const usableAgent = (agent: AgentProfile | null | undefined) =>
+  agent && (agent.kind === 'prompt' || agent.kind === 'image') ? agent : null;
 
 /** The agent a run uses: the chosen one, or the tool default when the choice is gone. */
 function pickAgent(resolved: ReturnType<typeof resolveToolAgent>, agentId: string) {
@@ -95,17 +102,29 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   const platform = findPlatform(platformId) ?? MARKETING_PLATFORMS[0];
   const purpose = findPurpose('marketing');
   const style = findStyle(styleId);
-  const scenario = useMemo(() => buildScenario(findPlatform(platformId) ?? MARKETING_PLATFORMS[0], findPurpose('marketing')), [platformId]);
-  const profile = useMemo(() => scenarioProfile(scenario, findPlatform(platformId) ?? MARKETING_PLATFORMS[0]), [scenario, platformId]);
+  const scenario = useMemo(
+    () => buildScenario(findPlatform(platformId) ?? MARKETING_PLATFORMS[0], findPurpose('marketing')),
+    [platformId],
+  );
+  const profile = useMemo(
+    () => scenarioProfile(scenario, findPlatform(platformId) ?? MARKETING_PLATFORMS[0]),
+    [scenario, platformId],
+  );
   const profileId = profile.id;
 
   const routing = useToolRouting(context, profileId);
-  const imageRoute = useMemo(() => listProviderRoutes(routing, 'image').find((route) => MARKETING_PROVIDERS.includes(route.provider.id)), [routing]);
+  const imageRoute = useMemo(
+    () => listProviderRoutes(routing, 'image').find((route) => MARKETING_PROVIDERS.includes(route.provider.id)),
+    [routing],
+  );
   const textRoute = useMemo(() => pickProviderRoute(routing, 'llm'), [routing]);
   const imageProviderId = imageRoute?.provider.id;
 
   // Agents bound to this tool that can shape pictures; a choice that went away falls back to the default.
-  const resolved = useMemo(() => resolveToolAgent(MARKETING_TOOL_ID, agentId, context.preferences), [agentId, context.preferences]);
+  const resolved = useMemo(
+    () => resolveToolAgent(MARKETING_TOOL_ID, agentId, context.preferences),
+    [agentId, context.preferences],
+  );
   const { boundAgents, defaultAgent, agent, fellBack } = pickAgent(resolved, agentId);
   const agentFields = {
     selectedAgentId: agentId,
@@ -119,7 +138,14 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   const limits = referenceLimits(imageRoute?.provider.id ?? '', imageRoute?.model ?? '');
   const nowMs = clockNow();
   const checks = buildChecks({
-    route: imageRoute ? { providerId: imageRoute.provider.id, providerName: imageRoute.provider.name, model: imageRoute.model, keyReady: context.resolveProviderKeyReady(imageRoute.provider.id) } : undefined,
+    route: imageRoute
+      ? {
+          providerId: imageRoute.provider.id,
+          providerName: imageRoute.provider.name,
+          model: imageRoute.model,
+          keyReady: context.resolveProviderKeyReady(imageRoute.provider.id),
+        }
+      : undefined,
     storageReady: context.storageInfo !== undefined,
     agent: { name: agent?.name, fellBack, missingReason: resolved.missingReason },
     brief,
@@ -163,9 +189,25 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   }, [mode, platformId, scenario.id, styleId, ratio, resolution, count, language, brief, references, agentId]);
 
   const log = useCallback(
-    (event: string, message: string, level: 'info' | 'warning' | 'error' = 'info', metadata: Record<string, unknown> = {}, source = 'MarketingImageTool') =>
+    (
+      event: string,
+      message: string,
+      level: 'info' | 'warning' | 'error' = 'info',
+      metadata: Record<string, unknown> = {},
+      source = 'MarketingImageTool',
+    ) =>
       context.log([
-        createToolLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, level, event, message, source, providerId: imageProviderId, platformId: profileId, metadata }),
+        createToolLogEntry({
+          toolId: MARKETING_TOOL_ID,
+          toolName: MARKETING_TOOL_NAME,
+          level,
+          event,
+          message,
+          source,
+          providerId: imageProviderId,
+          platformId: profileId,
+          metadata,
+        }),
       ]),
     [context, imageProviderId, profileId],
   );
@@ -193,7 +235,11 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   const changeMode = (next: MarketingMode) => {
     if (busy()) return;
     setMode(next);
-    setNotice(next === 'image' && references.length === 0 ? '已切换到图生图模式，请添加至少一张参考图。' : `已切换到${next === 'image' ? '图生图' : '文生图'}模式。`);
+    setNotice(
+      next === 'image' && references.length === 0
+        ? '已切换到图生图模式，请添加至少一张参考图。'
+        : `已切换到${next === 'image' ? '图生图' : '文生图'}模式。`,
+    );
     log('marketing_image.mode_changed', '营销生图模式已切换', 'info', { mode: next });
   };
   const changeParam = (event: string, message: string, apply: () => void) => {
@@ -274,7 +320,11 @@ export function useMarketingImage(context: ToolRuntimeContext) {
           event: 'gallery.asset.imported_to_tool',
           message: '已从画廊导入素材到营销生图',
           source: 'MarketingImageTool.importGalleryAssets',
-          metadata: { role: 'reference', assetIds: taken.map((reference) => reference.id), importedCount: taken.length },
+          metadata: {
+            role: 'reference',
+            assetIds: taken.map((reference) => reference.id),
+            importedCount: taken.length,
+          },
         }),
       ]);
     },
@@ -297,11 +347,17 @@ export function useMarketingImage(context: ToolRuntimeContext) {
     const opened = resultPreview(slots, slotId);
     if (opened) setPreview(opened);
   };
-  const movePreview = useCallback((index: number) => setPreview((current) => (current ? { ...current, index } : current)), []);
+  const movePreview = useCallback(
+    (index: number) => setPreview((current) => (current ? { ...current, index } : current)),
+    [],
+  );
   const closePreview = useCallback(() => setPreview(null), []);
   const previewReference = (reference: ReferenceImage) => {
     if (!reference.previewUrl) {
-      const message = reference.remoteUrl && !isRemoteReusable(reference, clockNow()) ? '该参考图远程 URL 已过期且没有本地预览，请重新上传。' : '该参考图没有可用本地预览，生成时会尝试复用有效远程 URL。';
+      const message =
+        reference.remoteUrl && !isRemoteReusable(reference, clockNow())
+          ? '该参考图远程 URL 已过期且没有本地预览，请重新上传。'
+          : '该参考图没有可用本地预览，生成时会尝试复用有效远程 URL。';
       setNotice(message);
       log('marketing_image.reference_preview_blocked', '营销生图参考图预览被阻止', 'warning');
       return;
@@ -313,7 +369,17 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   // ---------------------------------------------------------------------------------------------------
   // Text model: optimisation and caption
 
-  const documentInput = () => ({ mode, platform, purpose, scenario, language, ratio, resolution, count, referenceCount: references.length });
+  const documentInput = () => ({
+    mode,
+    platform,
+    purpose,
+    scenario,
+    language,
+    ratio,
+    resolution,
+    count,
+    referenceCount: references.length,
+  });
   const textBlocked = (kind: 'assist' | 'caption'): boolean => {
     const what = kind === 'assist' ? '智能优化' : '配文生成';
     const event = kind === 'assist' ? 'marketing_image.assist_blocked' : 'marketing_image.caption_blocked';
@@ -333,13 +399,31 @@ export function useMarketingImage(context: ToolRuntimeContext) {
     setNotice('正在调用文字模型优化画面要求...');
     log('marketing_image.assist_optimize_started', '营销生图智能优化已开始');
     try {
-      const answer = await optimizeMarketingImageBrief(textRoute.provider, optimizeDocument({ ...documentInput(), userBrief: brief }), optimizeSystemMessage(agent));
-      setOptimized({ id: `marketing_assist_${crypto.randomUUID()}`, text: answer.prompt, at: new Date().toISOString() });
+      const answer = await optimizeMarketingImageBrief(
+        textRoute.provider,
+        optimizeDocument({ ...documentInput(), userBrief: brief }),
+        optimizeSystemMessage(agent),
+      );
+      setOptimized({
+        id: `marketing_assist_${crypto.randomUUID()}`,
+        text: answer.prompt,
+        at: new Date().toISOString(),
+      });
       setNotice('AI 已优化画面要求，可继续编辑或写入草稿。');
       log('marketing_image.assist_optimized', '营销生图智能优化已完成', 'info', { model: answer.model });
     } catch (error) {
       setNotice((error instanceof Error && error.message) || '营销生图智能优化失败。');
-      context.log([createProviderErrorLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, event: 'marketing_image.assist_optimize_failed', message: '营销生图智能优化失败', error, providerId: textRoute.provider.id, source: 'MarketingImageTool.optimize' })]);
+      context.log([
+        createProviderErrorLogEntry({
+          toolId: MARKETING_TOOL_ID,
+          toolName: MARKETING_TOOL_NAME,
+          event: 'marketing_image.assist_optimize_failed',
+          message: '营销生图智能优化失败',
+          error,
+          providerId: textRoute.provider.id,
+          source: 'MarketingImageTool.optimize',
+        }),
+      ]);
     } finally {
       setOptimizing(false);
     }
@@ -356,13 +440,27 @@ export function useMarketingImage(context: ToolRuntimeContext) {
     setNotice('正在调用文字模型生成发布配文...');
     log('marketing_image.caption_generation_started', '营销生图配文生成已开始');
     try {
-      const answer = await generateMarketingCaption(textRoute.provider, captionDocument({ ...documentInput(), userBrief: usedBrief }), captionSystemMessage(agent));
+      const answer = await generateMarketingCaption(
+        textRoute.provider,
+        captionDocument({ ...documentInput(), userBrief: usedBrief }),
+        captionSystemMessage(agent),
+      );
       setCaption(answer.caption);
       setNotice('AI 已生成平台发布配文，可直接复制使用。');
       log('marketing_image.caption_generated', '营销生图配文已生成', 'info', { model: answer.model });
     } catch (error) {
       setNotice((error instanceof Error && error.message) || '营销生图配文生成失败。');
-      context.log([createProviderErrorLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, event: 'marketing_image.caption_generation_failed', message: '营销生图配文生成失败', error, providerId: textRoute.provider.id, source: 'MarketingImageTool.caption' })]);
+      context.log([
+        createProviderErrorLogEntry({
+          toolId: MARKETING_TOOL_ID,
+          toolName: MARKETING_TOOL_NAME,
+          event: 'marketing_image.caption_generation_failed',
+          message: '营销生图配文生成失败',
+          error,
+          providerId: textRoute.provider.id,
+          source: 'MarketingImageTool.caption',
+        }),
+      ]);
     } finally {
       setCaptioning(false);
     }
@@ -373,7 +471,10 @@ export function useMarketingImage(context: ToolRuntimeContext) {
       setNotice('发布配文已复制。');
       log('marketing_image.companion_copy_copied', '营销生图配套文案已复制');
     } catch (error) {
-      setNotice(normalizeAppError(error, { fallbackMessage: '复制失败，请手动选中文案复制。' }).userMessage || '复制失败，请手动选中文案复制。');
+      setNotice(
+        normalizeAppError(error, { fallbackMessage: '复制失败，请手动选中文案复制。' }).userMessage ||
+          '复制失败，请手动选中文案复制。',
+      );
       log('marketing_image.companion_copy_failed', '营销生图配套文案复制失败', 'warning');
     }
   };
@@ -384,13 +485,31 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   const generate = async () => {
     if (runningRef.current) {
       setNotice('当前任务正在生成中，请等待结束后再提交。');
-      context.log([createToolDisabledLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, event: 'marketing_image.generate_blocked', message: '营销生图生成被阻止：当前任务正在生成中，请等待结束后再提交。', disabledReason: '当前任务正在生成中，请等待结束后再提交。', platformId: profile.id })]);
+      context.log([
+        createToolDisabledLogEntry({
+          toolId: MARKETING_TOOL_ID,
+          toolName: MARKETING_TOOL_NAME,
+          event: 'marketing_image.generate_blocked',
+          message: '营销生图生成被阻止：当前任务正在生成中，请等待结束后再提交。',
+          disabledReason: '当前任务正在生成中，请等待结束后再提交。',
+          platformId: profile.id,
+        }),
+      ]);
       return;
     }
     if (reason || !imageRoute || !agent) {
       const why = reason ?? '没有可用图片 Provider 路由；请检查图片能力、模型和 API Key。';
       setNotice(why);
-      context.log([createToolDisabledLogEntry({ toolId: MARKETING_TOOL_ID, toolName: MARKETING_TOOL_NAME, event: 'marketing_image.generate_blocked', message: `营销生图生成被阻止：${why}`, disabledReason: why, platformId: profile.id })]);
+      context.log([
+        createToolDisabledLogEntry({
+          toolId: MARKETING_TOOL_ID,
+          toolName: MARKETING_TOOL_NAME,
+          event: 'marketing_image.generate_blocked',
+          message: `营销生图生成被阻止：${why}`,
+          disabledReason: why,
+          platformId: profile.id,
+        }),
+      ]);
       return;
     }
     runningRef.current = true;
@@ -417,14 +536,31 @@ export function useMarketingImage(context: ToolRuntimeContext) {
         language,
         brief,
         productLabel: label,
-        picturePrompt: buildPicturePrompt({ mode, platform, scenario, style, ratio, language, brief, pictureBrief: usedBrief }),
+        picturePrompt: buildPicturePrompt({
+          mode,
+          platform,
+          scenario,
+          style,
+          ratio,
+          language,
+          brief,
+          pictureBrief: usedBrief,
+        }),
         // Text mode sends no references even when some are held.
         references: mode === 'image' ? references : [],
         slots: current,
         agentFields: { ...agentFields, agentId: agent.id, agentName: agent.name },
-        extraPayload: { hasOptimizedPrompt: optimized !== null, optimizedPromptLength: optimized?.text.length ?? 0, hasCaption: caption !== '', captionLength: caption.length },
+        extraPayload: {
+          hasOptimizedPrompt: optimized !== null,
+          optimizedPromptLength: optimized?.text.length ?? 0,
+          hasCaption: caption !== '',
+          captionLength: caption.length,
+        },
         onSlots: (update) => setSlots((value) => update(fitSlots(value, count))),
-        onReferences: (uploaded) => setReferences((value) => value.map((reference) => uploaded.find((item) => item.id === reference.id) ?? reference)),
+        onReferences: (uploaded) =>
+          setReferences((value) =>
+            value.map((reference) => uploaded.find((item) => item.id === reference.id) ?? reference),
+          ),
         onNotice: setNotice,
       });
     } finally {
@@ -446,7 +582,8 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   };
   const clearAll = () => {
     if (busy()) return;
-    for (const reference of references) if (reference.previewUrl.startsWith('blob:')) URL.revokeObjectURL(reference.previewUrl);
+    for (const reference of references)
+      if (reference.previewUrl.startsWith('blob:')) URL.revokeObjectURL(reference.previewUrl);
     setMode('text');
     setPlatformId('xiaohongshu');
     setStyleId('clean');
@@ -466,11 +603,55 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   };
 
   return {
-    fileInput, mode, platformId, ratio, setRatio, resolution, setResolution, count, language, setLanguage, brief,
-    references, agentId, slots, optimized, adopted, caption, notice, optimizing, captioning, running, preview,
-    platform, purpose, scenario, boundAgents, defaultAgent, reason, chips, log, changePlatform, changeMode,
-    changeParam, changeCount, changeAgent, editBrief, intake, openGallery, removeReference,
-    openResultPreview, movePreview, closePreview, previewReference, optimize, adopt, makeCaption, copyCaption,
-    generate, resetFailed, clearAll,
+    fileInput,
+    mode,
+    platformId,
+    ratio,
+    setRatio,
+    resolution,
+    setResolution,
+    count,
+    language,
+    setLanguage,
+    brief,
+    references,
+    agentId,
+    slots,
+    optimized,
+    adopted,
+    caption,
+    notice,
+    optimizing,
+    captioning,
+    running,
+    preview,
+    platform,
+    purpose,
+    scenario,
+    boundAgents,
+    defaultAgent,
+    reason,
+    chips,
+    log,
+    changePlatform,
+    changeMode,
+    changeParam,
+    changeCount,
+    changeAgent,
+    editBrief,
+    intake,
+    openGallery,
+    removeReference,
+    openResultPreview,
+    movePreview,
+    closePreview,
+    previewReference,
+    optimize,
+    adopt,
+    makeCaption,
+    copyCaption,
+    generate,
+    resetFailed,
+    clearAll,
   };
 }

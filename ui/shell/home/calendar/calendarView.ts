@@ -64,7 +64,10 @@ export interface CellSummary {
   tooltip: string;
 }
 
-export function cellSummary(events: readonly MarketingCalendarEvent[], reminders: readonly CalendarReminder[]): CellSummary {
+export function cellSummary(
+  events: readonly MarketingCalendarEvent[],
+  reminders: readonly CalendarReminder[],
+): CellSummary {
   const hidden = Math.max(0, events.length - CELL_EVENT_CHIPS) + Math.max(0, reminders.length - CELL_REMINDER_CHIPS);
   const tooltip =
     events.length === 0 && reminders.length === 0
@@ -81,7 +84,8 @@ export function sortDayReminders(reminders: readonly CalendarReminder[]): Calend
   });
 }
 
-export type DayItem = { kind: 'event'; event: MarketingCalendarEvent } | { kind: 'reminder'; reminder: CalendarReminder };
+export type DayItem =
+  { kind: 'event'; event: MarketingCalendarEvent } | { kind: 'reminder'; reminder: CalendarReminder };
 
 export function dayItems(events: readonly MarketingCalendarEvent[], reminders: readonly CalendarReminder[]): DayItem[] {
   return [

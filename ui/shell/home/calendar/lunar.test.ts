@@ -1,12 +1,25 @@
 import { describe, expect, it } from 'vitest';
 import { civilDate, dayNumber, easterSunday, nthWeekday } from './dates';
 import { eidAlFitrDates } from './islamic';
-import { LUNAR_DAY_NAMES, LUNAR_MONTH_NAMES, datesOfLunarDay, lunarDate, lunarDayName, lunarDayNamesOfMonth, lunarMonthsOfYear, lunarNewYearsEve } from './lunar';
+import {
+  LUNAR_DAY_NAMES,
+  LUNAR_MONTH_NAMES,
+  datesOfLunarDay,
+  lunarDate,
+  lunarDayName,
+  lunarDayNamesOfMonth,
+  lunarMonthsOfYear,
+  lunarNewYearsEve,
+} from './lunar';
 import { newMoonJde, newMoonNear } from './newMoon';
 import { qingming, solarTermDate } from './solarTerms';
 
 // The platform's own Chinese calendar, read one day at a time: the reference the built-in table is held to.
-const chineseCalendar = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { timeZone: 'UTC', month: 'long', day: 'numeric' });
+const chineseCalendar = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', {
+  timeZone: 'UTC',
+  month: 'long',
+  day: 'numeric',
+});
 
 function convertWithIntl(dayNo: number): { monthName: string; day: number } | undefined {
   let monthName = '';
@@ -53,7 +66,15 @@ describe('lunar conversion', () => {
 
   it('names the thirty days', () => {
     expect(LUNAR_DAY_NAMES).toHaveLength(30);
-    expect([LUNAR_DAY_NAMES[0], LUNAR_DAY_NAMES[9], LUNAR_DAY_NAMES[10], LUNAR_DAY_NAMES[19], LUNAR_DAY_NAMES[20], LUNAR_DAY_NAMES[28], LUNAR_DAY_NAMES[29]]).toEqual(['初一', '初十', '十一', '二十', '廿一', '廿九', '三十']);
+    expect([
+      LUNAR_DAY_NAMES[0],
+      LUNAR_DAY_NAMES[9],
+      LUNAR_DAY_NAMES[10],
+      LUNAR_DAY_NAMES[19],
+      LUNAR_DAY_NAMES[20],
+      LUNAR_DAY_NAMES[28],
+      LUNAR_DAY_NAMES[29],
+    ]).toEqual(['初一', '初十', '十一', '二十', '廿一', '廿九', '三十']);
   });
 
   // Every day must read as the platform's own Chinese calendar reads it, except in the months whose first day
@@ -83,7 +104,14 @@ describe('lunar conversion', () => {
       const date = civilDate(dayNo);
       return `${date.year}-${String(date.month).padStart(2, '0')}-${String(date.day).padStart(2, '0')}`;
     };
-    expect(runs.map((run) => iso(run.first))).toEqual(['2012-08-17', '2018-11-07', '2027-02-06', '2030-02-02', '2057-09-28', '2070-03-12']);
+    expect(runs.map((run) => iso(run.first))).toEqual([
+      '2012-08-17',
+      '2018-11-07',
+      '2027-02-06',
+      '2030-02-02',
+      '2057-09-28',
+      '2070-03-12',
+    ]);
     for (const run of runs) {
       expect(run.days).toBeGreaterThanOrEqual(28);
       expect(run.days).toBeLessThanOrEqual(31);
@@ -99,7 +127,8 @@ describe('lunar conversion', () => {
       expect(months[0].start).toBeLessThanOrEqual(dayNumber(year, 1, 1));
       const last = months[months.length - 1];
       expect(last.start + last.length).toBeGreaterThan(dayNumber(year + 1, 1, 1));
-      for (let i = 1; i < months.length; i += 1) expect(months[i].start).toBe(months[i - 1].start + months[i - 1].length);
+      for (let i = 1; i < months.length; i += 1)
+        expect(months[i].start).toBe(months[i - 1].start + months[i - 1].length);
       for (const month of months) expect([29, 30]).toContain(month.length);
     }
   });
@@ -136,13 +165,31 @@ describe('new moons', () => {
 
 describe('solar terms', () => {
   it.each([
-    [2000, 4], [2001, 5], [2008, 4], [2013, 4], [2015, 5], [2019, 5], [2020, 4], [2021, 4], [2022, 5], [2023, 5], [2024, 4], [2025, 4], [2026, 5],
+    [2000, 4],
+    [2001, 5],
+    [2008, 4],
+    [2013, 4],
+    [2015, 5],
+    [2019, 5],
+    [2020, 4],
+    [2021, 4],
+    [2022, 5],
+    [2023, 5],
+    [2024, 4],
+    [2025, 4],
+    [2026, 5],
   ])('清明 %i falls on 4 April + %i - 4', (year, day) => {
     expect(qingming(year)).toEqual({ year, month: 4, day });
   });
 
   it.each([
-    [2020, 21], [2021, 21], [2022, 22], [2023, 22], [2024, 21], [2025, 21], [2026, 22],
+    [2020, 21],
+    [2021, 21],
+    [2022, 22],
+    [2023, 22],
+    [2024, 21],
+    [2025, 21],
+    [2026, 22],
   ])('the winter solstice %i falls on 12-%i in China', (year, day) => {
     expect(solarTermDate(year, 270, 12, 21)).toEqual({ year, month: 12, day });
   });
@@ -150,11 +197,24 @@ describe('solar terms', () => {
 
 describe('date rules', () => {
   it.each([
-    [2000, 4, 23], [2008, 3, 23], [2011, 4, 24], [2019, 4, 21], [2024, 3, 31], [2025, 4, 20], [2026, 4, 5], [2038, 4, 25],
+    [2000, 4, 23],
+    [2008, 3, 23],
+    [2011, 4, 24],
+    [2019, 4, 21],
+    [2024, 3, 31],
+    [2025, 4, 20],
+    [2026, 4, 5],
+    [2038, 4, 25],
   ])('Easter %i is %i-%i', (year, month, day) => expect(easterSunday(year)).toEqual({ year, month, day }));
 
   it.each([
-    [2026, 5, 0, 2, 10], [2026, 5, 1, -1, 25], [2026, 6, 0, 3, 21], [2026, 9, 1, 1, 7], [2026, 11, 4, 4, 26], [2024, 11, 4, 4, 28], [2021, 5, 1, -1, 31],
+    [2026, 5, 0, 2, 10],
+    [2026, 5, 1, -1, 25],
+    [2026, 6, 0, 3, 21],
+    [2026, 9, 1, 1, 7],
+    [2026, 11, 4, 4, 26],
+    [2024, 11, 4, 4, 28],
+    [2021, 5, 1, -1, 31],
   ])('%i-%i weekday %i number %i is day %i', (year, month, wanted, n, day) => {
     expect(nthWeekday(year, month, wanted, n)).toEqual({ year, month, day });
   });
@@ -164,22 +224,37 @@ describe('date rules', () => {
   });
 
   it.each([
-    [2026, ['03-20']], [2024, ['04-10']], [2000, ['01-08', '12-27']],
+    [2026, ['03-20']],
+    [2024, ['04-10']],
+    [2000, ['01-08', '12-27']],
   ])('Eid al-Fitr %i', (year, expected) => {
-    expect(eidAlFitrDates(year).map((date) => `${String(date.month).padStart(2, '0')}-${String(date.day).padStart(2, '0')}`)).toEqual(expected);
+    expect(
+      eidAlFitrDates(year).map((date) => `${String(date.month).padStart(2, '0')}-${String(date.day).padStart(2, '0')}`),
+    ).toEqual(expected);
   });
 
   it('finds every Eid al-Fitr of 2000–2100 where the platform’s Umm al-Qura calendar has 1 Shawwal', () => {
-    const umalqura = new Intl.DateTimeFormat('en-u-ca-islamic-umalqura-nu-latn', { timeZone: 'UTC', month: 'numeric', day: 'numeric' });
+    const umalqura = new Intl.DateTimeFormat('en-u-ca-islamic-umalqura-nu-latn', {
+      timeZone: 'UTC',
+      month: 'numeric',
+      day: 'numeric',
+    });
     expect(umalqura.resolvedOptions().calendar).toBe('islamic-umalqura');
     const firstOfShawwal = (dayNo: number) => {
       const parts = umalqura.formatToParts(new Date(dayNo * 86_400_000));
-      return parts.find((part) => part.type === 'month')?.value === '10' && parts.find((part) => part.type === 'day')?.value === '1';
+      return (
+        parts.find((part) => part.type === 'month')?.value === '10' &&
+        parts.find((part) => part.type === 'day')?.value === '1'
+      );
     };
     for (let year = 2000; year <= 2100; year += 1) {
       const expected: number[] = [];
-      for (let day = dayNumber(year, 1, 1); day <= dayNumber(year, 12, 31); day += 1) if (firstOfShawwal(day)) expected.push(day);
-      expect(eidAlFitrDates(year).map((date) => dayNumber(date.year, date.month, date.day)), String(year)).toEqual(expected);
+      for (let day = dayNumber(year, 1, 1); day <= dayNumber(year, 12, 31); day += 1)
+        if (firstOfShawwal(day)) expected.push(day);
+      expect(
+        eidAlFitrDates(year).map((date) => dayNumber(date.year, date.month, date.day)),
+        String(year),
+      ).toEqual(expected);
     }
   }, 60_000);
 });

@@ -8,12 +8,52 @@
 import { assertSupportedYear, civilDate, dayNumber, type CivilDate } from './dates';
 
 export const LUNAR_DAY_NAMES: readonly string[] = [
-  '初一', '初二', '初三', '初四', '初五', '初六', '初七', '初八', '初九', '初十',
-  '十一', '十二', '十三', '十四', '十五', '十六', '十七', '十八', '十九', '二十',
-  '廿一', '廿二', '廿三', '廿四', '廿五', '廿六', '廿七', '廿八', '廿九', '三十',
+  '初一',
+  '初二',
+  '初三',
+  '初四',
+  '初五',
+  '初六',
+  '初七',
+  '初八',
+  '初九',
+  '初十',
+  '十一',
+  '十二',
+  '十三',
+  '十四',
+  '十五',
+  '十六',
+  '十七',
+  '十八',
+  '十九',
+  '二十',
+  '廿一',
+  '廿二',
+  '廿三',
+  '廿四',
+  '廿五',
+  '廿六',
+  '廿七',
+  '廿八',
+  '廿九',
+  '三十',
 ];
 
-export const LUNAR_MONTH_NAMES: readonly string[] = ['正月', '二月', '三月', '四月', '五月', '六月', '七月', '八月', '九月', '十月', '十一月', '腊月'];
+export const LUNAR_MONTH_NAMES: readonly string[] = [
+  '正月',
+  '二月',
+  '三月',
+  '四月',
+  '五月',
+  '六月',
+  '七月',
+  '八月',
+  '九月',
+  '十月',
+  '十一月',
+  '腊月',
+];
 
 export interface LunarMonth {
   /** Day number of the month's first day. */
@@ -38,10 +78,43 @@ export interface LunarDate {
 const FIRST_MONTH = { lunarYear: 1999, month: 10, start: dayNumber(1999, 11, 8) };
 /** The leap month of each lunar year that has one: it follows the regular month of the same number. */
 const LEAP_MONTHS: Readonly<Record<number, number>> = {
-  2001: 4, 2004: 2, 2006: 7, 2009: 5, 2012: 4, 2014: 9, 2017: 6, 2020: 4, 2023: 2, 2025: 6,
-  2028: 5, 2031: 3, 2033: 11, 2036: 6, 2039: 5, 2042: 2, 2044: 7, 2047: 5, 2050: 3, 2052: 8,
-  2055: 6, 2058: 4, 2061: 3, 2063: 7, 2066: 5, 2069: 4, 2071: 8, 2074: 6, 2077: 4, 2080: 3,
-  2082: 7, 2085: 5, 2088: 4, 2090: 8, 2093: 6, 2096: 4, 2099: 2,
+  2001: 4,
+  2004: 2,
+  2006: 7,
+  2009: 5,
+  2012: 4,
+  2014: 9,
+  2017: 6,
+  2020: 4,
+  2023: 2,
+  2025: 6,
+  2028: 5,
+  2031: 3,
+  2033: 11,
+  2036: 6,
+  2039: 5,
+  2042: 2,
+  2044: 7,
+  2047: 5,
+  2050: 3,
+  2052: 8,
+  2055: 6,
+  2058: 4,
+  2061: 3,
+  2063: 7,
+  2066: 5,
+  2069: 4,
+  2071: 8,
+  2074: 6,
+  2077: 4,
+  2080: 3,
+  2082: 7,
+  2085: 5,
+  2088: 4,
+  2090: 8,
+  2093: 6,
+  2096: 4,
+  2099: 2,
 };
 /** The lengths of the months in order, four to a hex digit, most significant bit first: 1 is 30 days, 0 is 29. */
 const MONTH_LENGTHS =
@@ -147,4 +220,3 @@ export function lunarNewYearsEve(year: number): { date: CivilDate; lunarName: st
   if (!before) return undefined;
   return { date: civilDate(eve), lunarName: before.name + LUNAR_DAY_NAMES[eve - before.start] };
 }
-

@@ -10,7 +10,8 @@ import {
 } from './marketingCalendar';
 
 const ALL_IDS = platformProfiles.map((profile) => profile.id);
-const mmdd = (event: MarketingCalendarEvent) => `${String(event.month).padStart(2, '0')}-${String(event.day).padStart(2, '0')}`;
+const mmdd = (event: MarketingCalendarEvent) =>
+  `${String(event.month).padStart(2, '0')}-${String(event.day).padStart(2, '0')}`;
 const byLabel = (events: MarketingCalendarEvent[], label: string) => events.filter((event) => event.label === label);
 
 // The publisher's checked calendar of the reference year, in group and row order.
@@ -114,21 +115,37 @@ describe('createMarketingCalendarEvents for 2026', () => {
 
   it('lets the Eid event set its own confidence and source', () => {
     const [eid] = byLabel(events, 'ME 开斋节');
-    expect(eid).toMatchObject({ month: 3, day: 20, confidence: 'estimated', sourceLabel: '伊斯兰节日按地区视月确认', dateType: 'platform' });
+    expect(eid).toMatchObject({
+      month: 3,
+      day: 20,
+      confidence: 'estimated',
+      sourceLabel: '伊斯兰节日按地区视月确认',
+      dateType: 'platform',
+    });
     expect(events.filter((event) => event.confidence === 'estimated')).toHaveLength(1);
   });
 
   it('keeps the optional fields in the shapes of each group', () => {
     const counts = (list?: string[]) => list?.length ?? 0;
     for (const event of events) expect(event.preparation).toHaveLength(3);
-    expect(events.slice(0, 31).filter((event) => event.lunarDate !== undefined).map((event) => event.label)).toEqual(['CN 春节']);
+    expect(
+      events
+        .slice(0, 31)
+        .filter((event) => event.lunarDate !== undefined)
+        .map((event) => event.label),
+    ).toEqual(['CN 春节']);
     for (const event of events.slice(31, 42)) {
       expect(counts(event.recommendedProducts)).toBeGreaterThanOrEqual(5);
       expect(counts(event.recommendedProducts)).toBeLessThanOrEqual(6);
       expect(counts(event.materialTips)).toBe(3);
       expect(event.category).toBeTruthy();
     }
-    expect(events.slice(31, 42).filter((event) => event.lunarDate).map((event) => event.lunarDate)).toEqual(['农历五月初五', '农历七月初七', '农历八月十五']);
+    expect(
+      events
+        .slice(31, 42)
+        .filter((event) => event.lunarDate)
+        .map((event) => event.lunarDate),
+    ).toEqual(['农历五月初五', '农历七月初七', '农历八月十五']);
     for (const event of events.slice(42, 50)) {
       expect([counts(event.recommendedProducts), counts(event.materialTips)]).toEqual([5, 3]);
       expect(event.lunarDate).toMatch(/农历/);
@@ -136,7 +153,8 @@ describe('createMarketingCalendarEvents for 2026', () => {
     const domestic = events.slice(50, 62);
     expect(domestic.map((event) => counts(event.recommendedProducts))).toEqual([8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 7, 8]);
     expect(domestic.map((event) => counts(event.materialTips))).toEqual([3, 3, 3, 3, 3, 4, 3, 3, 4, 3, 3, 4]);
-    for (const event of events.slice(62)) expect([counts(event.recommendedProducts), counts(event.materialTips)]).toEqual([6, 3]);
+    for (const event of events.slice(62))
+      expect([counts(event.recommendedProducts), counts(event.materialTips)]).toEqual([6, 3]);
   });
 
   it('shows the two complete events as published', () => {
@@ -160,7 +178,9 @@ describe('createMarketingCalendarEvents for 2026', () => {
     expect(byLabel(events, 'CN 女王节')[0].platformIds).toEqual([...domesticMarketingPlatformIds, 'tiktok-shop']);
     expect(byLabel(events, 'CN 618')[0].platformIds).toEqual(domesticMarketingPlatformIds);
     expect(byLabel(events, '农历 寒衣')[0].platformIds).toEqual(['淘宝-天猫', '京东', '拼多多']);
-    expect(createMarketingCalendarEvents(['x'], ['y'], 2026).find((event) => event.label === 'CN 元旦')?.platformIds).toEqual(['x']);
+    expect(
+      createMarketingCalendarEvents(['x'], ['y'], 2026).find((event) => event.label === 'CN 元旦')?.platformIds,
+    ).toEqual(['x']);
   });
 
   it('returns a new array with new lists on every call', () => {
@@ -182,19 +202,22 @@ describe('createMarketingCalendarEvents for other years', () => {
     [2025, '01-29', '05-31', '08-29', '10-06', '04-04', '04-20', '11-27', '农历腊月廿九'],
     // The new moon of 6 February 2027 comes at 23:56 in Beijing: the lunar new year is that day.
     [2027, '02-06', '06-09', '08-08', '09-15', '04-05', '03-28', '11-25', '农历腊月廿九'],
-  ])('%i: festivals move with their calendars', (year, spring, dragon, qixi, midAutumn, qingmingDay, easterDay, thanksgiving, eveLunar) => {
-    const events = createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, year);
-    const dateOf = (label: string) => byLabel(events, label).map(mmdd);
-    expect(dateOf('CN 春节')).toEqual([spring]);
-    expect(dateOf('CN 端午')).toEqual([dragon]);
-    expect(dateOf('CN 七夕')).toEqual([qixi]);
-    expect(dateOf('CN 中秋')).toEqual([midAutumn]);
-    expect(dateOf('CN 清明')).toEqual([qingmingDay]);
-    expect(dateOf('US/EU 复活节')).toEqual([easterDay]);
-    expect(dateOf('US 感恩节')).toEqual([thanksgiving]);
-    if (eveLunar !== null) expect(byLabel(events, '农历 除夕')[0].lunarDate).toBe(eveLunar);
-    expect(byLabel(events, 'US Prime')[0].title).toBe(`Prime Day ${year}`);
-  });
+  ])(
+    '%i: festivals move with their calendars',
+    (year, spring, dragon, qixi, midAutumn, qingmingDay, easterDay, thanksgiving, eveLunar) => {
+      const events = createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, year);
+      const dateOf = (label: string) => byLabel(events, label).map(mmdd);
+      expect(dateOf('CN 春节')).toEqual([spring]);
+      expect(dateOf('CN 端午')).toEqual([dragon]);
+      expect(dateOf('CN 七夕')).toEqual([qixi]);
+      expect(dateOf('CN 中秋')).toEqual([midAutumn]);
+      expect(dateOf('CN 清明')).toEqual([qingmingDay]);
+      expect(dateOf('US/EU 复活节')).toEqual([easterDay]);
+      expect(dateOf('US 感恩节')).toEqual([thanksgiving]);
+      if (eveLunar !== null) expect(byLabel(events, '农历 除夕')[0].lunarDate).toBe(eveLunar);
+      expect(byLabel(events, 'US Prime')[0].title).toBe(`Prime Day ${year}`);
+    },
+  );
 
   it('marks the yearly announced Prime Day dates as estimates outside the checked year', () => {
     const events = createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, 2027);
@@ -205,21 +228,35 @@ describe('createMarketingCalendarEvents for other years', () => {
 
   it('gives 腊八 twice in a year whose next lunar year starts early and not at all in the year before', () => {
     // The lunar new year 2023 fell on 22 January: 腊八 of that lunar year was 30 December 2022.
-    expect(byLabel(createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, 2022), '农历 腊八').map(mmdd)).toEqual(['01-10', '12-30']);
-    expect(byLabel(createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, 2023), '农历 腊八').map(mmdd)).toEqual([]);
+    expect(
+      byLabel(createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, 2022), '农历 腊八').map(mmdd),
+    ).toEqual(['01-10', '12-30']);
+    expect(
+      byLabel(createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, 2023), '农历 腊八').map(mmdd),
+    ).toEqual([]);
   });
 
   it.each([1999, 2101, 2026.5, Number.NaN])('refuses the year %s clearly', (year) => {
-    expect(() => createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, year)).toThrow(/仅支持 2000–2100 年的日历/);
+    expect(() => createMarketingCalendarEvents(ALL_IDS, domesticMarketingPlatformIds, year)).toThrow(
+      /仅支持 2000–2100 年的日历/,
+    );
   });
 
   // Every lunar event of every year sits on the lunar day it names (the conversion itself is checked against
   // the platform's Chinese calendar day by day in the lunar tests).
   it('puts every lunar event of 2000–2100 on the lunar day it names', () => {
     const expected: Record<string, [string, number]> = {
-      'CN 春节': ['正月', 1], 'CN 端午': ['五月', 5], 'CN 七夕': ['七月', 7], 'CN 中秋': ['八月', 15],
-      '农历 腊八': ['腊月', 8], '农历 小年': ['腊月', 23], '农历 元宵': ['正月', 15], '农历 龙抬头': ['二月', 2],
-      '农历 中元': ['七月', 15], '农历 重阳': ['九月', 9], '农历 寒衣': ['十月', 1],
+      'CN 春节': ['正月', 1],
+      'CN 端午': ['五月', 5],
+      'CN 七夕': ['七月', 7],
+      'CN 中秋': ['八月', 15],
+      '农历 腊八': ['腊月', 8],
+      '农历 小年': ['腊月', 23],
+      '农历 元宵': ['正月', 15],
+      '农历 龙抬头': ['二月', 2],
+      '农历 中元': ['七月', 15],
+      '农历 重阳': ['九月', 9],
+      '农历 寒衣': ['十月', 1],
     };
     const failures: string[] = [];
     for (let year = 2000; year <= 2100; year += 1) {
@@ -229,14 +266,19 @@ describe('createMarketingCalendarEvents for other years', () => {
         if (label !== '农历 腊八' && found.length !== 1) failures.push(`${year} ${label}: ${found.length} dates`);
         for (const event of found) {
           const actual = lunarDate(event.year, event.month, event.day);
-          if (actual?.monthName !== monthName || actual.day !== day) failures.push(`${year} ${label} ${mmdd(event)}: ${JSON.stringify(actual)}`);
+          if (actual?.monthName !== monthName || actual.day !== day)
+            failures.push(`${year} ${label} ${mmdd(event)}: ${JSON.stringify(actual)}`);
         }
       }
       const [eve] = byLabel(events, '农历 除夕');
       const after = new Date(Date.UTC(eve.year, eve.month - 1, eve.day + 1));
       const next = lunarDate(after.getUTCFullYear(), after.getUTCMonth() + 1, after.getUTCDate());
       const self = lunarDate(eve.year, eve.month, eve.day);
-      if (next?.monthName !== '正月' || next.day !== 1 || `农历${self?.monthName ?? ''}${self?.day === 30 ? '三十' : '廿九'}` !== eve.lunarDate) {
+      if (
+        next?.monthName !== '正月' ||
+        next.day !== 1 ||
+        `农历${self?.monthName ?? ''}${self?.day === 30 ? '三十' : '廿九'}` !== eve.lunarDate
+      ) {
         failures.push(`${year} 除夕 ${mmdd(eve)} ${eve.lunarDate ?? ''}`);
       }
     }
@@ -246,10 +288,18 @@ describe('createMarketingCalendarEvents for other years', () => {
 
 describe('labels', () => {
   it.each([
-    ['lunar', '农历节点'], ['platform', '平台活动'], ['seasonal', '季节节点'], ['editorial', '运营建议'], ['fixed', '固定日期'], ['other', '固定日期'],
+    ['lunar', '农历节点'],
+    ['platform', '平台活动'],
+    ['seasonal', '季节节点'],
+    ['editorial', '运营建议'],
+    ['fixed', '固定日期'],
+    ['other', '固定日期'],
   ])('date type %s reads %s', (value, label) => expect(dateTypeLabel(value)).toBe(label));
   it.each([
-    ['estimated', '预估日期'], ['editorial', '运营建议'], ['confirmed', '确认日期'], ['x', '确认日期'],
+    ['estimated', '预估日期'],
+    ['editorial', '运营建议'],
+    ['confirmed', '确认日期'],
+    ['x', '确认日期'],
   ])('confidence %s reads %s', (value, label) => expect(confidenceLabel(value)).toBe(label));
 });
 

@@ -62,12 +62,18 @@ export function parseReminders(raw: string | null): ReminderReadResult {
   try {
     parsed = JSON.parse(raw);
   } catch (error) {
-    return { reminders: [], problem: { reason: 'unparsable', detail: error instanceof Error ? error.message : String(error) }, raw };
+    return {
+      reminders: [],
+      problem: { reason: 'unparsable', detail: error instanceof Error ? error.message : String(error) },
+      raw,
+    };
   }
   if (!Array.isArray(parsed)) return { reminders: [], problem: { reason: 'not_array' }, raw };
   const reminders = parsed.filter(isReminder).map(pick);
   const dropped = parsed.length - reminders.length;
-  return dropped > 0 ? { reminders, problem: { reason: 'invalid_items', dropped, kept: reminders.length }, raw } : { reminders };
+  return dropped > 0
+    ? { reminders, problem: { reason: 'invalid_items', dropped, kept: reminders.length }, raw }
+    : { reminders };
 }
 
 export function readReminders(storage: ReadableStorage | undefined): ReminderReadResult {
@@ -76,7 +82,10 @@ export function readReminders(storage: ReadableStorage | undefined): ReminderRea
   try {
     raw = storage.getItem(REMINDERS_STORAGE_KEY);
   } catch (error) {
-    return { reminders: [], problem: { reason: 'unreadable', detail: error instanceof Error ? error.message : String(error) } };
+    return {
+      reminders: [],
+      problem: { reason: 'unreadable', detail: error instanceof Error ? error.message : String(error) },
+    };
   }
   return parseReminders(raw);
 }

@@ -55,13 +55,17 @@ export function createLoopbackPort(options: LoopbackPortOptions): LoopbackPort {
     async uploadBytes(provider, file) {
       const form = new FormData();
       form.append('file', new Blob([await file.arrayBuffer()], { type: file.type }), file.name);
-      return relayed(await fetch(uploadTo(provider), { method: 'POST', headers: auth(provider.apiKeyRef), body: form }));
+      return relayed(
+        await fetch(uploadTo(provider), { method: 'POST', headers: auth(provider.apiKeyRef), body: form }),
+      );
     },
     async uploadFromPath(provider, file) {
       uploadsFromPath.push(file.filePath);
       const form = new FormData();
       form.append('file', new Blob([new Uint8Array([1, 2, 3])], { type: file.contentType }), file.fileName);
-      return relayed(await fetch(uploadTo(provider), { method: 'POST', headers: auth(provider.apiKeyRef), body: form }));
+      return relayed(
+        await fetch(uploadTo(provider), { method: 'POST', headers: auth(provider.apiKeyRef), body: form }),
+      );
     },
     async downloadRemoteAsset(url, target) {
       if (options.failDownload?.(url)) throw new Error('E_DOWNLOAD: 远程图片下载失败：HTTP 502');

@@ -5,7 +5,10 @@ import type { ToolHost } from '../toolHost';
 
 const missing = (name: string) => () => Promise.reject(new Error(`host operation not provided by the test: ${name}`));
 
-export function testToolHost(images: Partial<ImageHostPort> = {}, rest: Partial<Omit<ToolHost, 'images'>> = {}): ToolHost {
+export function testToolHost(
+  images: Partial<ImageHostPort> = {},
+  rest: Partial<Omit<ToolHost, 'images'>> = {},
+): ToolHost {
   return {
     images: {
       request: missing('request'),
