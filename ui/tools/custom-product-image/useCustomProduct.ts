@@ -1,19 +1,14 @@
 // The custom-product tool's state: both flows' pictures, names and results, the draft they are kept in,
-// the reference intake, the steps that run one task each through customRun.ts, and the requirement assist.
+// the reference intake, and the steps of each flow, each run as one task by useCustomSteps; the
+// requirement and its AI assist are held by useRequirementAssist.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../runtime/agents';
-import { optimizeCustomizationRequirement } from '../../providers/providerClient';
-import {
-  createProviderErrorLogEntry,
-  createToolLogEntry,
-  listProviderRoutes,
-  pickProviderRoute,
-} from '../../providers/routing';
+import { createToolLogEntry, listProviderRoutes, pickProviderRoute } from '../../providers/routing';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { referenceFromGalleryAsset } from '../shared/intake';
 import { useReferenceIntake } from '../shared/useReferenceIntake';
-import { useOwnedRoots, useToolRouting } from '../shared/toolRouting';
+import { useToolRouting } from '../shared/toolRouting';
 import { acceptCustomDraft, customDraftDocument, type KindReference } from './customDraft';
 import {
   CUSTOM_PLATFORM_ID,
@@ -26,8 +21,6 @@ import {
   patternSlot,
   print4kSlot,
   printPreviewSlot,
-  requirementDocument,
-  requirementSystemMessage,
   taskPrompt,
   viewSlots,
   type CustomMode,
@@ -37,16 +30,10 @@ import {
   type ReferenceKind,
   type TaskType,
 } from './customModel';
-import { runCustomStep, type SourceResult } from './customRun';
+import { PROVIDER_MISSING, sourceOf, useCustomSteps } from './useCustomSteps';
+import { useRequirementAssist } from './useRequirementAssist';
 
 const DRAFT = toolDraftConfigs['custom-product-image'];
-const PROVIDER_MISSING = '请在系统设置中完成图片模型和 API Key 配置';
-
-const sourceOf = (slot: CustomSlot): SourceResult => ({
-  remoteUrl: slot.remoteUrl,
-  filePath: slot.filePath,
-  name: `${slot.title}.png`,
-});
 
 export function useCustomProduct(context: ToolRuntimeContext) {
   const restored = useMemo(() => readToolDraft(DRAFT, acceptCustomDraft).draft, []);
@@ -59,8 +46,6 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   const [printPeople, setPrintPeople] = useState<CustomSlot[]>(restored?.printPeopleResults ?? []);
   const [basicName, setBasicName] = useState(restored?.basicProductName ?? '');
   const [customizationType, setCustomizationType] = useState<CustomizationType>(restored?.customizationType ?? 'logo');
-  const [requirement, setRequirement] = useState(restored?.requirement ?? '');
-  const [beforeOptimize, setBeforeOptimize] = useState<string | null>(null);
   const [patternExtraction, setPatternExtraction] = useState<CustomSlot>(restored?.patternExtraction ?? patternSlot());
   const [basicResults, setBasicResults] = useState<CustomSlot[]>(restored?.basicResults ?? viewSlots());
   const [selectedId, setSelectedId] = useState(restored?.selectedResultId ?? '');
@@ -68,11 +53,7 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   const [people, setPeople] = useState<CustomSlot[]>(restored?.peopleResults ?? []);
   const [agentId, setAgentId] = useState(DEFAULT_AGENT_SELECTION);
   const [notice, setNotice] = useState('');
-  const [optimizing, setOptimizing] = useState(false);
-  const [busySteps, setBusySteps] = useState<Set<string>>(new Set());
   const [preview, setPreview] = useState<{ uri: string; title: string } | null>(null);
-  const port = context.host.images;
-  const ownedRoots = useOwnedRoots(context);
 
   const routing = useToolRouting(context, CUSTOM_PLATFORM_ID);
   const imageRoute = useMemo(
@@ -86,6 +67,44 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   );
   const agent = resolved.agent;
   const storageReady = context.storageInfo !== undefined;
+
+  const log = useCallback(
+    (
+      event: string,
+      message: string,
+      level: 'info' | 'warning' | 'error' = 'info',
+      metadata: Record<string, unknown> = {},
+      category?: string,
+    ) =>
+      context.log([
+        createToolLogEntry({
+          toolId: CUSTOM_TOOL_ID,
+          toolName: CUSTOM_TOOL_NAME,
+          level,
+          category,
+          event,
+          message,
+          source: 'CustomProductImageTool',
+          providerId: imageRoute?.provider.id,
+          platformId: CUSTOM_PLATFORM_ID,
+          metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata },
+        }),
+      ]),
+    [context, imageRoute?.provider.id, mode, agent],
+  );
+
+  const assist = useRequirementAssist({
+    context,
+    initial: restored?.requirement ?? '',
+    textRoute,
+    agent,
+    productName: basicName,
+    customizationType,
+    notify: setNotice,
+    log,
+  });
+  const { requirement, setRequirement, beforeOptimize, setBeforeOptimize, optimizing, optimize } = assist;
+  const { busySteps, runStep } = useCustomSteps({ context, routing, imageRoute, notify: setNotice, setReferences });
 
   useEffect(() => {
     writeToolDraft(
@@ -125,31 +144,6 @@ export function useCustomProduct(context: ToolRuntimeContext) {
     background,
     people,
   ]);
-
-  const log = useCallback(
-    (
-      event: string,
-      message: string,
-      level: 'info' | 'warning' | 'error' = 'info',
-      metadata: Record<string, unknown> = {},
-      category?: string,
-    ) =>
-      context.log([
-        createToolLogEntry({
-          toolId: CUSTOM_TOOL_ID,
-          toolName: CUSTOM_TOOL_NAME,
-          level,
-          category,
-          event,
-          message,
-          source: 'CustomProductImageTool',
-          providerId: imageRoute?.provider.id,
-          platformId: CUSTOM_PLATFORM_ID,
-          metadata: { mode, agentId: agent?.id, agentName: agent?.name, ...metadata },
-        }),
-      ]),
-    [context, imageRoute?.provider.id, mode, agent],
-  );
 
   const referenceOf = (kind: ReferenceKind) => references.find((reference) => reference.kind === kind);
   const setReference = (kind: ReferenceKind, reference: KindReference | undefined) => {
@@ -207,62 +201,6 @@ export function useCustomProduct(context: ToolRuntimeContext) {
   const single =
     (setter: (update: (slot: CustomSlot) => CustomSlot) => void) => (_slotId: string, patch: Partial<CustomSlot>) =>
       setter((slot) => ({ ...slot, ...patch }));
-
-  const runStep = async (
-    key: string,
-    type: TaskType,
-    options: {
-      productName: string;
-      summary: string;
-      prompt: string;
-      slots: CustomSlot[];
-      onePerTask?: boolean;
-      references: KindReference[];
-      sources: SourceResult[];
-      onSlot: (slotId: string, patch: Partial<CustomSlot>) => void;
-      success: string;
-    },
-  ) => {
-    if (!imageRoute) {
-      setNotice(PROVIDER_MISSING);
-      return false;
-    }
-    setBusySteps((current) => new Set(current).add(key));
-    try {
-      const result = await runCustomStep({
-        store: context,
-        port,
-        routing,
-        provider: imageRoute.provider,
-        model: imageRoute.model,
-        ownedRoots,
-        type,
-        productName: options.productName,
-        inputSummary: options.summary,
-        prompt: options.prompt,
-        slots: options.slots,
-        onePerTask: options.onePerTask,
-        references: options.references,
-        sources: options.sources,
-        onSlot: options.onSlot,
-        onReferences: (uploaded) =>
-          setReferences((current) =>
-            current.map(
-              (reference) =>
-                (uploaded.find((item) => item.id === reference.id) as KindReference | undefined) ?? reference,
-            ),
-          ),
-      });
-      setNotice(result.status === 'succeeded' ? options.success : (result.message ?? '定制品生图失败。'));
-      return result.status === 'succeeded';
-    } finally {
-      setBusySteps((current) => {
-        const next = new Set(current);
-        next.delete(key);
-        return next;
-      });
-    }
-  };
 
   const blocked = (event: string, message: string, reason: string) => {
     setNotice(reason);
@@ -430,62 +368,6 @@ export function useCustomProduct(context: ToolRuntimeContext) {
       onSlot: setSlotIn(setter),
       success: `${label}已生成，结果已写入画廊。`,
     });
-  };
-
-  const optimize = async () => {
-    if (beforeOptimize !== null) {
-      setRequirement(beforeOptimize);
-      setBeforeOptimize(null);
-      setNotice('已恢复到 AI 优化前的定制要求。');
-      log('custom_product_image.requirement_restore_original', '基础品定制要求已恢复到 AI 优化前');
-      return;
-    }
-    if (!textRoute) {
-      setNotice('请在系统设置中完成文字模型和 API Key 配置');
-      log(
-        'custom_product_image.requirement_optimize_blocked',
-        '基础品定制要求优化被阻止，文字模型 Provider 未就绪',
-        'warning',
-      );
-      return;
-    }
-    setOptimizing(true);
-    setNotice('正在调用 AI 优化定制要求...');
-    log('custom_product_image.requirement_optimize_started', '基础品定制要求 AI 优化已开始');
-    try {
-      const answer = await optimizeCustomizationRequirement(
-        textRoute.provider,
-        requirementDocument(basicName, customizationType, requirement),
-        requirementSystemMessage(agent),
-      );
-      const same = answer === requirement.trim();
-      setBeforeOptimize(requirement);
-      setRequirement(answer);
-      setNotice(same ? 'AI 已检查定制要求，返回内容与当前要求一致。' : 'AI 已优化定制要求，内容已更新。');
-      log(
-        'custom_product_image.requirement_optimized',
-        same ? '基础品定制要求优化完成，内容无变化' : '基础品定制要求优化完成，内容已更新',
-        'info',
-        {},
-        'provider',
-      );
-    } catch (error) {
-      setNotice((error instanceof Error && error.message) || 'AI 优化要求失败。');
-      context.log([
-        createProviderErrorLogEntry({
-          toolId: CUSTOM_TOOL_ID,
-          toolName: CUSTOM_TOOL_NAME,
-          event: 'custom_product_image.requirement_optimize_failed',
-          message: '基础品定制要求优化失败',
-          error,
-          providerId: textRoute.provider.id,
-          platformId: CUSTOM_PLATFORM_ID,
-          source: 'CustomProductImageTool.optimizeRequirement',
-        }),
-      ]);
-    } finally {
-      setOptimizing(false);
-    }
   };
 
   const clearPrint = () => {

@@ -1,26 +1,27 @@
 // The short per-picture prompt sent to the image model, built in seven parts from the recipe, the
 // picture's blueprint role, the product and the platform; the prompt record kept with each picture; and
 // the editable execution text of a recipe.
-import { DEFAULT_STORYBOARD, findVisualTemplate, type RoleObjective, type VisualTemplate } from './catalogue';
+import { findVisualTemplate, type RoleObjective, type VisualTemplate } from './catalogue';
 import { OUTPUT_KIND_INFO, type OutputKind } from '../shared/outputKinds';
 import type { ImagePlatform } from '../shared/pipeline';
 import type { ImageRecipe, StoryboardSlot } from './planning';
 import { shorten } from './planText';
+import {
+  DEFAULT_DENSITY,
+  DEFAULT_OBJECTIVE,
+  DENSITY_RULES,
+  DETAIL_LAYOUT_EXTENSIONS,
+  GENERIC_WORDS,
+  KIND_WORDS,
+  LANGUAGES,
+  META_WORDS,
+  NO_TEXT,
+  OBJECTIVE_LABELS,
+  WHOLE_SET,
+} from './promptTexts';
 import { blueprintRoleFor, removeStoryboardWording } from './recipeRepair';
 
-export const OBJECTIVE_LABELS: Readonly<Record<RoleObjective, string>> = {
-  click: '提升点击率和首屏识别',
-  conversion: '加强信任、解释功能并提升转化',
-  selection: '降低 SKU 选择成本',
-  compliance: '平台合规基础素材',
-};
-
-export const DEFAULT_OBJECTIVE: Readonly<Record<OutputKind, RoleObjective>> = {
-  main: 'click',
-  detail: 'conversion',
-  sku: 'selection',
-  whiteBackground: 'compliance',
-};
+export { DEFAULT_OBJECTIVE, OBJECTIVE_LABELS } from './promptTexts';
 
 // ---------------------------------------------------------------------------------------------------------
 // Product text
@@ -34,27 +35,6 @@ export function briefSummary(brief: string): string {
   return shorten([...new Set(pieces)].slice(0, 5).join('、'), 110);
 }
 
-const LANGUAGES: ReadonlyArray<[RegExp, string]> = [
-  [/俄语|рус|russian/i, '俄语 / Русский'],
-  [/英语|english/i, '英语 / English'],
-  [/日语|日本|日本語|japanese/i, '日语 / 日本語'],
-  [/韩语|한국|korean/i, '韩语 / 한국어'],
-  [/德语|deutsch|german/i, '德语 / Deutsch'],
-  [/法语|français|french/i, '法语 / Français'],
-  [/西班牙|español|spanish/i, '西班牙语 / Español'],
-  [/葡萄牙|português|portuguese/i, '葡萄牙语 / Português'],
-  [/印尼|bahasa indonesia|indonesian/i, '印尼语 / Bahasa Indonesia'],
-  [/泰语|ไทย|thai/i, '泰语 / ไทย'],
-  [/越南|tiếng việt|vietnamese/i, '越南语 / Tiếng Việt'],
-  [/马来|bahasa melayu|malay/i, '马来语 / Bahasa Melayu'],
-  [/土耳其|türkçe|turkish/i, '土耳其语 / Türkçe'],
-  [/阿拉伯|العربية|arabic/i, '阿拉伯语 / العربية'],
-  [/印地|हिन्दी|hindi/i, '印地语 / हिन्दी'],
-  [/意大利|italiano|italian/i, '意大利语 / Italiano'],
-  [/荷兰|nederlands|dutch/i, '荷兰语 / Nederlands'],
-  [/波兰|polski|polish/i, '波兰语 / Polski'],
-];
-
 /** The script pictures may use: a language label, or nothing for simplified Chinese. */
 export function languageScript(language: string): string | undefined {
   return LANGUAGES.find(([pattern]) => pattern.test(language))?.[1];
@@ -63,15 +43,6 @@ export function languageScript(language: string): string | undefined {
 // ---------------------------------------------------------------------------------------------------------
 // Text on the picture
 
-const WHOLE_SET = '(?:所有图片|全部图片|全图|整套图|套图)';
-const NO_TEXT =
-  '(?:无文字|不要文字|不加文字|不添加文字|禁止文字|纯图|clean image without text|no text|text-free|without text)';
-const KIND_WORDS: Readonly<Record<OutputKind, string>> = {
-  main: '(?:主图|封面图|首图)',
-  detail: '(?:详情图|详情页|A\\+图)',
-  sku: '(?:SKU|规格图|颜色图|版本图)',
-  whiteBackground: '(?:白底图)',
-};
 const near = (a: string, b: string, gap: number) =>
   new RegExp(`${a}[\\s\\S]{0,${gap}}${b}|${b}[\\s\\S]{0,${gap}}${a}`, 'i');
 
@@ -80,45 +51,7 @@ export function forbidsText(kind: OutputKind, source: string): boolean {
   return near(WHOLE_SET, NO_TEXT, 12).test(source) || near(KIND_WORDS[kind], NO_TEXT, 16).test(source);
 }
 
-interface DensityRule {
-  pattern: RegExp;
-  tags: number;
-  text: string;
-}
-
-const DENSITY_RULES: readonly DensityRule[] = [
-  {
-    pattern: /amazon|whitebackground|亚马逊/,
-    tags: 1,
-    text: '文字密度低，只允许1个短标题和1个短标签，偏 A+ 详情图风格，避免促销口号和夸张承诺。',
-  },
-  {
-    pattern: /小红书|red|xiaohongshu/,
-    tags: 2,
-    text: '文字密度中低，允许1个种草式短标题和最多2个轻标签，排版要克制、有生活方式感。',
-  },
-  {
-    pattern: /抖音|快手|tiktok/,
-    tags: 3,
-    text: '移动端强阅读，允许1个醒目短标题、2-3个短标签或局部注释，字号清晰但不要遮挡商品。',
-  },
-  {
-    pattern: /拼多多|shopee|lazada/,
-    tags: 3,
-    text: '转化导向，允许1个利益点短标题、2-3个短标签或规格注释，信息直接但不要密集小字。',
-  },
-  {
-    pattern: /淘宝|天猫|京东|rakuten|乐天|shopify|ebay|ozon|wildberries/,
-    tags: 2,
-    text: '标准详情页模块，允许1个清晰小标题、最多2个卖点/规格短标签和少量局部注释。',
-  },
-];
-const DEFAULT_DENSITY: DensityRule = {
-  pattern: /$^/,
-  tags: 2,
-  text: '通用电商详情页模块，允许1个短标题、最多2个短标签和少量局部说明。',
-};
-
+/** How much text a picture may carry on this platform: the number of short tags and the rule's wording. */
 export function textDensityRule(platform: Pick<ImagePlatform, 'id' | 'name' | 'region' | 'promptSnippets'>): {
   tags: number;
   text: string;
@@ -127,18 +60,6 @@ export function textDensityRule(platform: Pick<ImagePlatform, 'id' | 'name' | 'r
   const rule = DENSITY_RULES.find((candidate) => candidate.pattern.test(haystack)) ?? DEFAULT_DENSITY;
   return { tags: rule.tags, text: rule.text };
 }
-
-const GENERIC_WORDS = new Set([
-  '主图',
-  '详情图',
-  '商品',
-  '产品',
-  '平台',
-  '目标',
-  ...DEFAULT_STORYBOARD.main.map((entry) => entry.title),
-  ...DEFAULT_STORYBOARD.detail.map((entry) => entry.title),
-]);
-const META_WORDS = /prompt|json|http|链接|网址|url|负面/i;
 
 /** Short words for the picture's text: from the brief and the text policy, at most six. */
 export function textKeywords(brief: string, textPolicy: string): string[] {
@@ -195,14 +116,6 @@ function mainOpening(index: number, recipeId: string, title: string): string {
   if (/size|bundle|sku/.test(recipeId)) return '规格组合视觉，清楚展示版本、组合或选择信息';
   return `${title}视觉，使用不同景别、机位或画面重点`;
 }
-
-const DETAIL_LAYOUT_EXTENSIONS: ReadonlyArray<[RegExp, string]> = [
-  [/material/, '；使用局部放大、短箭头或短标签指向材质证据'],
-  [/sku|spec/, '；规格信息分区清楚，标签简短'],
-  [/scenario/, '；用分区标题区分不同使用场所'],
-  [/audience/, '；用短标签区分目标人群和购买理由'],
-  [/trust/, '；用包装、质检感或服务保障短标签增强信任'],
-];
 
 export function buildPromptParts(input: PictureInput): {
   parts: PromptParts;
