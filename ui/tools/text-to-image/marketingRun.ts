@@ -23,12 +23,11 @@ import {
   MARKETING_TOOL_NAME,
   NEGATIVE_PROMPT,
   findPurpose,
-  isReusableFor,
-  twoDigits,
   type MarketingMode,
-  type ResultSlot,
   type Scenario,
 } from './marketingModel';
+import { isReusableFor } from './marketingReferences';
+import { twoDigits, type ResultSlot } from './marketingSlots';
 import type { ToolRunStore } from '../shared/runStore';
 
 export const NO_SAVED_RESULT = '图片生成未返回可保存结果。';
@@ -171,13 +170,11 @@ export function galleryAsset(asset: AssetRecord, params: Record<string, unknown>
 export async function runMarketingGeneration(input: MarketingRunInput): Promise<MarketingRunResult> {
   const { store } = input;
   const n = input.count;
-  const runSlots: ResultSlot[] = input.slots
-    .slice(0, n)
-    .map((slot, index) => ({
-      id: slot.id,
-      title: `${input.scenario.label} ${twoDigits(index + 1)}`,
-      state: 'running',
-    }));
+  const runSlots: ResultSlot[] = input.slots.slice(0, n).map((slot, index) => ({
+    id: slot.id,
+    title: `${input.scenario.label} ${twoDigits(index + 1)}`,
+    state: 'running',
+  }));
   input.onSlots?.(() => runSlots.map((slot) => ({ ...slot })));
   const generationParams = {
     mode: input.mode,

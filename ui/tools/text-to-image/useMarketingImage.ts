@@ -27,27 +27,23 @@ import {
   MARKETING_TOOL_ID,
   MARKETING_TOOL_NAME,
   MAX_REFERENCES,
-  blockingReason,
-  buildChecks,
   buildPicturePrompt,
   buildScenario,
   defaultRatio,
-  emptySlot,
   findPlatform,
   findPurpose,
   findStyle,
-  fitSlots,
-  isRemoteReusable,
   normalizeCount,
   pictureBrief,
   productLabel,
   scenarioProfile,
-  statusChips,
   type MarketingMode,
   type MarketingPlatformId,
-  type ResultSlot,
   type StyleId,
 } from './marketingModel';
+import { blockingReason, buildChecks, statusChips } from './marketingChecks';
+import { isRemoteReusable } from './marketingReferences';
+import { emptySlot, fitSlots, type ResultSlot } from './marketingSlots';
 import { captionDocument, captionSystemMessage, optimizeDocument, optimizeSystemMessage } from './marketingDocuments';
 import { runMarketingGeneration } from './marketingRun';
 
