@@ -14,9 +14,9 @@ import {
   MIN_COUNT,
   RATIOS,
   RESOLUTIONS,
-  hasRealLocalPath,
   type MarketingPlatformId,
 } from './marketingModel';
+import { hasRealLocalPath } from './marketingReferences';
 import { useMarketingImage } from './useMarketingImage';
 import './marketingImageTool.css';
 

@@ -4,21 +4,18 @@ import {
   LANG_EN,
   LANG_ZH,
   MARKETING_PLATFORMS,
-  blockingReason,
-  buildChecks,
   buildPicturePrompt,
   buildScenario,
   defaultRatio,
   findPlatform,
   findPurpose,
   findStyle,
-  fitSlots,
   normalizeCount,
   productLabel,
   scenarioProfile,
-  statusChips,
-  type CheckInput,
 } from './marketingModel';
+import { blockingReason, buildChecks, statusChips, type CheckInput } from './marketingChecks';
+import { fitSlots } from './marketingSlots';
 import { captionSystemMessage, optimizeDocument, optimizeSystemMessage } from './marketingDocuments';
 
 describe('platform choices', () => {

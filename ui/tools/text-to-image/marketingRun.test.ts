@@ -8,15 +8,8 @@ import type { AssetRecord, TaskRecord, ToolRunRecord } from '../../runtime/recor
 import { RelayResponse } from '../../core/bridge/providerRelay';
 import { createLoopbackPort } from '../shared/testing/loopbackPort';
 import type { ReferenceImage } from '../shared/pipeline';
-import {
-  LANG_ZH,
-  buildScenario,
-  findPlatform,
-  findPurpose,
-  fitSlots,
-  scenarioProfile,
-  type ResultSlot,
-} from './marketingModel';
+import { LANG_ZH, buildScenario, findPlatform, findPurpose, scenarioProfile } from './marketingModel';
+import { fitSlots, type ResultSlot } from './marketingSlots';
 import { runMarketingGeneration, type MarketingRunInput } from './marketingRun';
 import type { ToolRunStore } from '../shared/runStore';
 

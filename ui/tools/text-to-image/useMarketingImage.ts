@@ -1,24 +1,15 @@
-// The marketing-image tool's state: the brief and parameters kept in the draft, the guards, the reference
-// intake, the text model's optimisation and caption, and the run through marketingRun.ts.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { DEFAULT_AGENT_SELECTION, resolveToolAgent, type AgentProfile } from '../../runtime/agents';
-import { normalizeAppError } from '../../core/errors';
-import { generateMarketingCaption, optimizeMarketingImageBrief } from '../../providers/providerClient';
-import {
-  createProviderErrorLogEntry,
-  createToolDisabledLogEntry,
-  createToolLogEntry,
-  listProviderRoutes,
-  pickProviderRoute,
-} from '../../providers/routing';
+// The marketing-image tool's state: the brief and parameters kept in the draft, the guards, the readiness
+// checks and the run through marketingRun.ts. The references, the preview and the text model's optimisation
+// and caption are held by useMarketingReferences, useMarketingPreview and useMarketingText.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { DEFAULT_AGENT_SELECTION, resolveToolAgent } from '../../runtime/agents';
+import { createToolDisabledLogEntry, listProviderRoutes, pickProviderRoute } from '../../providers/routing';
 import { clearToolDraft, readToolDraft, toolDraftConfigs, writeToolDraft } from '../shared/drafts';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
-import { isReusableGalleryImage, referenceFromGalleryAsset } from '../shared/intake';
-import { useReferenceIntake } from '../shared/useReferenceIntake';
 import { useOwnedRoots, useToolRouting } from '../shared/toolRouting';
-import { resultPreview, type PreviewPicture } from '../shared/PreviewDialog';
 import { referenceLimits } from '../shared/outputKinds';
 import type { ReferenceImage, Resolution } from '../shared/pipeline';
+import { pickAgent } from './marketingAgent';
 import { acceptMarketingDraft, marketingDraftDocument } from './marketingDraft';
 import {
   MARKETING_LANGUAGES,
@@ -26,54 +17,31 @@ import {
   MARKETING_PROVIDERS,
   MARKETING_TOOL_ID,
   MARKETING_TOOL_NAME,
-  MAX_REFERENCES,
-  blockingReason,
-  buildChecks,
   buildPicturePrompt,
   buildScenario,
   defaultRatio,
-  emptySlot,
   findPlatform,
   findPurpose,
   findStyle,
-  fitSlots,
-  isRemoteReusable,
   normalizeCount,
-  pictureBrief,
   productLabel,
   scenarioProfile,
-  statusChips,
   type MarketingMode,
   type MarketingPlatformId,
-  type ResultSlot,
   type StyleId,
 } from './marketingModel';
-import { captionDocument, captionSystemMessage, optimizeDocument, optimizeSystemMessage } from './marketingDocuments';
+import { blockingReason, buildChecks, statusChips } from './marketingChecks';
+import { emptySlot, fitSlots, type ResultSlot } from './marketingSlots';
 import { runMarketingGeneration } from './marketingRun';
+import { useMarketingLog } from './useMarketingLog';
+import { useMarketingPreview } from './useMarketingPreview';
+import { useMarketingReferences } from './useMarketingReferences';
+import { useMarketingText } from './useMarketingText';
 
 const DRAFT = toolDraftConfigs['text-to-image'];
 const BUSY_NOTICE = '当前任务正在生成中，请等待结束后再修改参数或素材。';
-const TEXT_NOT_READY = '请在系统设置中完成文字模型和 API Key 配置。';
 /** Current time for expiry checks. */
 const clockNow = (): number => Date.now();
-
-const usableAgent = (agent: AgentProfile | null | undefined) =>
-  agent && (agent.kind === 'prompt' || agent.kind === 'image') ? agent : null;
-
-/** The agent a run uses: the chosen one, or the tool default when the choice is gone. */
-function pickAgent(resolved: ReturnType<typeof resolveToolAgent>, agentId: string) {
-  const boundAgents = resolved.agents.filter((agent) => usableAgent(agent));
-  const defaultAgent = usableAgent(resolved.defaultAgent?.enabled ? resolved.defaultAgent : null);
-  const chosen = usableAgent(resolved.agent);
-  const fellBack = !chosen && agentId !== DEFAULT_AGENT_SELECTION && defaultAgent !== null;
-  return { boundAgents, defaultAgent, agent: chosen ?? (fellBack ? defaultAgent : null), fellBack };
-}
-
-interface Optimized {
-  id: string;
-  text: string;
-  at: string;
-}
 
 export function useMarketingImage(context: ToolRuntimeContext) {
   const restored = useMemo(() => readToolDraft(DRAFT, (document) => acceptMarketingDraft(document)).draft, []);
@@ -88,15 +56,9 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   const [references, setReferences] = useState<ReferenceImage[]>(restored?.references ?? []);
   const [agentId, setAgentId] = useState(restored?.agentId || DEFAULT_AGENT_SELECTION);
   const [slots, setSlots] = useState<ResultSlot[]>(() => fitSlots([], restored?.count ?? 1));
-  const [optimized, setOptimized] = useState<Optimized | null>(null);
-  const [adopted, setAdopted] = useState('');
-  const [caption, setCaption] = useState('');
   const [notice, setNotice] = useState('');
-  const [optimizing, setOptimizing] = useState(false);
-  const [captioning, setCaptioning] = useState(false);
   const [running, setRunning] = useState(false);
   const runningRef = useRef(false);
-  const [preview, setPreview] = useState<{ pictures: PreviewPicture[]; index: number } | null>(null);
   const port = context.host.images;
 
   const platform = findPlatform(platformId) ?? MARKETING_PLATFORMS[0];
@@ -161,7 +123,49 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   const reason = blockingReason(checks);
   const chips = statusChips(checks, mode);
   const ownedRoots = useOwnedRoots(context);
-  const usedBrief = pictureBrief(brief, adopted, optimized?.text ?? '');
+  const log = useMarketingLog(context, imageProviderId, profileId);
+
+  /** Refuses an interaction while a run is active; answers whether it was refused. */
+  const busy = (): boolean => {
+    if (!runningRef.current) return false;
+    setNotice(BUSY_NOTICE);
+    log('marketing_image.running_interaction_blocked', BUSY_NOTICE, 'warning');
+    return true;
+  };
+
+  const {
+    optimized,
+    adopted,
+    caption,
+    optimizing,
+    captioning,
+    usedBrief,
+    optimize,
+    adopt,
+    makeCaption,
+    copyCaption,
+    discardSuggestion,
+    reset: resetText,
+  } = useMarketingText({
+    context,
+    brief,
+    agent,
+    textRoute,
+    documentInput: {
+      mode,
+      platform,
+      purpose,
+      scenario,
+      language,
+      ratio,
+      resolution,
+      count,
+      referenceCount: references.length,
+    },
+    busy,
+    log,
+    setNotice,
+  });
 
   // Every change of the stored members writes the draft again.
   useEffect(() => {
@@ -188,37 +192,20 @@ export function useMarketingImage(context: ToolRuntimeContext) {
     );
   }, [mode, platformId, scenario.id, styleId, ratio, resolution, count, language, brief, references, agentId]);
 
-  const log = useCallback(
-    (
-      event: string,
-      message: string,
-      level: 'info' | 'warning' | 'error' = 'info',
-      metadata: Record<string, unknown> = {},
-      source = 'MarketingImageTool',
-    ) =>
-      context.log([
-        createToolLogEntry({
-          toolId: MARKETING_TOOL_ID,
-          toolName: MARKETING_TOOL_NAME,
-          level,
-          event,
-          message,
-          source,
-          providerId: imageProviderId,
-          platformId: profileId,
-          metadata,
-        }),
-      ]),
-    [context, imageProviderId, profileId],
+  const { fileInput, intake, openGallery, removeReference } = useMarketingReferences({
+    context,
+    references,
+    setReferences,
+    setMode,
+    busy,
+    log,
+    setNotice,
+  });
+  const { preview, openResultPreview, movePreview, closePreview, previewReference } = useMarketingPreview(
+    slots,
+    log,
+    setNotice,
   );
-
-  /** Refuses an interaction while a run is active; answers whether it was refused. */
-  const busy = (): boolean => {
-    if (!runningRef.current) return false;
-    setNotice(BUSY_NOTICE);
-    log('marketing_image.running_interaction_blocked', BUSY_NOTICE, 'warning');
-    return true;
-  };
 
   // ---------------------------------------------------------------------------------------------------
   // Parameters
@@ -263,220 +250,7 @@ export function useMarketingImage(context: ToolRuntimeContext) {
   };
   const editBrief = (text: string) => {
     setBrief(text);
-    setAdopted('');
-    setOptimized(null);
-  };
-
-  // ---------------------------------------------------------------------------------------------------
-  // References
-
-  const { fileInput, ...intake } = useReferenceIntake<'references'>({
-    context,
-    toolId: MARKETING_TOOL_ID,
-    toolName: MARKETING_TOOL_NAME,
-    eventPrefix: 'marketing_image',
-    source: 'MarketingImageTool',
-    readFailure: '营销生图参考图读取失败，请检查图片文件或本地工作区。',
-    noPictureMessage: '营销生图上传文件中没有可用图片',
-    notify: setNotice,
-    log,
-    defaultTarget: 'references',
-    refuse: busy,
-    choose: (pictures) => {
-      if (MAX_REFERENCES - references.length > 0) return pictures;
-      setNotice(`最多只能上传 ${MAX_REFERENCES} 张参考图。`);
-      log('marketing_image.reference_upload_blocked', '营销生图参考图上传被阻止：超过数量上限', 'warning');
-      return undefined;
-    },
-    room: () => MAX_REFERENCES - references.length,
-    accept: (taken) => {
-      setReferences((current) => [...current, ...taken].slice(0, MAX_REFERENCES));
-      setMode('image');
-      setNotice(`已添加 ${taken.length} 张参考图，并切换到图生图模式。`);
-      log('marketing_image.references_uploaded', '营销生图参考图已上传', 'info', { acceptedCount: taken.length });
-    },
-    importAssets: (assets) => {
-      if (busy()) return;
-      const importable = assets.filter(isReusableGalleryImage);
-      if (importable.length === 0) {
-        setNotice('所选画廊素材不可作为营销生图参考图，请选择有本地文件的图片素材。');
-        log('marketing_image.gallery_import_blocked', '营销生图画廊素材导入被阻止', 'warning');
-        return;
-      }
-      const room = MAX_REFERENCES - references.length;
-      if (room <= 0) {
-        setNotice(`最多只能导入 ${MAX_REFERENCES} 张参考图。`);
-        log('marketing_image.gallery_import_blocked', '营销生图画廊素材导入被阻止', 'warning');
-        return;
-      }
-      const taken = importable.slice(0, room).map((asset) => referenceFromGalleryAsset(asset));
-      setReferences((current) => [...current, ...taken]);
-      setMode('image');
-      setNotice(`已从画廊导入 ${taken.length} 张参考图。`);
-      context.log([
-        createToolLogEntry({
-          toolId: MARKETING_TOOL_ID,
-          toolName: MARKETING_TOOL_NAME,
-          event: 'gallery.asset.imported_to_tool',
-          message: '已从画廊导入素材到营销生图',
-          source: 'MarketingImageTool.importGalleryAssets',
-          metadata: {
-            role: 'reference',
-            assetIds: taken.map((reference) => reference.id),
-            importedCount: taken.length,
-          },
-        }),
-      ]);
-    },
-  });
-  const openGallery = () => {
-    if (busy()) return;
-    log('marketing_image.gallery_picker_opened', '营销生图画廊选择器已打开');
-    intake.openGallery('references');
-  };
-  const removeReference = (id: string) => {
-    if (busy()) return;
-    const removed = references.find((reference) => reference.id === id);
-    if (removed?.previewUrl.startsWith('blob:')) URL.revokeObjectURL(removed.previewUrl);
-    setReferences((current) => current.filter((reference) => reference.id !== id));
-    setNotice('参考图已移除。');
-    log('marketing_image.reference_removed', '营销生图参考图已移除');
-  };
-  // A result opens among all ready results so the user can step through the run.
-  const openResultPreview = (slotId: string) => {
-    const opened = resultPreview(slots, slotId);
-    if (opened) setPreview(opened);
-  };
-  const movePreview = useCallback(
-    (index: number) => setPreview((current) => (current ? { ...current, index } : current)),
-    [],
-  );
-  const closePreview = useCallback(() => setPreview(null), []);
-  const previewReference = (reference: ReferenceImage) => {
-    if (!reference.previewUrl) {
-      const message =
-        reference.remoteUrl && !isRemoteReusable(reference, clockNow())
-          ? '该参考图远程 URL 已过期且没有本地预览，请重新上传。'
-          : '该参考图没有可用本地预览，生成时会尝试复用有效远程 URL。';
-      setNotice(message);
-      log('marketing_image.reference_preview_blocked', '营销生图参考图预览被阻止', 'warning');
-      return;
-    }
-    setPreview({ pictures: [{ uri: reference.previewUrl, title: reference.name }], index: 0 });
-    log('marketing_image.reference_preview_opened', '营销生图参考图预览已打开');
-  };
-
-  // ---------------------------------------------------------------------------------------------------
-  // Text model: optimisation and caption
-
-  const documentInput = () => ({
-    mode,
-    platform,
-    purpose,
-    scenario,
-    language,
-    ratio,
-    resolution,
-    count,
-    referenceCount: references.length,
-  });
-  const textBlocked = (kind: 'assist' | 'caption'): boolean => {
-    const what = kind === 'assist' ? '智能优化' : '配文生成';
-    const event = kind === 'assist' ? 'marketing_image.assist_blocked' : 'marketing_image.caption_blocked';
-    const refuse = (notice: string, why: string) => {
-      setNotice(notice);
-      log(event, `营销生图${what}被阻止：${why}`, 'warning');
-      return true;
-    };
-    if (brief.trim() === '') return refuse('请先填写卖点与画面要求。', '营销需求为空');
-    if (!agent) return refuse('请先在 Agent 中心为营销生图绑定可用 Agent。', '未绑定营销生图 Agent');
-    if (!textRoute) return refuse(TEXT_NOT_READY, 'LLM 文字模型未就绪');
-    return false;
-  };
-  const optimize = async () => {
-    if (busy() || textBlocked('assist') || !textRoute) return;
-    setOptimizing(true);
-    setNotice('正在调用文字模型优化画面要求...');
-    log('marketing_image.assist_optimize_started', '营销生图智能优化已开始');
-    try {
-      const answer = await optimizeMarketingImageBrief(
-        textRoute.provider,
-        optimizeDocument({ ...documentInput(), userBrief: brief }),
-        optimizeSystemMessage(agent),
-      );
-      setOptimized({
-        id: `marketing_assist_${crypto.randomUUID()}`,
-        text: answer.prompt,
-        at: new Date().toISOString(),
-      });
-      setNotice('AI 已优化画面要求，可继续编辑或写入草稿。');
-      log('marketing_image.assist_optimized', '营销生图智能优化已完成', 'info', { model: answer.model });
-    } catch (error) {
-      setNotice((error instanceof Error && error.message) || '营销生图智能优化失败。');
-      context.log([
-        createProviderErrorLogEntry({
-          toolId: MARKETING_TOOL_ID,
-          toolName: MARKETING_TOOL_NAME,
-          event: 'marketing_image.assist_optimize_failed',
-          message: '营销生图智能优化失败',
-          error,
-          providerId: textRoute.provider.id,
-          source: 'MarketingImageTool.optimize',
-        }),
-      ]);
-    } finally {
-      setOptimizing(false);
-    }
-  };
-  const adopt = () => {
-    if (busy() || !optimized) return;
-    setAdopted(optimized.text);
-    setNotice('已采纳优化后的画面要求。');
-    log('marketing_image.assist_prompt_applied', '营销生图已采纳优化画面要求');
-  };
-  const makeCaption = async () => {
-    if (busy() || textBlocked('caption') || !textRoute) return;
-    setCaptioning(true);
-    setNotice('正在调用文字模型生成发布配文...');
-    log('marketing_image.caption_generation_started', '营销生图配文生成已开始');
-    try {
-      const answer = await generateMarketingCaption(
-        textRoute.provider,
-        captionDocument({ ...documentInput(), userBrief: usedBrief }),
-        captionSystemMessage(agent),
-      );
-      setCaption(answer.caption);
-      setNotice('AI 已生成平台发布配文，可直接复制使用。');
-      log('marketing_image.caption_generated', '营销生图配文已生成', 'info', { model: answer.model });
-    } catch (error) {
-      setNotice((error instanceof Error && error.message) || '营销生图配文生成失败。');
-      context.log([
-        createProviderErrorLogEntry({
-          toolId: MARKETING_TOOL_ID,
-          toolName: MARKETING_TOOL_NAME,
-          event: 'marketing_image.caption_generation_failed',
-          message: '营销生图配文生成失败',
-          error,
-          providerId: textRoute.provider.id,
-          source: 'MarketingImageTool.caption',
-        }),
-      ]);
-    } finally {
-      setCaptioning(false);
-    }
-  };
-  const copyCaption = async () => {
-    try {
-      await navigator.clipboard.writeText(caption);
-      setNotice('发布配文已复制。');
-      log('marketing_image.companion_copy_copied', '营销生图配套文案已复制');
-    } catch (error) {
-      setNotice(
-        normalizeAppError(error, { fallbackMessage: '复制失败，请手动选中文案复制。' }).userMessage ||
-          '复制失败，请手动选中文案复制。',
-      );
-      log('marketing_image.companion_copy_failed', '营销生图配套文案复制失败', 'warning');
-    }
+    discardSuggestion();
   };
 
   // ---------------------------------------------------------------------------------------------------
@@ -594,9 +368,7 @@ export function useMarketingImage(context: ToolRuntimeContext) {
     setBrief('');
     setReferences([]);
     setSlots(fitSlots([], 1));
-    setOptimized(null);
-    setAdopted('');
-    setCaption('');
+    resetText();
     clearToolDraft(DRAFT);
     setNotice('已清空营销生图参数、参考图和结果。');
     log('marketing_image.cleared', '营销生图参数已清空');
