@@ -1,12 +1,12 @@
 #include "files/asset_writer.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "files/file_names.hpp"
 #include "net/http_client.hpp"
 #include "providers/http_relay.hpp"
-#include "store/app_paths.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
