@@ -1,4 +1,4 @@
-#include "shell/single_instance.hpp"
+#include "shell/instance_handover.hpp"
 
 #include "core/app_paths.hpp"
 #include "shell/app_context.hpp"
