@@ -18,6 +18,12 @@ const ARG_TYPES = {
   bytes: { cpp: 'Bytes', ts: 'number[]' },
   any: { cpp: 'Any', ts: 'unknown' },
 };
+// Where a command may run besides its default place (the ordered command lane for sync commands, the worker
+// pool for async ones), by mode.
+const LANES = {
+  sync: { main: 'Main', upkeep: 'Upkeep', quick: 'Quick' },
+  async: { network: 'Network' },
+};
 
 function fail(message) {
   console.error(`gen-bridge: ${message}`);
@@ -34,6 +40,10 @@ function loadCommands() {
       if (!/^[a-z][a-z0-9_]*$/.test(command.name)) fail(`${file}: bad command name ${command.name}`);
       if (seen.has(command.name)) fail(`${file}: ${command.name} declared twice`);
       if (command.mode !== 'sync' && command.mode !== 'async') fail(`${command.name}: mode must be sync or async`);
+      if (command.lane !== undefined && !Object.hasOwn(LANES[command.mode], command.lane)) {
+        const allowed = Object.keys(LANES[command.mode]).join(', ');
+        fail(`${command.name}: lane ${command.lane} is not one of a ${command.mode} command's lanes (${allowed})`);
+      }
       seen.add(command.name);
       for (const arg of command.args ?? []) {
         if (!ARG_TYPES[arg.type]) fail(`${command.name}.${arg.key}: unknown type ${arg.type}`);
@@ -90,7 +100,8 @@ function cppSource(commands) {
     .map((c) => {
       const args = c.args.length > 0 ? `std::span<const ArgSpec>(k_${c.name}_args)` : 'std::span<const ArgSpec>()';
       const mode = c.mode === 'async' ? 'CommandMode::Async' : 'CommandMode::Sync';
-      return `    CommandSpec{"${c.name}", ${mode}, ${args}, &merx::commands::${c.name}},`;
+      const lane = c.lane === undefined ? 'Default' : LANES[c.mode][c.lane];
+      return `    CommandSpec{"${c.name}", ${mode}, ${args}, &merx::commands::${c.name}, CommandLane::${lane}},`;
     })
     .join('\n');
   return `${HEADER}#include "bridge/command_contract.gen.hpp"

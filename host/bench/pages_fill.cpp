@@ -5,8 +5,8 @@
 //
 // The database lands where the application looks with HOME=DIR and XDG_DATA_HOME=DIR/.local/share. A folder
 // that is already filled is left as it is.
+#include "core/app_paths.hpp"
 #include "core/json.hpp"
-#include "store/app_paths.hpp"
 #include "store/records.hpp"
 #include "store/runtime_db.hpp"
 #include "store/search.hpp"

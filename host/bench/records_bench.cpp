@@ -10,8 +10,8 @@
 // "command" is the wall time, "cpu" the time the benchmark's thread ran (steadier on a busy machine); --only
 // runs the cases whose name contains TEXT.
 #include "bridge/dispatcher.hpp"
+#include "core/app_paths.hpp"
 #include "core/json.hpp"
-#include "store/app_paths.hpp"
 #include "store/logs.hpp"
 #include "store/records.hpp"
 #include "store/runtime_db.hpp"

@@ -19,6 +19,25 @@ class WindowSystem;
 namespace merx::bridge {
 
 enum class CommandMode { Sync, Async };
+
+// Where a command runs, as the contract declares it.
+enum class CommandLane {
+  // Sync: the ordered command lane, one at a time in the order the calls came. Async: the worker pool.
+  Default,
+  // Sync commands that open dialogs, touch windows or hand work to the desktop: the windows' thread, still in
+  // the lane's order.
+  Main,
+  // Sync commands that walk whole folders or tables for upkeep. They take seconds on a large workspace and
+  // nothing depends on their place in the order (their callers wait for their answers), so they run beside the
+  // lane, on the worker pool, rather than hold every other command back.
+  Upkeep,
+  // Sync commands that only read and answer within a few milliseconds (the start-up's commands among them).
+  // With nothing else on the lane they run on the calling thread, which spares the call two thread hops.
+  Quick,
+  // Async commands that wait on a remote server. They run on a pool of their own, so however many of them a
+  // slow provider holds up, the other asynchronous commands still find a thread.
+  Network,
+};
 enum class ArgType { String, Boolean, Integer, Number, Object, Array, StringArray, Bytes, Any };
 
 struct ArgSpec {
@@ -82,6 +101,7 @@ struct CommandSpec {
   CommandMode mode;
   std::span<const ArgSpec> args;
   CommandHandler handler;
+  CommandLane lane = CommandLane::Default;
 };
 
 // Checks `arguments` against the declared keys; unknown keys are ignored, null counts as omitted.

@@ -1,13 +1,13 @@
 // Workspace files: queries, confined deletion, asset writing, exports through the save dialog, and the
 // workspace folder's choice and migration.
 #include "bridge/command_contract.gen.hpp"
+#include "core/app_paths.hpp"
 #include "core/paths.hpp"
 #include "files/asset_writer.hpp"
 #include "files/file_names.hpp"
 #include "files/file_queries.hpp"
 #include "files/workspace.hpp"
 #include "platform/platform.hpp"
-#include "store/app_paths.hpp"
 
 #include <filesystem>
 

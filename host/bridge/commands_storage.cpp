@@ -1,12 +1,12 @@
 // Storage layout, usage, cleanup and the runtime diagnostics.
 #include "bridge/command_contract.gen.hpp"
+#include "bridge/runtime_diagnostics.hpp"
+#include "core/app_paths.hpp"
 #include "files/asset_writer.hpp"
 #include "platform/platform.hpp"
 #include "providers/key_store.hpp"
 #include "providers/secret_service.hpp"
-#include "store/app_paths.hpp"
 #include "store/runtime_db.hpp"
-#include "store/runtime_diagnostics.hpp"
 #include "store/storage_maintenance.hpp"
 
 namespace merx::commands {

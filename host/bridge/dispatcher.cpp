@@ -2,43 +2,17 @@
 
 #include "bridge/command_contract.gen.hpp"
 
-#include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <mutex>
 
 namespace merx::bridge {
 namespace {
 
-// Commands that wait on a remote server. They run on a pool of their own, so however many of them a slow
-// provider holds up, the other asynchronous commands still find a thread.
-constexpr std::array<std::string_view, 4> kNetworkCommands = {
-    "download_remote_asset", "provider_request", "provider_upload_image", "provider_upload_image_from_path"};
-
-// Sync commands that open dialogs, touch windows or hand work to the desktop; every other sync command works on
-// files and the databases only.
-constexpr std::array<std::string_view, 14> kMainThreadCommands = {
-    "save_data_url_dialog",    "select_workspace_dir",  "select_local_dir",
-    "select_local_file",       "open_external_url",     "reveal_path",
-    "has_provider_key",        "save_provider_key",     "clear_provider_key",
-    "get_runtime_diagnostics", "open_tool_window",      "close_tool_windows",
-    "close_current_window",    "list_open_tool_windows"};
-
-// Sync commands that walk whole folders or tables for upkeep. They take seconds on a large workspace and nothing
-// depends on their place in the order (their callers wait for their answers), so they run beside the lane, on the
-// worker pool, rather than hold every other command back.
-constexpr std::array<std::string_view, 2> kUpkeepCommands = {"get_storage_usage", "run_storage_cleanup"};
-
-// Sync commands that only read and answer within a few milliseconds (the start-up's commands among them). With
-// nothing else on the lane they run on the calling thread, which spares the call two thread hops.
-constexpr std::array<std::string_view, 6> kQuickCommands = {"file_exists",          "init_app_storage",
-                                                            "load_state",           "load_tool_window_bootstrap_state",
-                                                            "get_app_storage_info", "query_runtime_records"};
-
-// A page of records without search text is read along an index; a search may scan a whole table.
-bool quick_call(std::string_view name, const Json& arguments) {
-  if (std::find(kQuickCommands.begin(), kQuickCommands.end(), name) == kQuickCommands.end()) return false;
-  if (name != "query_runtime_records") return true;
+// Whether a call is quick enough to run inline when the lane is idle. A page of records without search text is
+// read along an index; a search may scan a whole table.
+bool quick_call(const CommandSpec& spec, const Json& arguments) {
+  if (spec.lane != CommandLane::Quick) return false;
+  if (spec.name != "query_runtime_records") return true;
   const Json* options = arguments.is_object() && arguments.contains("options") ? &arguments.at("options") : nullptr;
   if (options == nullptr || !options->is_object() || !options->contains("query")) return true;
   const Json& query = options->at("query");
@@ -54,14 +28,6 @@ struct Dispatcher::Lane {
   bool stopping = false;
   std::size_t queued = 0;  // lane commands handed over and not yet ended
 };
-
-bool needs_main_thread(std::string_view name) {
-  return std::find(kMainThreadCommands.begin(), kMainThreadCommands.end(), name) != kMainThreadCommands.end();
-}
-
-bool is_network_command(std::string_view name) {
-  return std::find(kNetworkCommands.begin(), kNetworkCommands.end(), name) != kNetworkCommands.end();
-}
 
 std::optional<std::string> parse_arguments(std::string_view command, std::string_view arguments_json, Json& out) {
   json::ParseFailure failure;
@@ -127,11 +93,10 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     reply(error_reply(*rejection));
     return;
   }
-  const bool upkeep =
-      lane_ && std::find(kUpkeepCommands.begin(), kUpkeepCommands.end(), spec.name) != kUpkeepCommands.end();
+  const bool upkeep = lane_ && spec.lane == CommandLane::Upkeep;
   if (spec.mode == CommandMode::Sync && !upkeep) {
     bool inline_call = !lane_;
-    if (lane_ && (needs_main_thread(spec.name) || quick_call(spec.name, arguments))) {
+    if (lane_ && (spec.lane == CommandLane::Main || quick_call(spec, arguments))) {
       // Nothing ahead of it on the lane: running it here keeps the order, and no lane command can start meanwhile
       // (the lane only gets work from here).
       std::lock_guard lock(lane_->mutex);
@@ -148,7 +113,7 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     lane_thread_->submit([lane = lane_, spec, arguments = std::move(arguments), context = std::move(context),
                           reply = std::move(reply)]() mutable {
       Reply answer;
-      if (!needs_main_thread(spec.name)) {
+      if (spec.lane != CommandLane::Main) {
         answer = run_command(spec, arguments, context);
       } else {
         // Posted to the windows' thread and waited for, so the next lane command starts after this one ended.
@@ -182,7 +147,7 @@ void Dispatcher::dispatch(std::string_view name, const std::string& arguments_js
     reply(error_reply(*rejection));
     return;
   }
-  WorkerPool& pool = is_network_command(spec.name) ? *network_pool_ : *pool_;
+  WorkerPool& pool = spec.lane == CommandLane::Network ? *network_pool_ : *pool_;
   pool.submit(
       [spec, arguments = std::move(arguments), context = std::move(context), reply = std::move(reply)]() mutable {
         Reply answer = run_command(spec, arguments, context);

@@ -38,9 +38,9 @@ class Dispatcher {
   bool has(std::string_view name) const;
 
   // Runs a call. Sync commands run one at a time in the order they came: here, answering before this returns,
-  // or on the command lane once it is started (then the two upkeep walks, storage usage and cleanup, run on the
-  // worker pool). Async ones run on the worker pool and answer from a pool thread (the caller hands the reply
-  // back to its own thread).
+  // or on the command lane once it is started (then the upkeep commands run on the worker pool); each command's
+  // CommandLane says where it goes. Async ones run on the worker pool and answer from a pool thread (the caller hands
+  // the reply back to its own thread).
   void dispatch(std::string_view name, const std::string& arguments_json, CommandContext context, ReplyFn reply);
 
   // Hands a job to the thread that owns the windows; the job runs later on that thread.
@@ -69,15 +69,9 @@ class Dispatcher {
   std::unique_ptr<WorkerPool> lane_thread_;
 };
 
-// Whether a sync command works with windows, dialogs or the desktop (it then runs on the windows' thread).
-bool needs_main_thread(std::string_view name);
-
 // Reads a call's argument text: answers the rejection message (invalid JSON, or nesting deeper than
 // json::kMaxDepth, naming the argument key it was found under), or nothing and the arguments in `out`.
 std::optional<std::string> parse_arguments(std::string_view command, std::string_view arguments_json, Json& out);
-
-// Whether a command waits on a remote server (it then runs on the network pool).
-bool is_network_command(std::string_view name);
 
 // Runs a command's handler, turning anything it throws into the error reply.
 Reply run_command(const CommandSpec& spec, const Json& arguments, CommandContext& context);

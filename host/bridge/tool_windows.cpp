@@ -2,8 +2,8 @@
 // through three events.
 #include "bridge/tool_windows.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/text.hpp"
-#include "store/app_paths.hpp"
 #include "store/runtime_db.hpp"
 #include "store/shell_state.hpp"
 

@@ -1,7 +1,7 @@
 #include "files/asset_scope.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/paths.hpp"
-#include "store/app_paths.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,20 +1,21 @@
 #include "files/asset_writer.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "files/file_names.hpp"
+#include "net/http_client.hpp"
 #include "providers/http_relay.hpp"
-#include "store/app_paths.hpp"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <mutex>
+#include <functional>
 #include <random>
 
 namespace merx::files {
@@ -183,20 +184,13 @@ Result<SavedAsset> save_binary_asset(const std::string& default_filename, const 
 namespace {
 
 struct Download {
-  CURL* handle = nullptr;
-  std::optional<std::string> content_type;
-  bool answered = false;
   // Where the body goes; made on the first byte of a successful answer, so a failed one writes nothing.
   std::function<Result<fs::path>()> folder;
   std::optional<StagedFile> staged;
   std::optional<std::string> local_error;
 };
 
-bool successful_status(CURL* handle) {
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  return status >= 200 && status <= 299;
-}
+bool successful_status(long status) { return status >= 200 && status <= 299; }
 
 Status ensure_staged(Download& download) {
   if (download.staged) return {};
@@ -208,60 +202,19 @@ Status ensure_staged(Download& download) {
   return {};
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& download = *static_cast<Download*>(user);
-  const std::size_t bytes = size * count;
-  if (!successful_status(download.handle)) return bytes;  // an error page is read and dropped
+// Takes a piece of the body: written when the answer succeeded, read and dropped when it is an error page.
+bool store_body(Download& download, long status, std::string_view piece) {
+  if (!successful_status(status)) return true;
   if (auto staged = ensure_staged(download); !staged) {
     download.local_error = staged.error();
-    return 0;
+    return false;
   }
-  if (auto written = download.staged->write(data, bytes); !written) {
+  if (auto written = download.staged->write(piece.data(), piece.size()); !written) {
     download.local_error = written.error();
-    return 0;
-  }
-  return bytes;
-}
-
-bool content_type_usable(std::string_view value) {
-  for (const char ch : value) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+    return false;
   }
   return true;
 }
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& download = *static_cast<Download*>(user);
-  const std::size_t bytes = size * count;
-  std::string_view line(data, bytes);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (text::starts_with(line, "HTTP/")) {
-    // A new answer (after a redirect): only the last one's headers count.
-    download.answered = true;
-    download.content_type.reset();
-    return bytes;
-  }
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return bytes;
-  if (text::ascii_lower(line.substr(0, colon)) != "content-type") return bytes;
-  std::string_view value = line.substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  if (content_type_usable(value)) {
-    download.content_type = std::string(value);
-  } else {
-    download.content_type.reset();
-  }
-  return bytes;
-}
-
-struct EasyHandle {
-  CURL* handle;
-  ~EasyHandle() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
-  }
-};
 
 }  // namespace
 
@@ -276,44 +229,19 @@ Result<SavedAsset> download_remote_asset(const std::string& url, const std::stri
   if (workspace_dir) {
     if (auto refused = nul_path_error(*workspace_dir)) return fail(*refused);
   }
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  EasyHandle easy{curl_easy_init()};
-  if (easy.handle == nullptr) {
-    return fail(provider_transport_error(TransportFailure::Other, "failed to create the HTTP client", url));
-  }
+  auto client = net::HttpClient::open(url, std::chrono::milliseconds(options.timeout_ms));
+  if (!client) return fail(provider_transport_error(TransportFailure::Other, client.error(), url));
   Download download;
-  download.handle = easy.handle;
   download.folder = [&] { return asset_folder(workspace_dir, subdir); };
-  char error_buffer[CURL_ERROR_SIZE] = {0};
-  CURL* handle = easy.handle;
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.timeout_ms);
-  // The address comes from a provider's answer: only the web, also after redirects (never file:// and the like).
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &download);
+  net::HttpClient& http = *client;
+  http.set_body_sink([&](std::string_view piece) { return store_body(download, http.status(), piece); });
+  curl_easy_setopt(http.handle(), CURLOPT_HTTPGET, 1L);
 
-  const CURLcode code = curl_easy_perform(handle);
+  const auto failure = http.perform();
   if (download.local_error) return fail(*download.local_error);
-  if (code != CURLE_OK) {
-    const char* effective = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
-    return fail(provider_transport_error(providers::transport_failure_kind(code, download.answered),
-                                         curl_easy_strerror(code), effective != nullptr ? effective : url,
-                                         text::lossy_utf8(error_buffer)));
-  }
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) return fail(kRemoteDownloadFailed + std::to_string(status));
+  if (failure) return fail(providers::provider_transport_error(*failure));
+  const long status = http.status();
+  if (!successful_status(status)) return fail(kRemoteDownloadFailed + std::to_string(status));
   if (auto staged = ensure_staged(download); !staged) return fail(staged.error());  // an empty body
 
   auto folder = asset_folder(workspace_dir, subdir);
@@ -321,7 +249,9 @@ Result<SavedAsset> download_remote_asset(const std::string& url, const std::stri
   const std::uint64_t size = download.staged->size();
   auto written = download.staged->commit_unique(*folder / sanitize_filename(default_filename));
   if (!written) return fail(written.error());
-  return SavedAsset{std::move(written).value(), size, download.content_type.value_or(kDefaultContentType)};
+  // The type of the last answer, when its value passes the header check.
+  return SavedAsset{std::move(written).value(), size,
+                    http.headers().last("content-type").value_or(kDefaultContentType)};
 }
 
 // ---------------------------------------------------------------------------------------------------------

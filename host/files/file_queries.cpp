@@ -1,11 +1,11 @@
 #include "files/file_queries.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "core/unique_fd.hpp"
 #include "files/asset_writer.hpp"
-#include "store/app_paths.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "platform/single_instance.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/unique_fd.hpp"
-#include "store/app_paths.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -12,26 +12,21 @@
 
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace merx::providers {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
-constexpr const char* kClientCreationFailed = "failed to create the HTTP client";
+using net::kClientCreationFailed;
 constexpr const char* kUnusableKeyHeader =
     "invalid Authorization header value: the API key contains control characters";
 
@@ -67,15 +62,6 @@ bool is_token(std::string_view text) {
   return true;
 }
 
-// Header values may hold visible ASCII, blanks and tabs only.
-bool is_visible_ascii(std::string_view value) {
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
-  }
-  return true;
-}
-
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
@@ -84,112 +70,11 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-struct Exchange {
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
-  bool answered = false;  // a status line arrived
-};
-
-size_t collect_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->body.append(data, size * count);
-  return size * count;
-}
-
-size_t collect_header(char* data, size_t size, size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
-  const std::string_view line(data, size * count);
-  if (text::starts_with(line, "HTTP/")) {
-    // A new answer begins (after a redirect or an interim answer); only the last one is reported.
-    exchange.headers.clear();
-    exchange.answered = true;
-  } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-    if (!exchange.headers.empty()) {
-      auto& value = exchange.headers.back().second;
-      value.append(" ").append(trim_blanks(line));
-    }
-  } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    exchange.headers.emplace_back(text::ascii_lower(line.substr(0, colon)),
-                                  std::string(trim_blanks(line.substr(colon + 1))));
-  }
-  return size * count;
-}
-
-TransportFailure failure_kind(CURLcode code, bool answered) {
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return TransportFailure::Timeout;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_PROXY:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CLIENTCERT:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-      return TransportFailure::Connect;
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_READ_ERROR:
-    case CURLE_WRITE_ERROR:
-      return TransportFailure::BodyRead;
-    case CURLE_RECV_ERROR:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      // Reading the answer failed; without a status line there was no answer body to read yet.
-      return answered ? TransportFailure::BodyRead : TransportFailure::Other;
-    default:
-      // CURLE_GOT_NOTHING among them: the connection ended before any answer.
-      return TransportFailure::Other;
-  }
-}
-
 bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
   for (const char* word : words) {
     if (text.find(word) != std::string::npos) return true;
   }
   return false;
-}
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Settings every relay call shares. The client's debug output is never switched on.
-Result<Easy> new_client(const std::string& url, std::chrono::milliseconds timeout, Exchange& exchange,
-                        char* error_buffer) {
-  global_init();
-  Easy easy(curl_easy_init());
-  if (!easy) return fail(kClientCreationFailed);
-  CURL* handle = easy.get();
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  // Only the web: neither the URL nor a provider's redirect may make the host read file:// or other schemes.
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-  // The Authorization header stays with the host it was meant for (libcurl drops it when a redirect leaves
-  // the original host, port or scheme).
-  curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
-  return easy;
 }
 
 // The headers the relay sends: the bearer token, plus the body's type when it sets one. The client's own
@@ -211,24 +96,15 @@ Result<HeaderList> request_headers(const std::string& key, const char* content_t
   return headers;
 }
 
-Result<ProviderHttpResponse> perform(CURL* handle, Exchange& exchange, const char* error_buffer,
-                                     const std::string& url) {
-  const CURLcode code = curl_easy_perform(handle);
-  if (code != CURLE_OK) {
-    const char* effective_url = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective_url);
-    return fail(provider_transport_error(failure_kind(code, exchange.answered), curl_easy_strerror(code),
-                                         effective_url != nullptr ? std::string(effective_url) : url,
-                                         text::lossy_utf8(error_buffer)));
-  }
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+// Runs the call and reads its answer: only header values the check lets through are passed on.
+Result<ProviderHttpResponse> perform(net::HttpClient& client) {
+  if (auto failure = client.perform()) return fail(provider_transport_error(*failure));
   ProviderHttpResponse response;
-  response.status = static_cast<std::uint16_t>(status);
-  for (auto& [name, value] : exchange.headers) {
-    if (is_visible_ascii(value)) response.headers[name] = std::move(value);
+  response.status = static_cast<std::uint16_t>(client.status());
+  for (const auto& [name, value] : client.headers().fields()) {
+    if (net::usable_header_value(value)) response.headers[name] = value;
   }
-  response.body = text::lossy_utf8(exchange.body);
+  response.body = text::lossy_utf8(client.body());
   return response;
 }
 
@@ -290,10 +166,6 @@ Result<std::string> provider_key(const KeyStore& keys, const std::string& key_re
 
 }  // namespace
 
-TransportFailure transport_failure_kind(int curl_code, bool answered) {
-  return failure_kind(static_cast<CURLcode>(curl_code), answered);
-}
-
 Json ProviderHttpResponse::to_json() const {
   Json json = Json::object();
   json["status"] = status;
@@ -331,6 +203,10 @@ std::string provider_transport_error(TransportFailure kind, const std::string& d
   if (!detail.empty()) message.append(": ").append(detail);
   if (!url.empty()) message.append(" (url: ").append(url).append(")");
   return message;
+}
+
+std::string provider_transport_error(const net::TransportError& error) {
+  return provider_transport_error(error.kind, error.description, error.url, error.detail);
 }
 
 Status check_method_token(const std::string& method) {
@@ -390,11 +266,9 @@ Result<ProviderHttpResponse> provider_request(const KeyStore& keys, const Provid
   if (!key) return fail(key.error());
   if (auto method = check_method_token(request.method); !method) return fail(kInvalidMethod + method.error());
 
-  Exchange exchange;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  auto client = new_client(request.url, timeout, exchange, error_buffer);
+  auto client = net::HttpClient::open(request.url, timeout);
   if (!client) return fail(client.error());
-  CURL* handle = client->get();
+  CURL* handle = client->handle();
 
   const bool has_body = !request.body.is_null();
   auto headers = request_headers(*key, has_body ? "Content-Type: application/json" : nullptr);
@@ -414,7 +288,7 @@ Result<ProviderHttpResponse> provider_request(const KeyStore& keys, const Provid
   } else {
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  return perform(handle, exchange, error_buffer, request.url);
+  return perform(*client);
 }
 
 Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const ProviderUpload& upload,
@@ -423,11 +297,9 @@ Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const P
   if (!key) return fail(key.error());
   if (auto media_type = check_media_type(upload.content_type); !media_type) return fail(media_type.error());
 
-  Exchange exchange;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  auto client = new_client(upload.url, timeout, exchange, error_buffer);
+  auto client = net::HttpClient::open(upload.url, timeout);
   if (!client) return fail(client.error());
-  CURL* handle = client->get();
+  CURL* handle = client->handle();
 
   // The client sets the multipart type and boundary itself.
   auto headers = request_headers(*key, nullptr);
@@ -442,7 +314,7 @@ Result<ProviderHttpResponse> provider_upload_image(const KeyStore& keys, const P
   curl_mime_filename(part, upload.file_name.c_str());
   curl_mime_type(part, upload.content_type.c_str());
   curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
-  return perform(handle, exchange, error_buffer, upload.url);
+  return perform(*client);
 }
 
 Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& keys, ProviderUpload upload,

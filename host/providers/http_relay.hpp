@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "core/result.hpp"
+#include "net/http_client.hpp"
 #include "providers/key_store.hpp"
 
 #include <chrono>
@@ -61,17 +62,16 @@ Result<ProviderHttpResponse> provider_upload_image_from_path(const KeyStore& key
                                                              const std::string& file_path,
                                                              std::chrono::milliseconds timeout = kUploadTimeout);
 
-// The kinds of client failure that have their own code.
-enum class TransportFailure { Timeout, Connect, BodyRead, Other };
-
-// The kind of a libcurl failure code; `answered` when a status line had arrived before it.
-TransportFailure transport_failure_kind(int curl_code, bool answered);
+using net::transport_failure_kind;
+using net::TransportFailure;
 
 // The error text of a failed call: code, ": ", description, then the client's detail and the URL when known.
 // The connection keywords are looked for in the description of the failure's kind only: the detail and the
 // URL name the host, and a host that happens to contain "ssl" or "dns" must not change the code.
 std::string provider_transport_error(TransportFailure kind, const std::string& description, const std::string& url,
                                      const std::string& detail = {});
+// The error text of a call the client could not complete.
+std::string provider_transport_error(const net::TransportError& error);
 
 // An HTTP method token (RFC 9110); the failure is the parser's text.
 Status check_method_token(const std::string& method);

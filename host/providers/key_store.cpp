@@ -1,10 +1,10 @@
 #include "providers/key_store.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/errors.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "providers/secret_service.hpp"
-#include "store/app_paths.hpp"
 
 #include <filesystem>
 

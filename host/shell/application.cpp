@@ -1,10 +1,10 @@
 #include "shell/application.hpp"
 
 #include "shell/app_context.hpp"
+#include "shell/instance_handover.hpp"
 #include "shell/qt_platform.hpp"
 #include "shell/root_sandbox.hpp"
 #include "shell/shell.hpp"
-#include "shell/single_instance.hpp"
 #include "shell/url_schemes.hpp"
 #include "store/runtime_db.hpp"
 

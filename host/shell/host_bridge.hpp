@@ -29,7 +29,8 @@ class HostBridge : public QObject {
   QString label_;
 };
 
-// The script injected into every page before its own scripts run: defines window.merxHost.
+// The script injected into every page before its own scripts run (shell/bootstrap.js with the web channel
+// library inside): defines window.merxHost.
 QString bridge_bootstrap_script();
 
 }  // namespace merx::shell

@@ -1,11 +1,11 @@
 #include "shell/shell.hpp"
 
 #include "bridge/tool_windows.hpp"
+#include "core/app_paths.hpp"
 #include "core/paths.hpp"
 #include "shell/host_bridge.hpp"
 #include "shell/url_schemes.hpp"
 #include "shell/web_window.hpp"
-#include "store/app_paths.hpp"
 #include "store/runtime_db.hpp"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "bridge/dispatcher.hpp"
 #include "shell/app_context.hpp"
 #include "shell/qt_platform.hpp"
-#include "shell/tool_windows.hpp"
+#include "shell/qt_window_system.hpp"
 
 #include <QList>
 #include <QMap>

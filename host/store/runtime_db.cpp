@@ -1,7 +1,7 @@
 #include "store/runtime_db.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/paths.hpp"
-#include "store/app_paths.hpp"
 #include "store/search.hpp"
 
 #include <sys/stat.h>

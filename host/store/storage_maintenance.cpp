@@ -1,8 +1,8 @@
 #include "store/storage_maintenance.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
-#include "store/app_paths.hpp"
 #include "store/logs.hpp"
 #include "store/runtime_db.hpp"
 #include "store/search.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@ namespace merx {
 namespace {
 using bridge::ArgSpec;
 using bridge::ArgType;
+using bridge::CommandLane;
 using bridge::CommandMode;
 using bridge::CommandResult;
 using bridge::CommandSpec;
@@ -234,9 +236,9 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
     Dispatcher dispatcher(std::span<const CommandSpec>{});
     dispatcher.add(CommandSpec{"hold", CommandMode::Sync, kSlowArgs, &lane_hold});
     dispatcher.add(CommandSpec{"store", CommandMode::Sync, kSlowArgs, &lane_store});
-    dispatcher.add(CommandSpec{"reveal_path", CommandMode::Sync, kSlowArgs, &lane_window});
-    dispatcher.add(CommandSpec{"query_runtime_records", CommandMode::Sync, kSlowArgs, &lane_query});
-    dispatcher.add(CommandSpec{"run_storage_cleanup", CommandMode::Sync, kSlowArgs, &lane_hold});
+    dispatcher.add(CommandSpec{"reveal_path", CommandMode::Sync, kSlowArgs, &lane_window, CommandLane::Main});
+    dispatcher.add(CommandSpec{"query_runtime_records", CommandMode::Sync, kSlowArgs, &lane_query, CommandLane::Quick});
+    dispatcher.add(CommandSpec{"run_storage_cleanup", CommandMode::Sync, kSlowArgs, &lane_hold, CommandLane::Upkeep});
     dispatcher.start_command_lane([&](std::function<void()> job) {
       std::lock_guard lock(posted_mutex);
       posted.push_back(std::move(job));
@@ -332,6 +334,98 @@ TEST(BridgeDispatcher, TheCommandLaneKeepsSyncOrderOffTheCallersThread) {
   EXPECT_TRUE(drain());
   EXPECT_EQ(log.ran, (std::vector<std::string>{"hold:0", "reveal_path:1", "store:2", "store:3", "hold:8"}));
   g_lane = nullptr;
+}
+
+// Where a command runs comes from its spec alone: a command of any name declared for the windows' thread is
+// posted there, and one declared quick runs on the calling thread while the lane is idle.
+TEST(BridgeDispatcher, EachCommandRunsWhereItsSpecDeclares) {
+  LaneLog log;
+  log.main_thread = std::this_thread::get_id();
+  g_lane = &log;
+  std::mutex posted_mutex;
+  std::vector<std::function<void()>> posted;
+  {
+    Dispatcher dispatcher(std::span<const CommandSpec>{});
+    dispatcher.add(CommandSpec{"hold", CommandMode::Sync, kSlowArgs, &lane_hold});
+    // Named like no contract command, so nothing but the declared lane can send it to the windows' thread (its
+    // handler logs itself as reveal_path).
+    dispatcher.add(CommandSpec{"focus_pane", CommandMode::Sync, kSlowArgs, &lane_window, CommandLane::Main});
+    dispatcher.add(CommandSpec{"store", CommandMode::Sync, kSlowArgs, &lane_store, CommandLane::Quick});
+    dispatcher.start_command_lane([&](std::function<void()> job) {
+      std::lock_guard lock(posted_mutex);
+      posted.push_back(std::move(job));
+    });
+    // A quick command with nothing on the lane answers before dispatch returns.
+    bool answered = false;
+    dispatcher.dispatch("store", R"({"n":1})", {}, [&](Reply reply) { answered = reply.ok; });
+    EXPECT_TRUE(answered);
+    // Behind a held command, the main-lane command waits for the posted job and runs when the windows' thread
+    // drains it.
+    std::promise<Reply> window_reply;
+    dispatcher.dispatch("hold", R"({"n":2})", {}, [](Reply) {});
+    dispatcher.dispatch("focus_pane", R"({"n":3})", {}, [&](Reply reply) { window_reply.set_value(reply); });
+    {
+      std::lock_guard lock(log.mutex);
+      log.released = true;
+    }
+    log.changed.notify_all();
+    auto future = window_reply.get_future();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t jobs_run = 0;
+    while (future.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::vector<std::function<void()>> jobs;
+      {
+        std::lock_guard lock(posted_mutex);
+        jobs.swap(posted);
+      }
+      for (auto& job : jobs) job();
+      jobs_run += jobs.size();
+    }
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(future.get().json, "3");
+    EXPECT_EQ(jobs_run, 1u);
+    std::lock_guard lock(log.mutex);
+    EXPECT_FALSE(log.on_main_elsewhere);
+    EXPECT_EQ(log.ran, (std::vector<std::string>{"store:1", "hold:2", "reveal_path:3"}));
+  }
+  g_lane = nullptr;
+}
+
+// The contract's declarations reach the generated table.
+TEST(BridgeDispatcher, TheContractTableCarriesEachCommandsLane) {
+  const struct {
+    const char* name;
+    CommandMode mode;
+    CommandLane lane;
+  } cases[] = {
+      {"reveal_path", CommandMode::Sync, CommandLane::Main},
+      {"open_tool_window", CommandMode::Sync, CommandLane::Main},
+      {"has_provider_key", CommandMode::Sync, CommandLane::Main},
+      {"run_storage_cleanup", CommandMode::Sync, CommandLane::Upkeep},
+      {"get_storage_usage", CommandMode::Sync, CommandLane::Upkeep},
+      {"query_runtime_records", CommandMode::Sync, CommandLane::Quick},
+      {"init_app_storage", CommandMode::Sync, CommandLane::Quick},
+      {"save_state", CommandMode::Sync, CommandLane::Default},
+      {"provider_request", CommandMode::Async, CommandLane::Network},
+      {"download_remote_asset", CommandMode::Async, CommandLane::Network},
+  };
+  const auto table = bridge::contract_commands();
+  for (const auto& expected : cases) {
+    const auto it =
+        std::find_if(table.begin(), table.end(), [&](const CommandSpec& spec) { return spec.name == expected.name; });
+    ASSERT_NE(it, table.end()) << expected.name;
+    EXPECT_EQ(it->mode, expected.mode) << expected.name;
+    EXPECT_EQ(it->lane, expected.lane) << expected.name;
+  }
+  // Only sync commands have the lanes beside the ordered one, and only async ones the network pool.
+  for (const auto& spec : table) {
+    if (spec.mode == CommandMode::Async) {
+      EXPECT_TRUE(spec.lane == CommandLane::Default || spec.lane == CommandLane::Network) << spec.name;
+    } else {
+      EXPECT_NE(spec.lane, CommandLane::Network) << spec.name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "bridge/dispatcher.hpp"
-#include "store/app_paths.hpp"
+#include "core/app_paths.hpp"
 #include "store/runtime_db.hpp"
 #include "support/records_db.hpp"
 #include "support/temp_home.hpp"

@@ -1,9 +1,9 @@
-#include "store/runtime_diagnostics.hpp"
+#include "bridge/runtime_diagnostics.hpp"
 
+#include "core/app_paths.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "providers/key_store.hpp"
-#include "store/app_paths.hpp"
 #include "store/runtime_db.hpp"
 #include "store/search.hpp"
 

@@ -1,4 +1,4 @@
-#include "store/app_paths.hpp"
+#include "core/app_paths.hpp"
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"

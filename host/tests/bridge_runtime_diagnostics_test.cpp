@@ -1,5 +1,5 @@
+#include "bridge/runtime_diagnostics.hpp"
 #include "providers/key_store.hpp"
-#include "store/runtime_diagnostics.hpp"
 #include "support/provider_keys.hpp"
 #include "support/temp_home.hpp"
 

@@ -1,8 +1,8 @@
-#include "shell/single_instance.hpp"
+#include "shell/instance_handover.hpp"
 
+#include "core/app_paths.hpp"
 #include "shell/app_context.hpp"
 #include "shell/web_window.hpp"
-#include "store/app_paths.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "shell/tool_windows.hpp"
+#include "shell/qt_window_system.hpp"
 
 #include "shell/host_bridge.hpp"
 #include "shell/shell.hpp"
