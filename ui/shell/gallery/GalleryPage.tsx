@@ -1,20 +1,11 @@
 // The gallery page: the reusable assets the tools made, paged from the database, filtered, previewed,
 // checked for missing files, relocated, removed and exported.
-import { useCallback, useEffect, useEffectEvent, useMemo, useState } from 'react';
-import {
-  findLocalFilesByNames,
-  localFileExists,
-  revealPath,
-  selectLocalDir,
-  selectLocalFile,
-  type RuntimeRecordFilters,
-  type RuntimeRecordPayload,
-} from '../../core/bridge';
-import { exportJsonWithDialog, fileTimestamp } from '../jsonExport';
-import { createErrorLogEntry, shortenPath, type LogEntry } from '../../core/logEntries';
+import { useCallback, useMemo, useState } from 'react';
+import type { RuntimeRecordFilters, RuntimeRecordPayload } from '../../core/bridge';
+import type { LogEntry } from '../../core/logEntries';
 import { Pagination } from '../Pagination';
-import { isRealPath, sortAssets, type AssetRecord, type AssetSort } from '../../runtime/records';
-import { readRecords, saveRecord } from '../../runtime/recordsByKind';
+import { sortAssets, type AssetRecord, type AssetSort } from '../../runtime/records';
+import { readRecords } from '../../runtime/recordsByKind';
 import {
   GALLERY_DAY_CHOICES,
   GALLERY_PAGE_SIZE,
@@ -23,8 +14,6 @@ import {
   galleryCounts,
   galleryToolChoices,
   isGalleryVisible,
-  relocatableFileName,
-  relocatedAsset,
   replaceAssets,
   type GalleryCategory,
 } from '../../runtime/gallery/galleryModel';
@@ -33,10 +22,13 @@ import { usePagedRecords, type PagedRecordsLogText } from '../records/usePagedRe
 import { useSearchInput } from '../records/useSearchInput';
 import { GalleryCard } from './GalleryCard';
 import { GalleryCategoryBar, GalleryFilterBar } from './GalleryFilterBar';
-import { GALLERY_SCOPE as SCOPE, galleryEntry as entry } from './galleryLog';
+import { GALLERY_SCOPE as SCOPE } from './galleryLog';
 import { PreviewDialog } from './PreviewDialog';
 import { RemovalDialog, type RemoveDialog } from './RemovalDialog';
 import { removeGalleryAssets } from './removeGalleryAssets';
+import { useEscape } from './useEscape';
+import { useGalleryExport } from './useGalleryExport';
+import { useGalleryFiles } from './useGalleryFiles';
 
 export interface GalleryPageProps {
   /** The assets the main window holds (newest first). */
@@ -64,19 +56,6 @@ const PAGE_LOG_TEXT: PagedRecordsLogText = {
 
 const assetsFromRecords = (records: RuntimeRecordPayload[]) => readRecords('asset', records).filter(isGalleryVisible);
 
-/** Escape closes the topmost dialog. */
-function useEscape(active: boolean, onEscape: () => void) {
-  const escape = useEffectEvent(onEscape);
-  useEffect(() => {
-    if (!active) return undefined;
-    const listener = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') escape();
-    };
-    window.addEventListener('keydown', listener);
-    return () => window.removeEventListener('keydown', listener);
-  }, [active]);
-}
-
 interface Preview {
   list: AssetRecord[];
   index: number;
@@ -102,9 +81,6 @@ export function GalleryPage({
   const [missing, setMissing] = useState<ReadonlySet<string>>(new Set());
   const [preview, setPreview] = useState<Preview | null>(null);
   const [removal, setRemoval] = useState<RemoveDialog | null>(null);
-  const [scanning, setScanning] = useState(false);
-  const [relocating, setRelocating] = useState(false);
-  const [exporting, setExporting] = useState(false);
 
   // The day bound is fixed when the range is chosen, so the queries do not change with the clock.
   const createdAfter = useMemo(() => createdAfterFor(days), [days]);
@@ -191,260 +167,13 @@ export function GalleryPage({
     [updateAssets, setDatabasePage],
   );
 
-  const markMissing = (id: string, isMissing: boolean) =>
-    setMissing((current) => {
-      if (current.has(id) === isMissing) return current;
-      const next = new Set(current);
-      if (isMissing) next.add(id);
-      else next.delete(id);
-      return next;
-    });
-
-  // ---------------------------------------------------------------------------------------------------
-  // File actions
-
-  const openFile = async (asset: AssetRecord) => {
-    const metadata = { assetId: asset.id, title: asset.title, filePath: asset.filePath };
-    if (!isRealPath(asset.filePath)) {
-      markMissing(asset.id, true);
-      log([
-        entry('warning', 'storage', 'gallery.asset_path_missing', '画廊产物没有可打开的本地文件路径', {
-          recoverable: true,
-          metadata,
-        }),
-      ]);
-      return;
-    }
-    let exists: boolean;
-    try {
-      exists = await localFileExists(asset.filePath);
-    } catch (error) {
-      log([
-        createErrorLogEntry({
-          error,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'gallery.asset_file_check_failed',
-          message: '检测画廊文件是否存在失败',
-          source: 'GalleryPage.openAssetFile',
-          metadata,
-        }),
-      ]);
-      return;
-    }
-    if (!exists) {
-      markMissing(asset.id, true);
-      log([
-        entry('warning', 'storage', 'gallery.asset_file_missing', '画廊文件不存在，需要重新定位', {
-          recoverable: true,
-          metadata,
-        }),
-      ]);
-      return;
-    }
-    try {
-      if (await revealPath(asset.filePath)) {
-        log([entry('info', 'storage', 'gallery.asset_revealed', '已打开画廊文件位置', { metadata })]);
-      } else {
-        markMissing(asset.id, true);
-        log([
-          entry('warning', 'storage', 'gallery.asset_reveal_failed', '无法打开画廊文件位置', {
-            recoverable: true,
-            metadata,
-          }),
-        ]);
-      }
-    } catch (error) {
-      markMissing(asset.id, true);
-      log([
-        createErrorLogEntry({
-          error,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'gallery.asset_reveal_failed',
-          message: '打开画廊文件位置失败',
-          source: 'GalleryPage.openAssetFile',
-          metadata,
-        }),
-      ]);
-    }
-  };
-
-  const relocate = async (asset: AssetRecord) => {
-    let chosen: string | null | undefined;
-    try {
-      chosen = await selectLocalFile();
-    } catch (error) {
-      log([
-        createErrorLogEntry({
-          error,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'gallery.asset_relocate_failed',
-          message: '画廊资产重新定位文件失败',
-          source: 'GalleryPage.relocateAsset',
-          metadata: { assetId: asset.id },
-        }),
-      ]);
-      return;
-    }
-    if (!chosen) return;
-    const next = relocatedAsset(asset, chosen, { relocatedAt: new Date().toISOString() });
-    let saved = false;
-    let failure: unknown = new Error('upsertRuntimeRecord(asset) returned false');
-    try {
-      saved = await saveRecord('asset', next);
-    } catch (error) {
-      failure = error;
-    }
-    if (!saved) {
-      log([
-        createErrorLogEntry({
-          error: failure,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'gallery.asset_relocate_record_failed',
-          message: '画廊资产重新定位记录写入失败',
-          source: 'GalleryPage.relocateAsset',
-          metadata: { assetId: asset.id },
-        }),
-      ]);
-      return;
-    }
-    applyChanged(new Map([[asset.id, next]]));
-    log([
-      entry('info', 'storage', 'gallery.asset_relocated', '画廊资产已重新定位本地文件', {
-        metadata: { assetId: asset.id, title: asset.title, previousFilePath: asset.filePath, filePath: chosen },
-      }),
-    ]);
-  };
-
-  const relocateBatch = async () => {
-    const candidates = visible.filter((asset) => missing.has(asset.id) || !isRealPath(asset.filePath));
-    const named = candidates.flatMap((asset) => {
-      const name = relocatableFileName(asset.filePath);
-      return name ? [{ asset, name: name.toLowerCase() }] : [];
-    });
-    if (named.length === 0) {
-      log([
-        entry('warning', 'storage', 'gallery.assets_batch_relocate_skipped', '没有可按文件名批量重新定位的缺失资产', {
-          recoverable: true,
-          metadata: { missingCount: candidates.length, relocatableCount: 0 },
-        }),
-      ]);
-      return;
-    }
-    setRelocating(true);
-    try {
-      let folder: string | null | undefined;
-      try {
-        folder = await selectLocalDir();
-      } catch (error) {
-        log([
-          createErrorLogEntry({
-            error,
-            category: 'storage',
-            scope: SCOPE,
-            event: 'gallery.assets_batch_relocate_failed',
-            message: '选择批量重新定位搜索目录失败',
-            source: 'GalleryPage.relocateMissingAssets',
-          }),
-        ]);
-        return;
-      }
-      if (!folder) return;
-      const found = await findLocalFilesByNames(folder, [...new Set(named.map((item) => item.name))], 8);
-      const relocatedAt = new Date().toISOString();
-      const changed = new Map<string, AssetRecord>();
-      const failedIds: string[] = [];
-      for (const { asset, name } of named) {
-        const path = found[name];
-        if (typeof path !== 'string' || path === '') continue;
-        const next = relocatedAsset(asset, path, { batchRelocatedAt: relocatedAt, batchRelocateRootDir: folder });
-        if (await saveRecord('asset', next)) changed.set(asset.id, next);
-        else failedIds.push(asset.id);
-      }
-      applyChanged(changed);
-      const entries: LogEntry[] = [];
-      if (failedIds.length > 0) {
-        entries.push(
-          entry('error', 'storage', 'gallery.assets_batch_relocate_record_failed', '部分画廊批量重新定位记录写入失败', {
-            recoverable: true,
-            metadata: { rootDir: folder, failedIds, failedCount: failedIds.length },
-          }),
-        );
-      }
-      const relocated = changed.size;
-      const clean = relocated > 0 && failedIds.length === 0;
-      entries.push(
-        entry(
-          clean ? 'info' : 'warning',
-          'storage',
-          'gallery.assets_batch_relocated',
-          relocated > 0 ? '画廊缺失文件已批量重新定位' : '未在所选目录中匹配到缺失文件',
-          {
-            recoverable: relocated < named.length || failedIds.length > 0,
-            metadata: {
-              rootDir: folder,
-              missingCount: candidates.length,
-              relocatableCount: named.length,
-              relocatedCount: relocated,
-              recordFailedCount: failedIds.length,
-              unmatchedCount: named.length - relocated - failedIds.length,
-              relocatedIds: [...changed.keys()],
-            },
-          },
-        ),
-      );
-      log(entries);
-    } catch (error) {
-      log([
-        createErrorLogEntry({
-          error,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'gallery.assets_batch_relocate_failed',
-          message: '画廊缺失文件批量重新定位失败',
-          source: 'GalleryPage.relocateMissingAssets',
-        }),
-      ]);
-    } finally {
-      setRelocating(false);
-    }
-  };
-
-  const scanMissing = async () => {
-    setScanning(true);
-    try {
-      const found = new Set<string>();
-      for (const asset of visible) {
-        if (!isRealPath(asset.filePath) || !(await localFileExists(asset.filePath))) found.add(asset.id);
-      }
-      setMissing(found);
-      const metadata = { checkedCount: visible.length, missingCount: found.size };
-      log([
-        found.size > 0
-          ? entry('warning', 'storage', 'gallery.file_integrity_scanned', '画廊文件完整性检测发现缺失文件', {
-              recoverable: true,
-              metadata,
-            })
-          : entry('info', 'storage', 'gallery.file_integrity_scanned', '画廊文件完整性检测通过', { metadata }),
-      ]);
-    } catch (error) {
-      log([
-        createErrorLogEntry({
-          error,
-          category: 'storage',
-          scope: SCOPE,
-          event: 'gallery.file_integrity_scan_failed',
-          message: '画廊文件完整性检测失败',
-          source: 'GalleryPage.scanMissingFiles',
-        }),
-      ]);
-    } finally {
-      setScanning(false);
-    }
-  };
+  const { scanning, relocating, openFile, relocate, relocateBatch, scanMissing } = useGalleryFiles({
+    visible,
+    missing,
+    setMissing,
+    applyChanged,
+    log,
+  });
 
   // ---------------------------------------------------------------------------------------------------
   // Removal
@@ -462,65 +191,19 @@ export function GalleryPage({
     setRemoval(null);
   };
 
-  // ---------------------------------------------------------------------------------------------------
-  // Export
-
-  const exportMatching = async () => {
-    setExporting(true);
-    try {
-      const exported = await queryAllMatching();
-      const counts = {
-        totalAssetCount: visible.length,
-        filteredAssetCount: filtered.length,
-        databaseMatchCount: matchCount,
-        exportedAssetCount: exported.length,
-      };
-      const path = await exportJsonWithDialog(
-        {
-          exportedAt: new Date().toISOString(),
-          exportScope: 'all_matching',
-          filters: {
-            query: searchInput.trim(),
-            category,
-            toolId,
-            days: String(days),
-            createdAfter: createdAfter ?? null,
-            sort,
-          },
-          ...counts,
-          assets: exported,
-        },
-        { defaultFilename: `merx-gallery-all-${fileTimestamp()}.json`, description: 'MERX gallery assets' },
-      );
-      if (path)
-        log([
-          entry('info', 'app', 'gallery.assets_exported', '已导出全部匹配画廊索引', {
-            source: 'GalleryPage.exportMatchingAssets',
-            metadata: { filePath: shortenPath(path), ...counts },
-          }),
-        ]);
-      else
-        log([
-          entry('warning', 'app', 'gallery.assets_export_cancelled', '已取消导出画廊索引', {
-            source: 'GalleryPage.exportMatchingAssets',
-            recoverable: true,
-          }),
-        ]);
-    } catch (error) {
-      log([
-        createErrorLogEntry({
-          error,
-          category: 'app',
-          scope: SCOPE,
-          event: 'gallery.assets_export_failed',
-          message: '导出画廊索引失败',
-          source: 'GalleryPage.exportMatchingAssets',
-        }),
-      ]);
-    } finally {
-      setExporting(false);
-    }
-  };
+  const { exporting, exportMatching } = useGalleryExport({
+    queryAllMatching,
+    visible,
+    filtered,
+    matchCount,
+    searchInput,
+    category,
+    toolId,
+    days,
+    createdAfter,
+    sort,
+    log,
+  });
 
   // ---------------------------------------------------------------------------------------------------
   // Selection and preview
