@@ -7,7 +7,7 @@ import {
   saveDataUrlWithDialog,
   saveFileToAppData,
 } from '../../core/bridge';
-import { requestProvider, uploadProviderImage, uploadProviderImageFromPath } from '../../providers/providerClient';
+import { requestProvider, uploadProviderImage, uploadProviderImageFromPath } from '../../core/bridge/providerRelay';
 import type { ImageHostPort } from '../../tools/shared/hostPort';
 import type { ToolHost } from '../../tools/shared/toolHost';
 
