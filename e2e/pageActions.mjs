@@ -36,11 +36,19 @@ export async function routeGatewaysToFake(page, fake) {
     const state = await window.merxHost.invoke('load_state', {});
     return Array.isArray(state.providers) && state.providers.some((provider) => provider.id === 'apimart');
   }, { timeout: 15_000 });
-  const state = await ok(page, 'load_state', {});
-  state.providers = state.providers.map((provider) => (['apimart', 'apimart-mirror'].includes(provider.id) ? { ...provider, baseURL: fake.baseURL } : provider));
-  state.keyPresence = { ...state.keyPresence, apimart: true, 'apimart-mirror': true };
-  state.preferences = { ...state.preferences, defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' };
-  await ok(page, 'save_state', { state });
+  // The running window saves its own shell state shortly after a change (key presence arriving, for one), and
+  // a save of its may land after ours: write until ours is still there once the window has been quiet a moment.
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    const state = await ok(page, 'load_state', {});
+    state.providers = state.providers.map((provider) => (['apimart', 'apimart-mirror'].includes(provider.id) ? { ...provider, baseURL: fake.baseURL } : provider));
+    state.keyPresence = { ...state.keyPresence, apimart: true, 'apimart-mirror': true };
+    state.preferences = { ...state.preferences, defaultProviderId: 'apimart', fallbackProviderId: 'apimart-mirror' };
+    await ok(page, 'save_state', { state });
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const kept = await ok(page, 'load_state', {});
+    if (kept.providers.some((provider) => provider.id === 'apimart' && provider.baseURL === fake.baseURL)) return;
+  }
+  throw new Error('the window kept overwriting the fake provider routes');
 }
 
 /**
