@@ -23,6 +23,12 @@
 #include <string>
 
 namespace {
+
+// The store of the data folder the environment names (the bench's HOME), as the program opens it.
+store::Store& bench_store() {
+  static store::Store opened = store::Store::at_platform_location();
+  return opened;
+}
 namespace fs = std::filesystem;
 using merx::Json;
 using merx::Status;
@@ -162,15 +168,15 @@ int main(int argc, char** argv) {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
 
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   if (must(store::count_rows(connection, "generated_assets"), "count") >= kAssets &&
       must(store::count_rows(connection, "app_logs"), "count") >= kLogs) {
-    std::cout << "already filled: " << must(store::database_path(), "path") << "\n";
+    std::cout << "already filled: " << must(bench_store().database_path(), "path") << "\n";
     return 0;
   }
-  const fs::path generated = must(store::database_path(), "path").parent_path() / "assets" / "generated";
+  const fs::path generated = must(bench_store().database_path(), "path").parent_path() / "assets" / "generated";
   fs::create_directories(generated);
-  std::cout << "filling " << must(store::database_path(), "path") << "…" << std::flush;
+  std::cout << "filling " << must(bench_store().database_path(), "path") << "…" << std::flush;
   const auto start = std::chrono::steady_clock::now();
   Generator g;
   store::PayloadWriter writer(connection);

@@ -41,6 +41,12 @@
 extern char** environ;
 
 namespace {
+
+// The store of the data folder the environment names (the bench's HOME), as the program opens it.
+store::Store& bench_store() {
+  static store::Store opened = store::Store::at_platform_location();
+  return opened;
+}
 namespace fs = std::filesystem;
 using merx::Json;
 using merx::Status;
@@ -199,7 +205,7 @@ std::int64_t count_of(merx::store::Connection& connection, const char* table) {
 }
 
 void fill(Generator& g) {
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   if (count_of(connection, "task_records") >= kTasks && count_of(connection, "generated_assets") >= kAssets &&
       count_of(connection, "app_logs") >= kLogs) {
     return;
@@ -243,7 +249,7 @@ void fill(Generator& g) {
 
 // The search tables merged step by step, as the application does once it has been idle for a while.
 void merge_when_idle() {
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   int steps = 0;
   double longest = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -392,7 +398,7 @@ store::RuntimeQueryOptions options_of(const Json& json) {
 // The page statement exactly as query_runtime_records builds it, with its parameters.
 std::string page_sql(const Json& json, bool allow_search_table = true) {
   const auto options = options_of(json);
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto search =
       allow_search_table ? store::searchable_fts_table(connection, table.table, options.query) : std::nullopt;
@@ -422,7 +428,7 @@ std::string page_sql(const Json& json, bool allow_search_table = true) {
 
 std::string count_sql(const Json& json) {
   const auto options = options_of(json);
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto search = store::searchable_fts_table(connection, table.table, options.query);
   const auto where = store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, search,
@@ -434,7 +440,7 @@ std::string count_sql(const Json& json) {
 // The LIKE fallback through the query code, as it runs when the search table is missing or incomplete.
 void like_page(const Json& json) {
   const auto options = options_of(json);
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   const auto table = must(store::runtime_table_for_kind(options.kind), "kind");
   const auto where =
       store::build_runtime_where_clause(table, store::runtime_time_expression(table), options, std::nullopt);
@@ -470,7 +476,7 @@ std::string upsert_sql(std::string_view table, const Json& payload) {
 
 // Texts that occur in the filled logs: a request-id fragment (rare), a Chinese word pair, a category (common).
 std::string rare_log_text() {
-  auto connection = must(store::open_initialized_runtime(), "open");
+  auto connection = must(bench_store().open(), "open");
   auto statement = connection.prepare("SELECT json_extract(payload, '$.requestId') FROM app_logs WHERE rowid = 1000");
   if (!statement) die("request id");
   auto row = statement->step();
@@ -588,7 +594,7 @@ int main(int argc, char** argv) {
   Generator g;
   fill(g);
   merge_when_idle();
-  bench.db = must(store::database_path(), "database path");
+  bench.db = must(bench_store().database_path(), "database path");
   bench.scratch = *home;
   bench.calibrate();
 
@@ -603,12 +609,14 @@ int main(int argc, char** argv) {
   std::cout << header;
 
   auto page = [&](const std::string& name, Json options, double goal, int runs = 0) {
-    bench.measure({name, goal,
-                   [options] { (void)must(store::query_runtime_records_text(options_of(options)), "query"); },
-                   [options] { return page_sql(options); }, runs});
+    bench.measure(
+        {name, goal,
+         [options] { (void)must(store::query_runtime_records_text(bench_store(), options_of(options)), "query"); },
+         [options] { return page_sql(options); }, runs});
   };
   auto count = [&](const std::string& name, Json options, double goal) {
-    bench.measure({name, goal, [options] { (void)must(store::count_runtime_records(options_of(options)), "count"); },
+    bench.measure({name, goal,
+                   [options] { (void)must(store::count_runtime_records(bench_store(), options_of(options)), "count"); },
                    [options] { return count_sql(options); }});
   };
 
@@ -657,24 +665,24 @@ int main(int argc, char** argv) {
     return entries;
   };
   bench.measure({"append_runtime_logs: 1,000 entries", 50,
-                 [&] { must(store::append_runtime_logs(log_batch()), "append"); },
+                 [&] { must(store::append_runtime_logs(bench_store(), log_batch()), "append"); },
                  [&] {
                    std::string sql = "BEGIN IMMEDIATE;\n";
                    for (const auto& entry : log_batch()) sql += upsert_sql("app_logs", entry);
                    return sql + "COMMIT;\n";
                  }});
   bench.measure({"upsert_runtime_record: new task", 2,
-                 [&] { must(store::upsert_runtime_record("task", make_task(g, kTasks)), "upsert"); },
+                 [&] { must(store::upsert_runtime_record(bench_store(), "task", make_task(g, kTasks)), "upsert"); },
                  [&] { return upsert_sql("task_records", make_task(g, kTasks)); }});
   const Json existing = make_task(g, kTasks);
-  must(store::upsert_runtime_record("task", existing), "upsert");
+  must(store::upsert_runtime_record(bench_store(), "task", existing), "upsert");
   bench.measure({"upsert_runtime_record: rewrite of a task", 2,
-                 [&] { must(store::upsert_runtime_record("task", existing), "upsert"); },
+                 [&] { must(store::upsert_runtime_record(bench_store(), "task", existing), "upsert"); },
                  [&] { return upsert_sql("task_records", existing); }});
 
   // Where the time of one upsert goes: the same write inside an open transaction, without the commit's disk sync.
   {
-    auto connection = must(store::open_initialized_runtime(), "open");
+    auto connection = must(bench_store().open(), "open");
     auto transaction = store::Transaction::begin(connection);
     if (!transaction) die(transaction.error().message);
     bench.measure({"save_payload_row: new task, no commit (disk sync excluded)",

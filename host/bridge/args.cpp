@@ -128,6 +128,11 @@ bool is_path_argument(std::string_view key) {
          ends_with(key, "Dir") || ends_with(key, "Dirs");
 }
 
+store::Store& CommandContext::runtime_store() const {
+  if (store == nullptr) throw std::logic_error("运行时存储未就绪");
+  return *store;
+}
+
 std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& arguments) {
   if (!arguments.is_null() && !arguments.is_object()) {
     return "invalid args for command `" + std::string(spec.name) + "`: arguments must be a JSON object";

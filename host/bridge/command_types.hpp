@@ -16,6 +16,10 @@ class Platform;
 class WindowSystem;
 }  // namespace merx::platform
 
+namespace merx::store {
+class Store;
+}  // namespace merx::store
+
 namespace merx::bridge {
 
 enum class CommandMode { Sync, Async };
@@ -85,6 +89,11 @@ struct CommandContext {
   platform::Platform* platform = nullptr;
   std::string window_label;  // the calling window
   platform::WindowSystem* windows = nullptr;
+  // The runtime store; the dispatcher puts in its own.
+  store::Store* store = nullptr;
+
+  // The store, or an exception (answered as the command's error) when a caller left it out.
+  store::Store& runtime_store() const;
 };
 
 using CommandResult = Result<Json>;

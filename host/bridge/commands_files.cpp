@@ -8,6 +8,7 @@
 #include "files/file_queries.hpp"
 #include "files/workspace.hpp"
 #include "platform/platform.hpp"
+#include "store/runtime_db.hpp"
 
 #include <filesystem>
 
@@ -19,9 +20,10 @@ namespace {
 constexpr const char* kDesktopUnavailable = "桌面系统集成不可用";
 
 // The folder a dialog opens in: the given folder of the workspace when it exists, else the workspace.
-fs::path dialog_start(const std::optional<std::string>& workspace_dir, fs::path store::AppStorageInfo::*folder) {
+fs::path dialog_start(store::Store& store, const std::optional<std::string>& workspace_dir,
+                      fs::path store::AppStorageInfo::*folder) {
   if (workspace_dir && files::nul_path_error(*workspace_dir)) return {};
-  auto info = store::get_app_storage_info(workspace_dir);
+  auto info = store.storage_info(workspace_dir);
   if (!info) return {};
   std::error_code error;
   if (fs::is_directory((*info).*folder, error)) return (*info).*folder;
@@ -64,7 +66,8 @@ CommandResult save_data_url_dialog(CommandContext& context, const Args& args) {
   request.default_name = files::sanitize_filename(args.string("defaultFilename"));
   request.filter_description = args.string("description");
   request.extension = files::normalized_extension(args.string("extension"));
-  request.start_dir = dialog_start(args.optional_string("workspaceDir"), &store::AppStorageInfo::exports_dir);
+  request.start_dir =
+      dialog_start(context.runtime_store(), args.optional_string("workspaceDir"), &store::AppStorageInfo::exports_dir);
   const auto chosen = context.platform->pick_save_path(request);
   if (!chosen) return Json(nullptr);
   auto bytes = files::data_url_bytes(args.string("dataUrl"));
@@ -76,10 +79,11 @@ CommandResult save_data_url_dialog(CommandContext& context, const Args& args) {
 
 CommandResult select_workspace_dir(CommandContext& context, const Args& args) {
   if (context.platform == nullptr) return Json(nullptr);
-  const fs::path start = dialog_start(args.optional_string("workspaceDir"), &store::AppStorageInfo::workspace_dir);
+  const fs::path start = dialog_start(context.runtime_store(), args.optional_string("workspaceDir"),
+                                      &store::AppStorageInfo::workspace_dir);
   const auto chosen = context.platform->pick_folder_from(files::kSelectWorkspaceTitle, start);
   if (!chosen) return Json(nullptr);
-  auto info = store::get_app_storage_info(paths::to_text(*chosen));
+  auto info = context.runtime_store().storage_info(paths::to_text(*chosen));
   if (!info) return fail(info.error());
   return info->to_json();
 }

@@ -40,8 +40,8 @@ CommandResult list_open_tool_windows(CommandContext& context, const Args&) {
   return bridge::list_open_tool_windows(**windows);
 }
 
-CommandResult load_tool_window_bootstrap_state(CommandContext&, const Args&) {
-  auto state = bridge::load_tool_window_bootstrap_state();
+CommandResult load_tool_window_bootstrap_state(CommandContext& context, const Args&) {
+  auto state = bridge::load_tool_window_bootstrap_state(context.runtime_store());
   if (!state) return fail(state.error());
   return std::move(state).value();
 }

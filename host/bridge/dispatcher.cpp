@@ -1,6 +1,7 @@
 #include "bridge/dispatcher.hpp"
 
 #include "bridge/command_contract.gen.hpp"
+#include "store/runtime_db.hpp"
 
 #include <condition_variable>
 #include <mutex>
@@ -71,7 +72,13 @@ Reply run_command(const CommandSpec& spec, const Json& arguments, CommandContext
 Dispatcher::Dispatcher() : Dispatcher(contract_commands()) {}
 
 Dispatcher::Dispatcher(std::span<const CommandSpec> commands)
-    : network_pool_(std::make_unique<WorkerPool>(kNetworkThreads)),
+    : Dispatcher(store::Store::at_platform_location(), commands) {}
+
+Dispatcher::Dispatcher(store::Store store) : Dispatcher(std::move(store), contract_commands()) {}
+
+Dispatcher::Dispatcher(store::Store store, std::span<const CommandSpec> commands)
+    : store_(std::move(store)),
+      network_pool_(std::make_unique<WorkerPool>(kNetworkThreads)),
       pool_(std::make_unique<WorkerPool>(kWorkerThreads)) {
   for (const auto& spec : commands) add(spec);
 }
@@ -82,6 +89,7 @@ bool Dispatcher::has(std::string_view name) const { return commands_.find(name) 
 
 void Dispatcher::dispatch(std::string_view name, const std::string& arguments_json, CommandContext context,
                           ReplyFn reply) {
+  context.store = &store_;
   const auto it = commands_.find(name);
   if (it == commands_.end()) {
     reply(error_reply("command " + std::string(name) + " not found"));
@@ -201,6 +209,7 @@ Dispatcher::~Dispatcher() {
 }
 
 Reply Dispatcher::call(std::string_view name, const Json& arguments, CommandContext context) {
+  context.store = &store_;
   const auto it = commands_.find(name);
   if (it == commands_.end()) return error_reply("command " + std::string(name) + " not found");
   return run_command(it->second, arguments, context);

@@ -2,6 +2,7 @@
 
 #include "bridge/command_types.hpp"
 #include "bridge/worker_pool.hpp"
+#include "store/runtime_db.hpp"
 
 #include <functional>
 #include <map>
@@ -29,9 +30,15 @@ class Dispatcher {
   // Threads for every other asynchronous command.
   static constexpr std::size_t kWorkerThreads = 32;
 
-  // Starts with every command of the contract.
+  // Starts with every command of the contract, and the store of the desktop's data folder (opened on first use).
   Dispatcher();
   explicit Dispatcher(std::span<const CommandSpec> commands);
+  // Every command of the contract, on the given store.
+  explicit Dispatcher(store::Store store);
+  Dispatcher(store::Store store, std::span<const CommandSpec> commands);
+
+  // The store every command's context carries.
+  store::Store& store() { return store_; }
 
   // Adds a command (replacing one of the same name).
   void add(const CommandSpec& spec);
@@ -61,6 +68,8 @@ class Dispatcher {
   Reply call(std::string_view name, const Json& arguments, CommandContext context = {});
 
  private:
+  // First, so that it outlives the threads that run commands on it.
+  store::Store store_;
   std::map<std::string, CommandSpec, std::less<>> commands_;
   std::unique_ptr<WorkerPool> network_pool_;
   std::unique_ptr<WorkerPool> pool_;

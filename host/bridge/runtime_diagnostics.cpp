@@ -48,8 +48,8 @@ Json unchecked_log_fts() {
               {"indexedRows", 0},   {"logRows", 0},   {"fallbackReason", "SQLite 未完成检测"}};
 }
 
-Result<Json> probe_database() {
-  auto connection = open_runtime_connection();
+Result<Json> probe_database(Store& store) {
+  auto connection = store.open_unpooled();
   if (!connection) return fail(connection.error());
   if (auto configured = connection->exec("PRAGMA journal_mode=WAL;PRAGMA busy_timeout=5000;"); !configured) {
     return fail(configured.error().describe("配置运行时数据库"));
@@ -94,9 +94,9 @@ std::string build_arch() {
 #endif
 }
 
-Result<Json> get_runtime_diagnostics(const std::optional<std::string>& workspace_dir,
+Result<Json> get_runtime_diagnostics(Store& store, const std::optional<std::string>& workspace_dir,
                                      const DiagnosticsEnvironment& environment) {
-  auto info = get_app_storage_info(workspace_dir);
+  auto info = store.storage_info(workspace_dir);
   if (!info) return fail(info.error());
   std::vector<std::string> errors;
 
@@ -115,7 +115,7 @@ Result<Json> get_runtime_diagnostics(const std::optional<std::string>& workspace
 
   bool sqlite_ready = false;
   Json log_fts;
-  if (auto database = probe_database()) {
+  if (auto database = probe_database(store)) {
     sqlite_ready = true;
     log_fts = std::move(database).value();
   } else {

@@ -14,6 +14,8 @@ class KeyStore;
 
 namespace merx::store {
 
+class Store;
+
 struct DiagnosticsEnvironment {
   std::string app_version;
   std::optional<platform::WindowMetrics> main_window;
@@ -29,7 +31,7 @@ std::string build_os();
 std::string build_arch();
 
 // Fails only when the storage layout cannot be resolved; every other problem is reported inside the answer.
-Result<Json> get_runtime_diagnostics(const std::optional<std::string>& workspace_dir,
+Result<Json> get_runtime_diagnostics(Store& store, const std::optional<std::string>& workspace_dir,
                                      const DiagnosticsEnvironment& environment);
 
 }  // namespace merx::store

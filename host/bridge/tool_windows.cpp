@@ -81,9 +81,8 @@ Json list_open_tool_windows(platform::WindowSystem& windows) {
   return list;
 }
 
-Result<Json> load_tool_window_bootstrap_state() {
-  if (auto initialized = store::init_app_storage(); !initialized) return fail(initialized.error());
-  auto connection = store::open_initialized_runtime();
+Result<Json> load_tool_window_bootstrap_state(store::Store& store) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto state = store::load_shell_state(*connection);
   if (!state) return fail(state.error());
@@ -99,7 +98,7 @@ Result<Json> load_tool_window_bootstrap_state() {
       if (text::trim(dir) != kDefaultWorkspaceText) workspace = dir;
     }
   }
-  auto storage = store::get_app_storage_info(workspace);
+  auto storage = store.storage_info(workspace);
   if (!storage) return fail(storage.error());
 
   Json answer = Json::object();

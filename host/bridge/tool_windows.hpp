@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace merx::store {
+class Store;
+}  // namespace merx::store
+
 namespace merx::bridge {
 
 inline constexpr const char* kInvalidToolId = "工具 ID 不合法。";
@@ -41,7 +45,7 @@ Json list_open_tool_windows(platform::WindowSystem& windows);
 
 // What a freshly opened tool window starts from: the stored providers, key presence, preferences and the
 // storage folders of the stored workspace.
-Result<Json> load_tool_window_bootstrap_state();
+Result<Json> load_tool_window_bootstrap_state(store::Store& store);
 
 // The page-load hook: reports a tool window's load start or end to the main window. Other windows report nothing.
 void on_page_load(platform::WindowSystem& windows, const std::string& label, const std::string& url, bool finished);

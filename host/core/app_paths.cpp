@@ -68,6 +68,11 @@ Status create_dir_all(const fs::path& dir) {
 Result<WorkspaceDir> resolve_workspace_dir(const std::optional<std::string>& workspace_dir) {
   auto app_data = resolved_app_data_dir();
   if (!app_data) return fail(app_data.error());
+  return resolve_workspace_dir(*app_data, workspace_dir);
+}
+
+Result<WorkspaceDir> resolve_workspace_dir(const fs::path& app_data_dir,
+                                           const std::optional<std::string>& workspace_dir) {
   if (workspace_dir) {
     const std::string trimmed = text::trim(*workspace_dir);
     if (!trimmed.empty()) {
@@ -76,18 +81,23 @@ Result<WorkspaceDir> resolve_workspace_dir(const std::optional<std::string>& wor
       return WorkspaceDir{custom, true};
     }
   }
-  return WorkspaceDir{std::move(app_data).value(), false};
+  return WorkspaceDir{app_data_dir, false};
 }
 
 Result<AppStorageInfo> get_app_storage_info(const std::optional<std::string>& workspace_dir) {
   auto app_data = resolved_app_data_dir();
   if (!app_data) return fail(app_data.error());
-  auto workspace = resolve_workspace_dir(workspace_dir);
+  return get_app_storage_info(*app_data, workspace_dir);
+}
+
+Result<AppStorageInfo> get_app_storage_info(const fs::path& app_data_dir,
+                                            const std::optional<std::string>& workspace_dir) {
+  auto workspace = resolve_workspace_dir(app_data_dir, workspace_dir);
   if (!workspace) return fail(workspace.error());
 
   AppStorageInfo info;
-  info.app_data_dir = *app_data;
-  info.database_path = *app_data / kDatabaseFileName;
+  info.app_data_dir = app_data_dir;
+  info.database_path = app_data_dir / kDatabaseFileName;
   info.workspace_dir = workspace->path;
   info.using_custom_workspace = workspace->using_custom;
   info.assets_dir = info.workspace_dir / "assets";
@@ -106,11 +116,9 @@ Result<AppStorageInfo> get_app_storage_info(const std::optional<std::string>& wo
   return info;
 }
 
-Result<fs::path> database_path() {
-  auto app_data = resolved_app_data_dir();
-  if (!app_data) return fail(app_data.error());
-  if (auto created = create_dir_all(*app_data); !created) return fail(created.error());
-  return *app_data / kDatabaseFileName;
+Result<fs::path> database_path(const fs::path& app_data_dir) {
+  if (auto created = create_dir_all(app_data_dir); !created) return fail(created.error());
+  return app_data_dir / kDatabaseFileName;
 }
 
 }  // namespace merx::store

@@ -42,10 +42,17 @@ std::optional<std::filesystem::path> platform_app_data_dir();
 // The platform folder above whenever it is absolute, whatever the working directory; otherwise
 // HOME/.local/share/<product name>.
 Result<std::filesystem::path> resolved_app_data_dir();
+// The chosen workspace (created when missing), else the data folder. Without `app_data_dir`, the data folder is
+// resolved_app_data_dir(); the runtime store passes its own.
 Result<WorkspaceDir> resolve_workspace_dir(const std::optional<std::string>& workspace_dir);
+Result<WorkspaceDir> resolve_workspace_dir(const std::filesystem::path& app_data_dir,
+                                           const std::optional<std::string>& workspace_dir);
 // Derives the layout and creates every folder of it.
 Result<AppStorageInfo> get_app_storage_info(const std::optional<std::string>& workspace_dir);
-Result<std::filesystem::path> database_path();
+Result<AppStorageInfo> get_app_storage_info(const std::filesystem::path& app_data_dir,
+                                            const std::optional<std::string>& workspace_dir);
+// The database file in the data folder, the folder created when missing.
+Result<std::filesystem::path> database_path(const std::filesystem::path& app_data_dir);
 
 // Creates a folder with its missing parents; the system text on failure.
 Status create_dir_all(const std::filesystem::path& dir);

@@ -84,7 +84,7 @@ int run(int argc, char** argv) {
   Shell shell(std::move(*job.context));
   InstanceServer instance_server(instance.claim->socket_path());
   shell.open_main_window();
-  const store::IdleSearchMerger idle_merger;
+  const store::IdleSearchMerger idle_merger(shell.dispatcher().store());
   const int status = app.exec();
   return status;
 }

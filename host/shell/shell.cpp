@@ -23,10 +23,8 @@
 namespace merx::shell {
 namespace {
 
-QString web_storage_dir() {
-  if (auto app_data = store::resolved_app_data_dir(); app_data.ok()) {
-    return QString::fromStdString(paths::to_text(*app_data / "webview"));
-  }
+QString web_storage_dir(const std::filesystem::path& app_data) {
+  if (!app_data.empty()) return QString::fromStdString(paths::to_text(app_data / "webview"));
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/webview");
 }
 
@@ -38,11 +36,11 @@ Shell::Shell(AppContext context) : context_(std::move(context)) {
       [](std::function<void()> job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); });
   // The storage is made ready on the lane while the web engine starts, so the page's own first command finds it
   // done. A failure here is left to that command, which tries again and reports it.
-  dispatcher_.run_on_lane([] { (void)store::init_app_storage(); });
+  dispatcher_.run_on_lane([this] { (void)dispatcher_.store().initialize(); });
   // One named, disk-backed profile for every window: local storage and the broadcast channel are shared
   // between windows and survive restarts.
   profile_ = new QWebEngineProfile(QStringLiteral("merx"));
-  const QString storage = web_storage_dir();
+  const QString storage = web_storage_dir(dispatcher_.store().app_data_dir());
   QDir().mkpath(storage);
   profile_->setPersistentStoragePath(storage);
   profile_->setCachePath(storage + QStringLiteral("/cache"));

@@ -77,8 +77,8 @@ bool is_routine_log_entry(const Json& payload) {
   return false;
 }
 
-Status append_runtime_logs(const Json& entries) {
-  auto connection = open_initialized_runtime();
+Status append_runtime_logs(Store& store, const Json& entries) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   if (!entries.is_array() || entries.empty()) return {};
   PayloadWriter writer(*connection);
@@ -152,8 +152,8 @@ Result<std::int64_t> delete_payload_rows_by_age(Connection& connection, std::str
   return deleted;
 }
 
-Result<LogPruneResult> prune_runtime_logs(const LogPruneOptions& options) {
-  auto connection = open_initialized_runtime();
+Result<LogPruneResult> prune_runtime_logs(Store& store, const LogPruneOptions& options) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto before = count_rows(*connection, "app_logs");
   if (!before) return fail(before.error());

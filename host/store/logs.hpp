@@ -10,6 +10,8 @@
 
 namespace merx::store {
 
+class Store;
+
 struct LogPruneOptions {
   std::int64_t error_retention_days = 0;
   std::int64_t warning_retention_days = 0;
@@ -37,8 +39,8 @@ bool is_routine_log_entry(const Json& payload);
 inline constexpr std::string_view kRoutineLogCandidates =
     "COALESCE(json_extract(payload, '$.level'), 'info') IN ('debug', 'info')";
 
-Status append_runtime_logs(const Json& entries);
-Result<LogPruneResult> prune_runtime_logs(const LogPruneOptions& options);
+Status append_runtime_logs(Store& store, const Json& entries);
+Result<LogPruneResult> prune_runtime_logs(Store& store, const LogPruneOptions& options);
 
 Result<std::int64_t> delete_logs_by_level_age(Connection& connection, std::string_view level, std::int64_t days);
 Result<std::int64_t> delete_logs_over_level_cap(Connection& connection, std::string_view level, std::int64_t keep);

@@ -349,8 +349,8 @@ Status with_committed_writes(Connection& connection, const std::function<Status(
   return {};
 }
 
-Status upsert_runtime_record(std::string_view kind, const Json& payload) {
-  auto connection = open_initialized_runtime();
+Status upsert_runtime_record(Store& store, std::string_view kind, const Json& payload) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(kind);
   if (!table) return fail(table.error());
@@ -361,8 +361,8 @@ Status upsert_runtime_record(std::string_view kind, const Json& payload) {
                                [&] { return save_payload_row(*connection, table->table, text::trim(*id), payload); });
 }
 
-Status delete_runtime_record(std::string_view kind, std::string_view id) {
-  auto connection = open_initialized_runtime();
+Status delete_runtime_record(Store& store, std::string_view kind, std::string_view id) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(kind);
   if (!table) return fail(table.error());
@@ -379,8 +379,8 @@ Status delete_runtime_record(std::string_view kind, std::string_view id) {
   return delete_runtime_record_fts(*connection, table->table, rowid);
 }
 
-Status clear_runtime_records(std::string_view kind) {
-  auto connection = open_initialized_runtime();
+Status clear_runtime_records(Store& store, std::string_view kind) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(kind);
   if (!table) return fail(table.error());
@@ -481,8 +481,8 @@ std::optional<std::string> newest_log_matches(Connection& connection, const Reco
 
 }  // namespace
 
-Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options) {
-  auto connection = open_initialized_runtime();
+Result<std::string> query_runtime_records_text(Store& store, const RuntimeQueryOptions& options) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(options.kind);
   if (!table) return fail(table.error());
@@ -520,14 +520,14 @@ Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& option
   return rows;
 }
 
-Result<Json> query_runtime_records(const RuntimeQueryOptions& options) {
-  auto text = query_runtime_records_text(options);
+Result<Json> query_runtime_records(Store& store, const RuntimeQueryOptions& options) {
+  auto text = query_runtime_records_text(store, options);
   if (!text) return fail(text.error());
   return Json::parse(*text);
 }
 
-Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options) {
-  auto connection = open_initialized_runtime();
+Result<std::int64_t> count_runtime_records(Store& store, const RuntimeQueryOptions& options) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto table = runtime_table_for_kind(options.kind);
   if (!table) return fail(table.error());

@@ -14,6 +14,8 @@
 
 namespace merx::store {
 
+class Store;
+
 inline constexpr const char* kUnknownRecordKind = "未知运行时记录类型。";
 inline constexpr const char* kRecordMissingId = "运行时记录缺少 id。";
 
@@ -102,12 +104,12 @@ std::optional<std::string> usable_record_id(const Json& payload);
 // failure stay, as they would with one statement at a time; it only spares a disk sync per row.
 Status with_committed_writes(Connection& connection, const std::function<Status()>& body);
 
-Status upsert_runtime_record(std::string_view kind, const Json& payload);
-Status delete_runtime_record(std::string_view kind, std::string_view id);
-Status clear_runtime_records(std::string_view kind);
+Status upsert_runtime_record(Store& store, std::string_view kind, const Json& payload);
+Status delete_runtime_record(Store& store, std::string_view kind, std::string_view id);
+Status clear_runtime_records(Store& store, std::string_view kind);
 // The page as the reply's JSON text: the stored documents passed through as they are (see json::append_stored).
-Result<std::string> query_runtime_records_text(const RuntimeQueryOptions& options);
-Result<Json> query_runtime_records(const RuntimeQueryOptions& options);
-Result<std::int64_t> count_runtime_records(const RuntimeQueryOptions& options);
+Result<std::string> query_runtime_records_text(Store& store, const RuntimeQueryOptions& options);
+Result<Json> query_runtime_records(Store& store, const RuntimeQueryOptions& options);
+Result<std::int64_t> count_runtime_records(Store& store, const RuntimeQueryOptions& options);
 
 }  // namespace merx::store

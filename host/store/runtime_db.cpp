@@ -8,10 +8,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -111,101 +109,30 @@ struct DatabasePool {
 // Connections kept idle per database; a command thread beyond that opens one and closes it afterwards.
 constexpr std::size_t kMaxIdleConnections = 4;
 
-// Paths whose initialisation finished in this process (it only grows, except for a database found deleted),
-// and the connection pool of each. One lock guards both and is held only to read or change them.
-std::mutex g_initialized_mutex;
-std::set<std::string> g_initialized_databases;
-std::map<std::string, std::shared_ptr<DatabasePool>> g_pools;
-
-// Storage commands started so far, and the database the last one used (for the idle merger).
-std::atomic<std::uint64_t> g_storage_activity{0};
-std::atomic<std::int64_t> g_last_activity_ns{0};
-std::shared_ptr<DatabasePool> g_last_used_pool;
-
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-Result<std::unique_ptr<ConnectionHandle>> open_pooled_handle(const std::filesystem::path& path) {
+Result<Connection> open_configured(const std::filesystem::path& path) {
   auto connection = Connection::open(path);
   if (!connection) return fail(connection.error().describe("打开运行时数据库"));
   if (auto timeout = connection->set_busy_timeout(5000); !timeout) {
     return fail(timeout.error().describe("设置运行时数据库等待时间"));
   }
-  // As in open_runtime_connection: speed only, never correctness.
+  // The database runs in WAL mode, where NORMAL never corrupts it and keeps every commit through an application
+  // crash; it spares the disk sync per commit that otherwise dominates each single write. Only a crash of the
+  // whole system can take back the last commits. A failure here changes speed, never correctness.
   (void)connection->exec("PRAGMA synchronous=NORMAL");
-  return connection->take_handle();
+  return std::move(connection).value();
 }
 
-void give_back(const std::shared_ptr<DatabasePool>& pool, std::unique_ptr<ConnectionHandle> handle) {
-  g_last_activity_ns.store(now_ns());
-  // A connection left inside a transaction or with a statement running is not trusted with the next command.
-  if (!handle->idle()) {
-    // A statement object that outlived its connection would be left pointing at a closed handle: keep it open.
-    if (handle->lends_statement()) (void)handle.release();
-    return;
-  }
-  {
-    std::lock_guard lock(g_initialized_mutex);
-    if (!pool->retired && pool->idle.size() < kMaxIdleConnections) {
-      pool->idle.push_back(std::move(handle));
-      return;
-    }
-  }
-  // Closed here, outside the lock.
-}
-
-Result<Connection> lend_connection(const std::shared_ptr<DatabasePool>& pool) {
-  std::unique_ptr<ConnectionHandle> handle;
-  {
-    std::lock_guard lock(g_initialized_mutex);
-    if (!pool->idle.empty()) {
-      handle = std::move(pool->idle.back());
-      pool->idle.pop_back();
-    }
-  }
-  if (!handle) {
-    auto opened = open_pooled_handle(pool->path);
-    if (!opened) return fail(opened.error());
-    handle = std::move(opened).value();
-    handle->cache_statements = true;
-  }
-  return Connection::lend(std::move(handle),
-                          [pool](std::unique_ptr<ConnectionHandle> returned) { give_back(pool, std::move(returned)); });
-}
-
-Result<Connection> lend_recorded(const std::shared_ptr<DatabasePool>& pool) {
-  {
-    std::lock_guard lock(g_initialized_mutex);
-    g_last_used_pool = pool;
-  }
-  return lend_connection(pool);
-}
-
-// The pool of an initialised database whose file is still the one its connections have open.
-std::shared_ptr<DatabasePool> current_pool(const std::string& key, const std::filesystem::path& path) {
-  std::shared_ptr<DatabasePool> pool;
-  {
-    std::lock_guard lock(g_initialized_mutex);
-    if (g_initialized_databases.count(key) == 0) return nullptr;
-    const auto found = g_pools.find(key);
-    if (found != g_pools.end()) pool = found->second;
-  }
-  if (pool && identity_of(path) == pool->file) return pool;
-  return nullptr;
-}
-
-// Forgets a database found deleted or replaced, so that the next storage command initialises it anew.
-void forget_database(const std::string& key) {
-  std::vector<std::unique_ptr<ConnectionHandle>> closing;
-  std::lock_guard lock(g_initialized_mutex);
-  g_initialized_databases.erase(key);
-  const auto found = g_pools.find(key);
-  if (found == g_pools.end()) return;
-  found->second->retired = true;
-  closing = std::move(found->second->idle);
-  g_pools.erase(found);
+Result<std::unique_ptr<ConnectionHandle>> open_pooled_handle(const std::filesystem::path& path) {
+  auto connection = open_configured(path);
+  if (!connection) return fail(connection.error());
+  auto handle = connection->take_handle();
+  handle->cache_statements = true;
+  return handle;
 }
 
 Status verify_migration(Connection& connection, const Migration& migration) {
@@ -224,7 +151,174 @@ Status verify_migration(Connection& connection, const Migration& migration) {
   return {};
 }
 
+// Creates the schema and records the migrations on a fresh connection to the database.
+Status create_schema(Connection& connection) {
+  if (auto configured = connection.exec("PRAGMA journal_mode=WAL;\nPRAGMA busy_timeout=5000;"); !configured) {
+    return fail(configured.error().describe("配置运行时数据库"));
+  }
+  if (auto schema = connection.exec(kSchemaBatch); !schema) {
+    return fail(schema.error().describe("初始化运行时数据库"));
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (auto recorded = record_migration(connection, kMigrations[i]); !recorded) {
+      return fail(recorded.error().describe("记录运行时数据库迁移"));
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (auto verified = verify_migration(connection, kMigrations[i]); !verified) return verified;
+  }
+  if (auto indexed = connection.exec(kQueryOrderIndexBatch); !indexed) {
+    return fail(indexed.error().describe("初始化运行时数据库"));
+  }
+  if (auto recorded = record_migration(connection, kMigrations[5]); !recorded) {
+    return fail(recorded.error().describe("记录运行时数据库迁移"));
+  }
+  // Without FTS5 or its trigram tokenizer the application still works with the LIKE search.
+  (void)initialize_app_logs_fts(connection);
+  (void)initialize_runtime_records_fts(connection);
+  return {};
+}
+
 }  // namespace
+
+struct Store::State {
+  std::filesystem::path app_data_dir;
+  // Why no folder could be named (then app_data_dir is empty).
+  std::string unavailable;
+
+  // The pool of the initialised database; none before initialisation or after the file was found gone. One lock
+  // guards it and is held only to read or change it.
+  std::mutex mutex;
+  std::shared_ptr<DatabasePool> pool;
+
+  // Storage commands started so far and when the last one began or ended (for the idle merger).
+  std::atomic<std::uint64_t> activity{0};
+  std::atomic<std::int64_t> last_activity_ns{0};
+
+  void give_back(const std::shared_ptr<DatabasePool>& from, std::unique_ptr<ConnectionHandle> handle) {
+    last_activity_ns.store(now_ns());
+    // A connection left inside a transaction or with a statement running is not trusted with the next command.
+    if (!handle->idle()) {
+      // A statement object that outlived its connection would be left pointing at a closed handle: keep it open.
+      if (handle->lends_statement()) (void)handle.release();
+      return;
+    }
+    {
+      std::lock_guard lock(mutex);
+      if (!from->retired && from->idle.size() < kMaxIdleConnections) {
+        from->idle.push_back(std::move(handle));
+        return;
+      }
+    }
+    // Closed here, outside the lock.
+  }
+
+  static Result<Connection> lend(const std::shared_ptr<State>& state, const std::shared_ptr<DatabasePool>& from) {
+    std::unique_ptr<ConnectionHandle> handle;
+    {
+      std::lock_guard lock(state->mutex);
+      if (!from->idle.empty()) {
+        handle = std::move(from->idle.back());
+        from->idle.pop_back();
+      }
+    }
+    if (!handle) {
+      auto opened = open_pooled_handle(from->path);
+      if (!opened) return fail(opened.error());
+      handle = std::move(opened).value();
+    }
+    // The pool's owner may be gone by the time the connection comes back: then the handle is simply closed.
+    std::weak_ptr<State> owner = state;
+    return Connection::lend(std::move(handle), [owner, from](std::unique_ptr<ConnectionHandle> returned) {
+      if (auto alive = owner.lock()) alive->give_back(from, std::move(returned));
+    });
+  }
+
+  // The pool of the initialised database, as long as its file is still the one its connections have open.
+  std::shared_ptr<DatabasePool> current_pool() {
+    std::shared_ptr<DatabasePool> found;
+    {
+      std::lock_guard lock(mutex);
+      found = pool;
+    }
+    if (found && identity_of(found->path) == found->file) return found;
+    return nullptr;
+  }
+
+  // Forgets a database found deleted or replaced, so that the next storage command initialises it anew.
+  void forget_database() {
+    std::vector<std::unique_ptr<ConnectionHandle>> closing;
+    std::lock_guard lock(mutex);
+    if (!pool) return;
+    pool->retired = true;
+    closing = std::move(pool->idle);
+    pool.reset();
+  }
+};
+
+Store::Store(std::filesystem::path app_data_dir) : state_(std::make_shared<State>()) {
+  state_->app_data_dir = std::move(app_data_dir);
+}
+
+Store Store::at_platform_location() {
+  auto resolved = resolved_app_data_dir();
+  if (resolved) return Store(std::move(resolved).value());
+  Store store{std::filesystem::path()};
+  store.state_->unavailable = resolved.error();
+  return store;
+}
+
+const std::filesystem::path& Store::app_data_dir() const { return state_->app_data_dir; }
+
+Result<std::filesystem::path> Store::database_path() const {
+  if (!state_->unavailable.empty()) return fail(state_->unavailable);
+  return store::database_path(state_->app_data_dir);
+}
+
+Result<AppStorageInfo> Store::storage_info(const std::optional<std::string>& workspace_dir) const {
+  if (!state_->unavailable.empty()) return fail(state_->unavailable);
+  return get_app_storage_info(state_->app_data_dir, workspace_dir);
+}
+
+Result<Connection> Store::open_unpooled() const {
+  auto path = database_path();
+  if (!path) return fail(path.error());
+  return open_configured(*path);
+}
+
+Status Store::initialize() {
+  if (auto layout = storage_info(std::nullopt); !layout) return fail(layout.error());
+  auto path = database_path();
+  if (!path) return fail(path.error());
+  if (state_->current_pool()) return {};
+  // Initialised before, but the file is gone or another one: it is created and initialised again.
+  state_->forget_database();
+
+  auto connection = open_unpooled();
+  if (!connection) return fail(connection.error());
+  if (auto created = create_schema(*connection); !created) return created;
+
+  auto pool = std::make_shared<DatabasePool>();
+  pool->path = *path;
+  pool->file = identity_of(*path).value_or(FileIdentity{});
+  // One connection stays open from here on: the file cannot vanish unnoticed under a connection that is not
+  // there, and closing a command's connection never closes the last one, which would checkpoint the whole
+  // write-ahead log into the database with a disk sync each time.
+  if (auto first = open_pooled_handle(*path); first.ok()) pool->idle.push_back(std::move(first).value());
+  std::lock_guard lock(state_->mutex);
+  state_->pool = std::move(pool);
+  return {};
+}
+
+Result<Connection> Store::open() {
+  state_->activity.fetch_add(1);
+  state_->last_activity_ns.store(now_ns());
+  // Once the database is initialised, a command only makes sure its file is still the same one.
+  if (auto pool = state_->current_pool()) return State::lend(state_, pool);
+  if (auto initialized = initialize(); !initialized) return fail(initialized.error());
+  if (auto pool = state_->current_pool()) return State::lend(state_, pool);
+  return open_unpooled();
+}
 
 SqlStatus record_migration(Connection& connection, const Migration& migration) {
   auto statement = connection.prepare("INSERT OR IGNORE INTO schema_migrations (version, name) VALUES (?1, ?2)");
@@ -233,94 +327,8 @@ SqlStatus record_migration(Connection& connection, const Migration& migration) {
   return statement->run();
 }
 
-Result<Connection> open_runtime_connection() {
-  auto path = database_path();
-  if (!path) return fail(path.error());
-  auto connection = Connection::open(*path);
-  if (!connection) return fail(connection.error().describe("打开运行时数据库"));
-  if (auto timeout = connection->set_busy_timeout(5000); !timeout) {
-    return fail(timeout.error().describe("设置运行时数据库等待时间"));
-  }
-  // The database runs in WAL mode, where NORMAL never corrupts it and keeps every commit through an application
-  // crash; it spares the disk sync per commit that otherwise dominates each single write. Only a crash of the
-  // whole system can take back the last commits. A failure here changes speed, never correctness.
-  (void)connection->exec("PRAGMA synchronous=NORMAL");
-  return std::move(connection).value();
-}
-
-Status init_app_storage() {
-  if (auto layout = get_app_storage_info(std::nullopt); !layout) return fail(layout.error());
-  auto path = database_path();
-  if (!path) return fail(path.error());
-  const std::string key = paths::to_text(*path);
-  if (current_pool(key, *path)) return {};
-  // Initialised before, but the file is gone or another one: it is created and initialised again.
-  forget_database(key);
-
-  auto connection = open_runtime_connection();
-  if (!connection) return fail(connection.error());
-  if (auto configured = connection->exec("PRAGMA journal_mode=WAL;\nPRAGMA busy_timeout=5000;"); !configured) {
-    return fail(configured.error().describe("配置运行时数据库"));
-  }
-  if (auto schema = connection->exec(kSchemaBatch); !schema) {
-    return fail(schema.error().describe("初始化运行时数据库"));
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (auto recorded = record_migration(*connection, kMigrations[i]); !recorded) {
-      return fail(recorded.error().describe("记录运行时数据库迁移"));
-    }
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (auto verified = verify_migration(*connection, kMigrations[i]); !verified) return verified;
-  }
-  if (auto indexed = connection->exec(kQueryOrderIndexBatch); !indexed) {
-    return fail(indexed.error().describe("初始化运行时数据库"));
-  }
-  if (auto recorded = record_migration(*connection, kMigrations[5]); !recorded) {
-    return fail(recorded.error().describe("记录运行时数据库迁移"));
-  }
-  // Without FTS5 or its trigram tokenizer the application still works with the LIKE search.
-  (void)initialize_app_logs_fts(*connection);
-  (void)initialize_runtime_records_fts(*connection);
-
-  auto pool = std::make_shared<DatabasePool>();
-  pool->path = *path;
-  pool->file = identity_of(*path).value_or(FileIdentity{});
-  // One connection stays open from here on: the file cannot vanish unnoticed under a connection that is not
-  // there, and closing a command's connection never closes the last one, which would checkpoint the whole
-  // write-ahead log into the database with a disk sync each time.
-  if (auto first = open_pooled_handle(*path); first.ok()) {
-    (*first)->cache_statements = true;
-    pool->idle.push_back(std::move(first).value());
-  }
-  std::lock_guard lock(g_initialized_mutex);
-  g_initialized_databases.insert(key);
-  g_pools.insert_or_assign(key, std::move(pool));
-  return {};
-}
-
-static Result<Connection> open_initialized_connection();
-
-Result<Connection> open_initialized_runtime() {
-  g_storage_activity.fetch_add(1);
-  g_last_activity_ns.store(now_ns());
-  return open_initialized_connection();
-}
-
-static Result<Connection> open_initialized_connection() {
-  // Once the database is initialised, a command only makes sure its file is still the same one.
-  if (auto app_data = resolved_app_data_dir(); app_data.ok()) {
-    const std::filesystem::path path = *app_data / kDatabaseFileName;
-    if (auto pool = current_pool(paths::to_text(path), path)) return lend_recorded(pool);
-  }
-  if (auto initialized = init_app_storage(); !initialized) return fail(initialized.error());
-  auto path = database_path();
-  if (!path) return fail(path.error());
-  if (auto pool = current_pool(paths::to_text(*path), *path)) return lend_recorded(pool);
-  return open_runtime_connection();
-}
-
 struct IdleSearchMerger::State {
+  std::shared_ptr<Store::State> store;
   std::chrono::milliseconds quiet_for;
   std::mutex mutex;
   std::condition_variable wake;
@@ -340,23 +348,19 @@ struct IdleSearchMerger::State {
         wake.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; });
         if (stopping) return;
       }
-      const std::uint64_t seen = g_storage_activity.load();
+      const std::uint64_t seen = store->activity.load();
       if (seen == merged_after) continue;
-      if (now_ns() - g_last_activity_ns.load() < std::chrono::nanoseconds(quiet_for).count()) continue;
-      std::shared_ptr<DatabasePool> pool;
-      {
-        std::lock_guard lock(g_initialized_mutex);
-        if (g_last_used_pool && !g_last_used_pool->retired) pool = g_last_used_pool;
-      }
+      if (now_ns() - store->last_activity_ns.load() < std::chrono::nanoseconds(quiet_for).count()) continue;
       // A database deleted meanwhile is left to the next command, which creates it anew.
-      if (!pool || identity_of(pool->path) != pool->file) continue;
-      auto connection = lend_connection(pool);
+      auto pool = store->current_pool();
+      if (!pool) continue;
+      auto connection = Store::State::lend(store, pool);
       if (!connection) continue;
       bool interrupted = false;
       for (std::string_view table : kSearchTables) {
         for (;;) {
           // A command since the last look: the program is busy again, and the merge waits for the next quiet spell.
-          if (stop_requested() || g_storage_activity.load() != seen) {
+          if (stop_requested() || store->activity.load() != seen) {
             interrupted = true;
             break;
           }
@@ -370,7 +374,9 @@ struct IdleSearchMerger::State {
   }
 };
 
-IdleSearchMerger::IdleSearchMerger(std::chrono::milliseconds quiet_for) : state_(std::make_unique<State>()) {
+IdleSearchMerger::IdleSearchMerger(Store& store, std::chrono::milliseconds quiet_for)
+    : state_(std::make_unique<State>()) {
+  state_->store = store.state_;
   state_->quiet_for = quiet_for;
   state_->thread = std::thread([state = state_.get()] { state->run(); });
 }
@@ -382,14 +388,6 @@ IdleSearchMerger::~IdleSearchMerger() {
   }
   state_->wake.notify_all();
   state_->thread.join();
-}
-
-void reset_initialized_databases_for_tests() {
-  std::lock_guard lock(g_initialized_mutex);
-  g_last_used_pool.reset();
-  g_initialized_databases.clear();
-  for (auto& [key, pool] : g_pools) pool->retired = true;
-  g_pools.clear();
 }
 
 }  // namespace merx::store

@@ -355,8 +355,8 @@ Result<bool> merge_search_segments(Connection& connection, std::string_view sear
   return sqlite3_total_changes64(connection.handle()) - before >= 2;
 }
 
-Result<LogFtsDiagnostics> rebuild_log_fts() {
-  auto connection = open_initialized_runtime();
+Result<LogFtsDiagnostics> rebuild_log_fts(Store& store) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   if (auto created = initialize_app_logs_fts(*connection); !created) return fail(created.error());
   if (auto rebuilt = rebuild_app_logs_fts(*connection); !rebuilt) return fail(rebuilt.error());

@@ -11,6 +11,8 @@
 
 namespace merx::store {
 
+class Store;
+
 inline constexpr const char* kSearchTokenizer = "trigram";
 inline constexpr const char* kLogFtsUnavailableReason = "app_logs_fts 不可用，已回退结构化字段搜索";
 inline constexpr const char* kLogFtsIncompleteReason = "日志全文索引未完整，已回退结构化字段搜索";
@@ -81,6 +83,6 @@ inline constexpr std::string_view kSearchTables[] = {"app_logs_fts", "task_recor
 Result<bool> merge_search_segments(Connection& connection, std::string_view search_table, int pages);
 
 // The rebuild_log_fts command: creates the log search table if missing, refills it and reports.
-Result<LogFtsDiagnostics> rebuild_log_fts();
+Result<LogFtsDiagnostics> rebuild_log_fts(Store& store);
 
 }  // namespace merx::store

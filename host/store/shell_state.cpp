@@ -115,8 +115,8 @@ Status migrate_legacy_state_to_structured_tables(Connection& connection, const P
   return rebuild_runtime_record_fts(connection, "generated_assets");
 }
 
-Status save_state(const PersistedState& state) {
-  auto connection = open_initialized_runtime();
+Status save_state(Store& store, const PersistedState& state) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   PayloadWriter writer(*connection);
   auto logs = with_committed_writes(*connection, [&]() -> Status {
@@ -142,8 +142,8 @@ Status save_state(const PersistedState& state) {
   return {};
 }
 
-Result<PersistedState> load_state() {
-  auto connection = open_initialized_runtime();
+Result<PersistedState> load_state(Store& store) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
   auto document = load_shell_state(*connection);
   if (!document) return fail(document.error());

@@ -8,6 +8,8 @@
 
 namespace merx::store {
 
+class Store;
+
 // The shell-state document. Record arrays are opaque except for each entry's `id`.
 struct PersistedState {
   Json tasks = Json::array();
@@ -28,7 +30,7 @@ struct PersistedState {
 Result<PersistedState> load_shell_state(Connection& connection);
 Status migrate_legacy_state_to_structured_tables(Connection& connection, const PersistedState& document);
 
-Status save_state(const PersistedState& state);
-Result<PersistedState> load_state();
+Status save_state(Store& store, const PersistedState& state);
+Result<PersistedState> load_state(Store& store);
 
 }  // namespace merx::store

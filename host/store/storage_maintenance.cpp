@@ -291,9 +291,9 @@ DirTotals cleanup_dir_by_age(const fs::path& folder, std::int64_t days, std::vec
   return cleanup_dir_entries(folder, cutoff, errors);
 }
 
-Result<StorageUsageInfo> get_storage_usage(const std::optional<std::string>& workspace_dir) {
-  if (auto initialized = init_app_storage(); !initialized) return fail(initialized.error());
-  auto info = get_app_storage_info(workspace_dir);
+Result<StorageUsageInfo> get_storage_usage(Store& store, const std::optional<std::string>& workspace_dir) {
+  if (auto initialized = store.initialize(); !initialized) return fail(initialized.error());
+  auto info = store.storage_info(workspace_dir);
   if (!info) return fail(info.error());
   StorageUsageInfo usage;
   usage.workspace_dir = paths::to_text(info->workspace_dir);
@@ -314,10 +314,10 @@ Result<StorageUsageInfo> get_storage_usage(const std::optional<std::string>& wor
   return usage;
 }
 
-Result<StorageCleanupResult> run_storage_cleanup(const StorageCleanupOptions& options) {
-  auto connection = open_initialized_runtime();
+Result<StorageCleanupResult> run_storage_cleanup(Store& store, const StorageCleanupOptions& options) {
+  auto connection = store.open();
   if (!connection) return fail(connection.error());
-  auto info = get_app_storage_info(options.workspace_dir);
+  auto info = store.storage_info(options.workspace_dir);
   if (!info) return fail(info.error());
 
   StorageCleanupResult result;

@@ -12,6 +12,8 @@
 
 namespace merx::store {
 
+class Store;
+
 struct StorageUsageInfo {
   std::string workspace_dir;
   std::int64_t total_bytes = 0;
@@ -71,7 +73,7 @@ using FileTime = std::chrono::time_point<std::chrono::system_clock, std::chrono:
 DirTotals cleanup_dir_entries(const std::filesystem::path& folder, FileTime cutoff, std::vector<std::string>& errors);
 DirTotals cleanup_dir_by_age(const std::filesystem::path& folder, std::int64_t days, std::vector<std::string>& errors);
 
-Result<StorageUsageInfo> get_storage_usage(const std::optional<std::string>& workspace_dir);
-Result<StorageCleanupResult> run_storage_cleanup(const StorageCleanupOptions& options);
+Result<StorageUsageInfo> get_storage_usage(Store& store, const std::optional<std::string>& workspace_dir);
+Result<StorageCleanupResult> run_storage_cleanup(Store& store, const StorageCleanupOptions& options);
 
 }  // namespace merx::store

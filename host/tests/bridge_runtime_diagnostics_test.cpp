@@ -23,7 +23,7 @@ TEST(StoreRuntimeDiagnostics, ReportsEveryCheckInsideTheAnswer) {
   environment.main_window = platform::WindowMetrics{1.5, "1920x1230"};
   environment.keys = &providers::system_key_store();
   environment.keyring_connect = [] { return Status(); };
-  auto answer = store::get_runtime_diagnostics(workspace.string(), environment);
+  auto answer = store::get_runtime_diagnostics(env.store(), workspace.string(), environment);
   ASSERT_TRUE(answer.ok()) << answer.error();
   const Json& d = *answer;
   EXPECT_EQ(d["os"], "linux");
@@ -54,7 +54,7 @@ TEST(StoreRuntimeDiagnostics, AnUnavailableCredentialStoreIsReportedAndTheOtherC
   store::DiagnosticsEnvironment environment;
   environment.keys = &providers::system_key_store();
   environment.keyring_connect = [] { return Status(fail("Cannot autolaunch D-Bus without X11 $DISPLAY")); };
-  auto answer = store::get_runtime_diagnostics(std::nullopt, environment);
+  auto answer = store::get_runtime_diagnostics(env.store(), std::nullopt, environment);
   ASSERT_TRUE(answer.ok()) << answer.error();
   const Json& d = *answer;
   EXPECT_EQ(d["keyringInitialized"], false);

@@ -91,7 +91,7 @@ TEST(FilesAssets, SanitizePathSegment) {
 
 TEST(FilesAssets, SavingTheSameNameNumbersTheCopiesAndLeavesNoTemporaryFile) {
   testing::TempHome env;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const fs::path workspace = env.root() / "ws";
   std::vector<std::string> paths;
   for (int i = 0; i < 3; ++i) {
@@ -210,7 +210,7 @@ TEST(FilesAssets, DataUrlExportsThroughTheDialog) {
   const fs::path out = env.root() / "out";
   fs::create_directories(out);
   testing::FakePlatform platform;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const auto save = [&](const std::string& data_url, const std::string& extension) {
     return dispatcher.call("save_data_url_dialog",
                            Json{{"defaultFilename", "a/b.json"},

@@ -34,7 +34,7 @@ TEST(FilesQueries, FileExistsOnlyForRegularFiles) {
       {"", false},
       {"   ", false},
   };
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   for (const auto& c : cases) {
     EXPECT_EQ(files::file_exists(c.path), c.exists) << "[" << c.path << "]";
     const auto reply = dispatcher.call("file_exists", Json{{"path", c.path}});

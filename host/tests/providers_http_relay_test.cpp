@@ -135,7 +135,7 @@ TEST_F(ProvidersHttpRelay, EveryCommandFailsWithoutAKeyBeforeAnyNetworkActivity)
   LoopbackHttpServer server(ok_reply);
   const fs::path image = home_.root() / "shot.png";
   std::ofstream(image) << "png";
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(home_.store());
   const std::string missing = testing::unique_key_ref("nokey");
   const Json calls[] = {
       {{"command", "provider_request"}, {"args", {{"keyRef", missing}, {"url", server.url()}, {"method", "GET"}}}},
@@ -348,7 +348,7 @@ TEST_F(ProvidersHttpRelay, SlowRequestsRunTogetherWhileSyncCommandsAnswerAtOnce)
     reply.hold = true;
     return reply;
   });
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(home_.store());
   std::mutex mutex;
   std::condition_variable answered;
   std::vector<bridge::Reply> replies;

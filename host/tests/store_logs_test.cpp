@@ -19,10 +19,11 @@ using Ids = std::vector<std::string>;
 
 TEST(StoreLogs, AppendWritesUsableEntriesWithTheirIdAsSent) {
   TempHome env;
-  ASSERT_TRUE(store::append_runtime_logs(Json::array()).ok());
+  ASSERT_TRUE(store::append_runtime_logs(env.store(), Json::array()).ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM app_logs"), Ids{"0"});
   ASSERT_TRUE(
       store::append_runtime_logs(
+          env.store(),
           Json::parse(R"([{"id":" l1 ","message":"padded"},{"id":""},{"id":"  "},{"id":5},{"message":"no id"},"text",)"
                       R"({"id":"l2","level":"error","message":"失败了"}])"))
           .ok());
@@ -84,14 +85,14 @@ TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
       if (e.level != nullptr) entry["level"] = e.level;
       entries.push_back(entry);
     }
-    ASSERT_TRUE(store::append_runtime_logs(entries).ok());
+    ASSERT_TRUE(store::append_runtime_logs(env.store(), entries).ok());
     for (const auto& e : kEntries) {
       sql_exec(env.database_path(), "UPDATE app_logs SET created_at = datetime('now', '-" +
                                         std::to_string(static_cast<int>(e.days_ago * 24 * 60)) +
                                         " minutes') WHERE id = '" + e.id + "'");
     }
 
-    bridge::Dispatcher dispatcher;
+    bridge::Dispatcher dispatcher(env.store());
     const auto reply = dispatcher.call("prune_runtime_logs", {{"options", c.options}});
     ASSERT_TRUE(reply.ok) << c.name << ": " << reply.json;
     const Json result = Json::parse(reply.json);
@@ -100,7 +101,7 @@ TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
         result.dump(),
         Json({{"deletedLogs", std::size(kEntries) - c.remaining.size()}, {"remainingLogs", c.remaining.size()}}).dump())
         << c.name;
-    auto counted = store::count_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "log"}}));
+    auto counted = store::count_runtime_records(env.store(), *store::RuntimeQueryOptions::from_json({{"kind", "log"}}));
     ASSERT_TRUE(counted.ok());
     EXPECT_EQ(*counted, result["remainingLogs"].get<std::int64_t>()) << c.name;
     // The search table is refilled from what is left.
@@ -110,14 +111,14 @@ TEST(StoreLogs, PruneByLevelAgeShortRetentionAndCaps) {
 
 TEST(StoreLogs, ExpiredRowsThatCannotBeReadFailWithTheRowContext) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   // A view whose second row SQLite cannot read: the first row is read (and not kept), the second fails.
   sql_exec(env.database_path(),
            "CREATE TABLE raw_rows (id TEXT PRIMARY KEY, raw TEXT, created_at TEXT);"
            "INSERT INTO raw_rows VALUES ('a', '{\"level\":\"info\"}', '2000-01-01 00:00:00'),"
            " ('b', 'not json', '2000-01-01 00:00:00');"
            "CREATE VIEW unreadable_rows AS SELECT rowid AS rowid, id, json(raw) AS payload, created_at FROM raw_rows;");
-  auto connection = store::open_initialized_runtime();
+  auto connection = env.store().open();
   ASSERT_TRUE(connection.ok());
   auto deleted = store::delete_payload_rows_by_age(*connection, "unreadable_rows", "created_at", 0,
                                                    [](const Json&) { return false; });

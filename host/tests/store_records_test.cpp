@@ -17,8 +17,8 @@ using testing::sql_exec;
 using testing::TempHome;
 using Ids = std::vector<std::string>;
 
-void upsert(const char* kind, const Json& payload) {
-  auto done = store::upsert_runtime_record(kind, payload);
+void upsert(TempHome& env, const char* kind, const Json& payload) {
+  auto done = store::upsert_runtime_record(env.store(), kind, payload);
   ASSERT_TRUE(done.ok()) << done.error();
 }
 
@@ -26,73 +26,85 @@ void upsert(const char* kind, const Json& payload) {
 class StoreRecordsQuery : public ::testing::Test {
  protected:
   void SetUp() override {
-    upsert("task", {{"id", "t1"},
-                    {"createdAt", "2024-01-01T00:00:00.000Z"},
-                    {"status", "failed"},
-                    {"progress", 20},
-                    {"toolName", "Озон магазин"}});
-    upsert("task", {{"id", "t2"},
-                    {"createdAt", "2024-01-02T00:00:00.000Z"},
-                    {"status", "running"},
-                    {"progress", 80},
-                    {"productName", "abc 商品"}});
-    upsert("task", {{"id", "t3"},
-                    {"createdAt", "2024-01-03T00:00:00.000Z"},
-                    {"status", "failed"},
-                    {"errorSummary", "provider said \"hi\" twice"}});
-    upsert("task", {{"id", "t4"}, {"createdAt", "2024-01-04T00:00:00.000Z"}, {"status", "queued"}, {"progress", 0}});
+    upsert(env, "task",
+           {{"id", "t1"},
+            {"createdAt", "2024-01-01T00:00:00.000Z"},
+            {"status", "failed"},
+            {"progress", 20},
+            {"toolName", "Озон магазин"}});
+    upsert(env, "task",
+           {{"id", "t2"},
+            {"createdAt", "2024-01-02T00:00:00.000Z"},
+            {"status", "running"},
+            {"progress", 80},
+            {"productName", "abc 商品"}});
+    upsert(env, "task",
+           {{"id", "t3"},
+            {"createdAt", "2024-01-03T00:00:00.000Z"},
+            {"status", "failed"},
+            {"errorSummary", "provider said \"hi\" twice"}});
+    upsert(env, "task",
+           {{"id", "t4"}, {"createdAt", "2024-01-04T00:00:00.000Z"}, {"status", "queued"}, {"progress", 0}});
     // Ties of the progress sort fall back to the row's last write.
     sql_exec(env.database_path(),
              "UPDATE task_records SET updated_at = '2024-02-03 00:00:00' WHERE id = 't3';"
              "UPDATE task_records SET updated_at = '2024-02-04 00:00:00' WHERE id = 't4';");
 
-    upsert("asset", {{"id", "a1"},
-                     {"createdAt", "2024-01-01T00:00:00.000Z"},
-                     {"toolId", "roi"},
-                     {"type", "image"},
-                     {"source", "generated"},
-                     {"title", "Beta"}});
-    upsert("asset", {{"id", "a2"},
-                     {"createdAt", "2024-01-02T00:00:00.000Z"},
-                     {"metadata", {{"toolId", "roi"}}},
-                     {"type", "image"},
-                     {"title", "alpha"}});
-    upsert("asset", {{"id", "a3"},
-                     {"createdAt", "2024-01-03T00:00:00.000Z"},
-                     {"toolId", "main-image"},
-                     {"type", "image"},
-                     {"source", "export"},
-                     {"title", "Gamma"}});
-    upsert("asset", {{"id", "a4"},
-                     {"createdAt", "2024-01-04T00:00:00.000Z"},
-                     {"toolId", "main-image"},
-                     {"type", "video"},
-                     {"assetRole", "export"},
-                     {"title", "delta"}});
-    upsert("asset", {{"id", "a5"},
-                     {"createdAt", "2024-01-05T00:00:00.000Z"},
-                     {"toolId", "all"},
-                     {"type", "all"},
-                     {"title", "Epsilon"}});
+    upsert(env, "asset",
+           {{"id", "a1"},
+            {"createdAt", "2024-01-01T00:00:00.000Z"},
+            {"toolId", "roi"},
+            {"type", "image"},
+            {"source", "generated"},
+            {"title", "Beta"}});
+    upsert(env, "asset",
+           {{"id", "a2"},
+            {"createdAt", "2024-01-02T00:00:00.000Z"},
+            {"metadata", {{"toolId", "roi"}}},
+            {"type", "image"},
+            {"title", "alpha"}});
+    upsert(env, "asset",
+           {{"id", "a3"},
+            {"createdAt", "2024-01-03T00:00:00.000Z"},
+            {"toolId", "main-image"},
+            {"type", "image"},
+            {"source", "export"},
+            {"title", "Gamma"}});
+    upsert(env, "asset",
+           {{"id", "a4"},
+            {"createdAt", "2024-01-04T00:00:00.000Z"},
+            {"toolId", "main-image"},
+            {"type", "video"},
+            {"assetRole", "export"},
+            {"title", "delta"}});
+    upsert(env, "asset",
+           {{"id", "a5"},
+            {"createdAt", "2024-01-05T00:00:00.000Z"},
+            {"toolId", "all"},
+            {"type", "all"},
+            {"title", "Epsilon"}});
 
-    upsert("log", {{"id", "l1"},
-                   {"createdAt", "2024-01-01T00:00:00.000Z"},
-                   {"level", "error"},
-                   {"category", "provider"},
-                   {"message", "Озон отказ"},
-                   {"statusCode", 500}});
-    upsert("log", {{"id", "l2"},
-                   {"createdAt", "2024-01-02T00:00:00.000Z"},
-                   {"level", "info"},
-                   {"category", "ui"},
-                   {"message", "ABC clicked"}});
-    upsert("log", {{"id", "l3"},
-                   {"createdAt", "2024-01-03T00:00:00.000Z"},
-                   {"level", "warning"},
-                   {"category", "provider"},
-                   {"message", "slow 50% of the time"}});
+    upsert(env, "log",
+           {{"id", "l1"},
+            {"createdAt", "2024-01-01T00:00:00.000Z"},
+            {"level", "error"},
+            {"category", "provider"},
+            {"message", "Озон отказ"},
+            {"statusCode", 500}});
+    upsert(env, "log",
+           {{"id", "l2"},
+            {"createdAt", "2024-01-02T00:00:00.000Z"},
+            {"level", "info"},
+            {"category", "ui"},
+            {"message", "ABC clicked"}});
+    upsert(env, "log",
+           {{"id", "l3"},
+            {"createdAt", "2024-01-03T00:00:00.000Z"},
+            {"level", "warning"},
+            {"category", "provider"},
+            {"message", "slow 50% of the time"}});
     // Without createdAt a log sorts by its row time (now), after every 2024 entry.
-    upsert("log", {{"id", "l4"}, {"level", "debug"}, {"category", "storage"}});
+    upsert(env, "log", {{"id", "l4"}, {"level", "debug"}, {"category", "storage"}});
   }
 
   TempHome env;
@@ -159,10 +171,10 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
   for (const auto& c : cases) {
     auto options = store::RuntimeQueryOptions::from_json(c.options);
     ASSERT_TRUE(options.ok()) << c.name << ": " << options.error();
-    auto rows = store::query_runtime_records(*options);
+    auto rows = store::query_runtime_records(env.store(), *options);
     ASSERT_TRUE(rows.ok()) << c.name << ": " << rows.error();
     EXPECT_EQ(ids_of(*rows), c.expected) << c.name;
-    auto count = store::count_runtime_records(*options);
+    auto count = store::count_runtime_records(env.store(), *options);
     ASSERT_TRUE(count.ok()) << c.name << ": " << count.error();
     if (!c.options.contains("limit") && !c.options.contains("offset")) {
       EXPECT_EQ(*count, static_cast<std::int64_t>(c.expected.size())) << c.name;
@@ -172,6 +184,7 @@ TEST_F(StoreRecordsQuery, PagesFiltersSortsAndSearches) {
 
 TEST_F(StoreRecordsQuery, CountIgnoresPagingAndLimitsAreClamped) {
   auto count = store::count_runtime_records(
+      env.store(),
       *store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"limit", 1}, {"offset", 3}, {"sort", "oldest"}}));
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(*count, 4);
@@ -192,7 +205,7 @@ TEST_F(StoreRecordsQuery, CountIgnoresPagingAndLimitsAreClamped) {
                {{{"kind", "toolRun"}, {"limit", 1000}}, 500u},
                {{{"kind", "toolRun"}, {"limit", 1000}, {"offset", 498}}, 3u}};
   for (const auto& page : pages) {
-    auto rows = store::query_runtime_records(*store::RuntimeQueryOptions::from_json(page.options));
+    auto rows = store::query_runtime_records(env.store(), *store::RuntimeQueryOptions::from_json(page.options));
     ASSERT_TRUE(rows.ok()) << rows.error();
     EXPECT_EQ(rows->size(), page.rows) << page.options.dump();
   }
@@ -200,9 +213,9 @@ TEST_F(StoreRecordsQuery, CountIgnoresPagingAndLimitsAreClamped) {
 
 TEST_F(StoreRecordsQuery, IncompleteTaskSearchTableFallsBackToLike) {
   sql_exec(env.database_path(), "DELETE FROM task_records_fts WHERE id = 't2'");
-  auto search = [](const char* text) {
-    auto rows =
-        store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"query", text}}));
+  auto search = [this](const char* text) {
+    auto rows = store::query_runtime_records(
+        env.store(), *store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"query", text}}));
     EXPECT_TRUE(rows.ok()) << rows.error();
     return rows.ok() ? ids_of(*rows) : Ids{"<error>"};
   };
@@ -213,18 +226,18 @@ TEST_F(StoreRecordsQuery, IncompleteTaskSearchTableFallsBackToLike) {
 
 TEST(StoreRecords, UnreadableRowsFailWithTheRowContext) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   // tool_runs has no index over its payload, so a row that is not JSON can be stored there.
   sql_exec(env.database_path(), "INSERT INTO tool_runs (id, payload) VALUES ('r1', 'not json')");
   const auto searched = *store::RuntimeQueryOptions::from_json({{"kind", "toolRun"}, {"query", "ab"}});
-  auto like = store::query_runtime_records(searched);
+  auto like = store::query_runtime_records(env.store(), searched);
   ASSERT_FALSE(like.ok());
   EXPECT_NE(like.error().find(": 读取运行时记录行失败：malformed JSON"), std::string::npos) << like.error();
-  auto count = store::count_runtime_records(searched);
+  auto count = store::count_runtime_records(env.store(), searched);
   ASSERT_FALSE(count.ok());
   EXPECT_NE(count.error().find(": 统计运行时记录失败：malformed JSON"), std::string::npos) << count.error();
   // Read without a JSON expression, the payload reaches the decoder, whose text is answered unchanged.
-  auto plain = store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "toolRun"}}));
+  auto plain = store::query_runtime_records(env.store(), *store::RuntimeQueryOptions::from_json({{"kind", "toolRun"}}));
   ASSERT_FALSE(plain.ok());
   EXPECT_EQ(plain.error().rfind("[json.exception.parse_error", 0), 0u) << plain.error();
 
@@ -233,7 +246,7 @@ TEST(StoreRecords, UnreadableRowsFailWithTheRowContext) {
            "CREATE TABLE raw_rows (id TEXT PRIMARY KEY, raw TEXT, updated_at TEXT);"
            "INSERT INTO raw_rows VALUES ('a', '{}', '2024-01-01'), ('b', 'not json', '2024-01-02');"
            "CREATE VIEW unreadable_rows AS SELECT id, json(raw) AS payload, updated_at FROM raw_rows;");
-  auto connection = store::open_initialized_runtime();
+  auto connection = env.store().open();
   ASSERT_TRUE(connection.ok());
   auto rows = store::load_payload_rows(*connection, "unreadable_rows", "updated_at");
   ASSERT_FALSE(rows.ok());
@@ -257,52 +270,54 @@ TEST_F(StoreRecordsQuery, SearchTextReachesTheDatabaseOnlyAsParameters) {
                 .parameters.back(),
             "%ОЗОН shop%");
 
-  auto rows = store::query_runtime_records(options);
+  auto rows = store::query_runtime_records(env.store(), options);
   ASSERT_TRUE(rows.ok()) << rows.error();
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records"), Ids{"4"});
 }
 
 TEST(StoreRecords, UpsertTrimsTheIdWhileDeleteTakesItAsSent) {
   TempHome env;
-  upsert("task", {{"id", " t1 "}, {"toolName", "电商套图"}});
+  upsert(env, "task", {{"id", " t1 "}, {"toolName", "电商套图"}});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id || '|' || json_extract(payload, '$.id') FROM task_records"),
             Ids{"t1| t1 "});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM task_records_fts"), Ids{"t1"});
 
-  ASSERT_TRUE(store::delete_runtime_record("task", " t1 ").ok());
+  ASSERT_TRUE(store::delete_runtime_record(env.store(), "task", " t1 ").ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records"), Ids{"1"});
-  ASSERT_TRUE(store::delete_runtime_record("task", "t1").ok());
+  ASSERT_TRUE(store::delete_runtime_record(env.store(), "task", "t1").ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records"), Ids{"0"});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records_fts"), Ids{"0"});
 
   // A rewrite keeps one search row with the new text.
-  upsert("log", {{"id", "l1"}, {"message", "first words"}});
-  upsert("log", {{"id", "l1"}, {"message", "second words"}});
+  upsert(env, "log", {{"id", "l1"}, {"message", "first words"}});
+  upsert(env, "log", {{"id", "l1"}, {"message", "second words"}});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT content FROM app_logs_fts"), Ids{"second words"});
 }
 
 TEST(StoreRecords, RejectsMissingIdsAndUnknownKinds) {
   TempHome env;
   for (const Json& payload : {Json{{"id", "   "}}, Json{{"title", "x"}}, Json{{"id", 7}}}) {
-    auto done = store::upsert_runtime_record("task", payload);
+    auto done = store::upsert_runtime_record(env.store(), "task", payload);
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error(), "运行时记录缺少 id。");
   }
-  EXPECT_EQ(store::upsert_runtime_record("settings", {{"id", "x"}}).error(), "未知运行时记录类型。");
-  EXPECT_EQ(store::delete_runtime_record("Task", "x").error(), "未知运行时记录类型。");
-  EXPECT_EQ(store::clear_runtime_records("").error(), "未知运行时记录类型。");
-  EXPECT_EQ(store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(),
-            "未知运行时记录类型。");
-  EXPECT_EQ(store::count_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(),
-            "未知运行时记录类型。");
+  EXPECT_EQ(store::upsert_runtime_record(env.store(), "settings", {{"id", "x"}}).error(), "未知运行时记录类型。");
+  EXPECT_EQ(store::delete_runtime_record(env.store(), "Task", "x").error(), "未知运行时记录类型。");
+  EXPECT_EQ(store::clear_runtime_records(env.store(), "").error(), "未知运行时记录类型。");
+  EXPECT_EQ(
+      store::query_runtime_records(env.store(), *store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(),
+      "未知运行时记录类型。");
+  EXPECT_EQ(
+      store::count_runtime_records(env.store(), *store::RuntimeQueryOptions::from_json({{"kind", "settings"}})).error(),
+      "未知运行时记录类型。");
 }
 
 TEST(StoreRecords, ClearEmptiesTheKindAndItsSearchTable) {
   TempHome env;
-  upsert("asset", {{"id", "a1"}, {"title", "one"}});
-  upsert("asset", {{"id", "a2"}, {"title", "two"}});
-  upsert("task", {{"id", "t1"}});
-  ASSERT_TRUE(store::clear_runtime_records("asset").ok());
+  upsert(env, "asset", {{"id", "a1"}, {"title", "one"}});
+  upsert(env, "asset", {{"id", "a2"}, {"title", "two"}});
+  upsert(env, "task", {{"id", "t1"}});
+  ASSERT_TRUE(store::clear_runtime_records(env.store(), "asset").ok());
   EXPECT_EQ(sql_column(env.database_path(),
                        "SELECT (SELECT COUNT(*) FROM generated_assets) || ',' || "
                        "(SELECT COUNT(*) FROM generated_assets_fts) || ',' || (SELECT COUNT(*) FROM task_records)"),
@@ -311,7 +326,7 @@ TEST(StoreRecords, ClearEmptiesTheKindAndItsSearchTable) {
 
 TEST(StoreRecords, BridgeRejectsBadOptionsNamingTheArgument) {
   TempHome env;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const struct {
     const char* command;
     Json args;
@@ -340,20 +355,20 @@ TEST(StoreRecords, BridgeRejectsBadOptionsNamingTheArgument) {
 
 TEST(StoreRecords, PageRepliesCarryTheSameBytesAsRecordsReadAndWrittenAnew) {
   TempHome env;
-  upsert("task",
+  upsert(env, "task",
          {{"id", "t1"},
           {"createdAt", "2024-01-01T00:00:00.000Z"},
           {"productName", "夏季新品 \"引号\" \\ 😀 \u2028"},
           {"progress", 12.5},
           {"metadata",
            {{"nested", {{"list", {1, -2, 3.25, nullptr, true}}, {"empty", Json::object()}}}, {"ratio", "3:4"}}}});
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   // Rows written by other programs need not be in the writer's form: blanks, escaped letters, a repeated key.
   sql_exec(env.database_path(),
            "INSERT INTO task_records (id, payload) VALUES ('t2', '{ \"id\": \"t2\", \"createdAt\": "
            "\"2024-01-02T00:00:00.000Z\", \"title\": \"\\u4e3b\\u56fe\\/\\u0041\", \"n\": 1E2, \"n\": -0 }'),"
            "('t3', '{\"id\":\"t3\",\"createdAt\":\"2024-01-03T00:00:00.000Z\",\"deep\":[[{\"k\":\"值\"}]]}')");
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const auto reply = dispatcher.call("query_runtime_records", Json{{"options", {{"kind", "task"}}}});
   ASSERT_TRUE(reply.ok) << reply.json;
   // The reply as it was built before: every stored text parsed, the list serialised.

@@ -109,7 +109,7 @@ TEST(StoreAppPaths, WorkspaceResolution) {
 
 TEST(StoreAppPaths, StorageInfoCommandTreatsNullLikeOmitted) {
   TempHome env;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const auto omitted = dispatcher.call("get_app_storage_info", Json::object());
   const auto null_value = dispatcher.call("get_app_storage_info", Json{{"workspaceDir", nullptr}});
   ASSERT_TRUE(omitted.ok) << omitted.json;
@@ -130,7 +130,7 @@ TEST(StoreAppPaths, StorageInfoCommandTreatsNullLikeOmitted) {
 
 TEST(StoreRuntimeDb, InitCreatesTheSchemaAndRunsOncePerProcess) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   const auto tables = sql_column(env.database_path(),
                                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '%fts%' "
                                  "AND name NOT LIKE 'sqlite_%' ORDER BY name");
@@ -147,28 +147,28 @@ TEST(StoreRuntimeDb, InitCreatesTheSchemaAndRunsOncePerProcess) {
 
   // The second call in the same process does not touch the database: a removed row stays removed…
   sql_exec(env.database_path(), "DELETE FROM schema_migrations WHERE version = 3");
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   EXPECT_TRUE(sql_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3").empty());
   // …until the next process start, which re-inserts it and initialises normally.
-  store::reset_initialized_databases_for_tests();
-  ASSERT_TRUE(store::init_app_storage().ok());
+  env.restart_store();
+  ASSERT_TRUE(env.store().initialize().ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT name FROM schema_migrations WHERE version = 3"),
             std::vector<std::string>{"runtime_filter_indexes"});
 }
 
 TEST(StoreRuntimeDb, ForeignMigrationNameFailsEveryStorageCommand) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   sql_exec(env.database_path(), "UPDATE schema_migrations SET name = 'someone_else' WHERE version = 2");
-  store::reset_initialized_databases_for_tests();
+  env.restart_store();
 
   const std::string expected = "运行时数据库迁移名称不匹配：v2 期望 runtime_time_indexes，实际 someone_else";
   for (int attempt = 0; attempt < 2; ++attempt) {  // the path stays uninitialised, so it fails again
-    auto initialized = store::init_app_storage();
+    auto initialized = env.store().initialize();
     ASSERT_FALSE(initialized.ok());
     EXPECT_EQ(initialized.error(), expected);
   }
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const auto reply = dispatcher.call("init_app_storage", Json::object());
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(Json::parse(reply.json), expected);
@@ -180,7 +180,7 @@ TEST(StoreRuntimeDb, ForeignMigrationNameFailsEveryStorageCommand) {
 TEST(StoreRuntimeDb, UnopenableDatabaseReportsTheSqliteCode) {
   TempHome env;
   fs::create_directories(env.database_path());  // a folder where the database file should be
-  auto initialized = store::init_app_storage();
+  auto initialized = env.store().initialize();
   ASSERT_FALSE(initialized.ok());
   EXPECT_EQ(initialized.error().rfind("sqlite_permission: 打开运行时数据库失败：", 0), 0u) << initialized.error();
 }
@@ -192,7 +192,7 @@ TEST(StoreRuntimeDb, DatabaseDeletedWhileRunningIsCreatedAgain) {
   } cases[] = {{"database files removed", false}, {"data folder removed", true}};
   for (const auto& c : cases) {
     TempHome env;
-    bridge::Dispatcher dispatcher;
+    bridge::Dispatcher dispatcher(env.store());
     ASSERT_TRUE(dispatcher.call("upsert_runtime_record", Json{{"kind", "task"}, {"payload", {{"id", "old"}}}}).ok);
     if (c.whole_folder) {
       fs::remove_all(env.app_data_dir());
@@ -216,21 +216,22 @@ TEST(StoreRuntimeDb, DatabaseDeletedWhileRunningIsCreatedAgain) {
 
 TEST(StoreRuntimeDb, CommandsOnSeveralThreadsShareTheDatabase) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   constexpr int kThreads = 4;
   constexpr int kRecords = 40;
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &env] {
       for (int i = 0; i < kRecords && failures[t].empty(); ++i) {
         const std::string id = "task_" + std::to_string(t) + "_" + std::to_string(100 + i);
-        if (auto written = store::upsert_runtime_record("task", Json{{"id", id}, {"productName", "并发 " + id}});
+        if (auto written =
+                store::upsert_runtime_record(env.store(), "task", Json{{"id", id}, {"productName", "并发 " + id}});
             !written) {
           failures[t] = written.error();
         }
-        auto page =
-            store::query_runtime_records(*store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"query", id}}));
+        auto page = store::query_runtime_records(
+            env.store(), *store::RuntimeQueryOptions::from_json({{"kind", "task"}, {"query", id}}));
         if (!page) {
           failures[t] = page.error();
         } else if (page->size() != 1 || (*page)[0]["id"] != id) {
@@ -243,6 +244,40 @@ TEST(StoreRuntimeDb, CommandsOnSeveralThreadsShareTheDatabase) {
   for (const auto& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM task_records"),
             std::vector<std::string>{std::to_string(kThreads * kRecords)});
+}
+
+}  // namespace
+}  // namespace merx
+
+namespace merx {
+namespace {
+
+// A store is opened on a folder and nothing else: no HOME, no desktop variables. Two stores on two folders keep
+// their records apart, and a dispatcher made with one answers from its folder.
+TEST(StoreRuntimeDb, StoresOnTheirOwnFoldersNeedNoEnvironment) {
+  TempHome env;
+  const ScopedEnv no_home("HOME", std::nullopt);
+  const ScopedEnv no_data_home("XDG_DATA_HOME", std::nullopt);
+  ASSERT_FALSE(store::resolved_app_data_dir().ok());
+
+  store::Store first(env.root() / "first");
+  store::Store second(env.root() / "second");
+  ASSERT_TRUE(store::upsert_runtime_record(first, "task", Json{{"id", "t1"}}).ok());
+  ASSERT_TRUE(store::upsert_runtime_record(second, "task", Json{{"id", "t2"}}).ok());
+  EXPECT_EQ(sql_column(env.root() / "first" / store::kDatabaseFileName, "SELECT id FROM task_records"),
+            std::vector<std::string>{"t1"});
+
+  bridge::Dispatcher dispatcher(second);
+  const auto reply = dispatcher.call("query_runtime_records", Json{{"options", {{"kind", "task"}}}});
+  ASSERT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(Json::parse(reply.json)[0]["id"], "t2");
+
+  // The program's own store, when no folder can be named, answers why on every use.
+  bridge::Dispatcher homeless;
+  const auto refused = homeless.call("init_app_storage", Json::object());
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(Json::parse(refused.json), "无法读取 macOS HOME 目录");
+  EXPECT_FALSE(fs::exists(env.app_data_dir()));
 }
 
 }  // namespace

@@ -22,15 +22,15 @@ using testing::sql_exec;
 using testing::TempHome;
 using Ids = std::vector<std::string>;
 
-Json call(const char* command, const Json& args = Json::object()) {
-  bridge::Dispatcher dispatcher;
+Json call(TempHome& env, const char* command, const Json& args = Json::object()) {
+  bridge::Dispatcher dispatcher(env.store());
   const auto reply = dispatcher.call(command, args);
   EXPECT_TRUE(reply.ok) << command << ": " << reply.json;
   return Json::parse(reply.json);
 }
 
-Ids search(const char* kind, const char* text) {
-  return ids_of(call("query_runtime_records", {{"options", {{"kind", kind}, {"query", text}}}}));
+Ids search(TempHome& env, const char* kind, const char* text) {
+  return ids_of(call(env, "query_runtime_records", {{"options", {{"kind", kind}, {"query", text}}}}));
 }
 
 // The ids of every log the options match, in the order of the walk of the record-time index.
@@ -72,32 +72,33 @@ TEST(StoreSearch, RowFormOfEachKind) {
 TEST(StoreSearch, DiagnosticsOfAnEmptyDatabase) {
   TempHome env;
   EXPECT_EQ(
-      call("rebuild_log_fts").dump(),
+      call(env, "rebuild_log_fts").dump(),
       R"({"available":true,"ready":true,"tokenizer":"trigram","indexedRows":0,"logRows":0,"fallbackReason":null})");
 }
 
 TEST(StoreSearch, LogSearchTableDroppedThenRebuilt) {
   TempHome env;
-  call("append_runtime_logs", {{"entries",
-                                {{{"id", "l1"}, {"level", "error"}, {"message", "网关错误"}, {"statusCode", 500}},
-                                 {{"id", "l2"}, {"level", "info"}, {"message", "完成"}}}}});
-  EXPECT_EQ(search("log", "500"), Ids{"l1"});
+  call(env, "append_runtime_logs",
+       {{"entries",
+         {{{"id", "l1"}, {"level", "error"}, {"message", "网关错误"}, {"statusCode", 500}},
+          {{"id", "l2"}, {"level", "info"}, {"message", "完成"}}}}});
+  EXPECT_EQ(search(env, "log", "500"), Ids{"l1"});
 
   // An incomplete table is reported and searches fall back to LIKE (which does not see statusCode).
   sql_exec(env.database_path(), "DELETE FROM app_logs_fts WHERE id = 'l2'");
   {
-    auto connection = store::open_initialized_runtime();
+    auto connection = env.store().open();
     ASSERT_TRUE(connection.ok());
     EXPECT_EQ(store::get_log_fts_diagnostics(*connection).to_json().dump(),
               R"({"available":true,"ready":false,"tokenizer":"trigram","indexedRows":1,"logRows":2,)"
               R"("fallbackReason":"日志全文索引未完整，已回退结构化字段搜索"})");
   }
-  EXPECT_EQ(search("log", "500"), Ids{});
-  EXPECT_EQ(search("log", "网关错"), Ids{"l1"});
+  EXPECT_EQ(search(env, "log", "500"), Ids{});
+  EXPECT_EQ(search(env, "log", "网关错"), Ids{"l1"});
 
   sql_exec(env.database_path(), "DROP TABLE app_logs_fts");
   {
-    auto connection = store::open_initialized_runtime();
+    auto connection = env.store().open();
     ASSERT_TRUE(connection.ok());
     const auto diagnostics = store::get_log_fts_diagnostics(*connection);
     EXPECT_FALSE(diagnostics.available);
@@ -107,53 +108,54 @@ TEST(StoreSearch, LogSearchTableDroppedThenRebuilt) {
     EXPECT_EQ(diagnostics.fallback_reason, std::optional<std::string>("app_logs_fts 不可用，已回退结构化字段搜索"));
   }
   // Writes and deletes go on without the table.
-  call("append_runtime_logs", {{"entries", {{{"id", "l3"}, {"message", "之后写入"}}}}});
-  call("delete_runtime_record", {{"kind", "log"}, {"id", "l2"}});
-  EXPECT_EQ(search("log", "之后写"), Ids{"l3"});
+  call(env, "append_runtime_logs", {{"entries", {{{"id", "l3"}, {"message", "之后写入"}}}}});
+  call(env, "delete_runtime_record", {{"kind", "log"}, {"id", "l2"}});
+  EXPECT_EQ(search(env, "log", "之后写"), Ids{"l3"});
 
-  const Json rebuilt = call("rebuild_log_fts");
+  const Json rebuilt = call(env, "rebuild_log_fts");
   EXPECT_EQ(
       rebuilt.dump(),
       R"({"available":true,"ready":true,"tokenizer":"trigram","indexedRows":2,"logRows":2,"fallbackReason":null})");
-  EXPECT_EQ(search("log", "500"), Ids{"l1"});
+  EXPECT_EQ(search(env, "log", "500"), Ids{"l1"});
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM app_logs_fts ORDER BY id"), (Ids{"l1", "l3"}));
 }
 
 TEST(StoreSearch, RecordsWrittenWithoutTheSearchTableAreFoundAfterTheNextStart) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   sql_exec(env.database_path(), "DROP TABLE task_records_fts");
-  ASSERT_TRUE(store::upsert_runtime_record("task", {{"id", "t1"}, {"productName", "Ozonshop 夏季连衣裙"}}).ok());
-  ASSERT_TRUE(store::upsert_runtime_record("task", {{"id", "t2"}, {"productName", "冬季外套"}}).ok());
-  EXPECT_EQ(search("task", "夏季连"), Ids{"t1"});  // LIKE while the table is missing
+  ASSERT_TRUE(
+      store::upsert_runtime_record(env.store(), "task", {{"id", "t1"}, {"productName", "Ozonshop 夏季连衣裙"}}).ok());
+  ASSERT_TRUE(store::upsert_runtime_record(env.store(), "task", {{"id", "t2"}, {"productName", "冬季外套"}}).ok());
+  EXPECT_EQ(search(env, "task", "夏季连"), Ids{"t1"});  // LIKE while the table is missing
 
-  store::reset_initialized_databases_for_tests();  // the next process start
-  ASSERT_TRUE(store::init_app_storage().ok());
+  env.restart_store();  // the next process start
+  ASSERT_TRUE(env.store().initialize().ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM task_records_fts ORDER BY id"), (Ids{"t1", "t2"}));
-  EXPECT_EQ(search("task", "夏季连"), Ids{"t1"});
-  EXPECT_EQ(search("task", "外套"), Ids{"t2"});
+  EXPECT_EQ(search(env, "task", "夏季连"), Ids{"t1"});
+  EXPECT_EQ(search(env, "task", "外套"), Ids{"t2"});
 }
 
 TEST(StoreSearch, IncompleteOrStrayTaskSearchRowsAreRefilledAtStart) {
   TempHome env;
-  ASSERT_TRUE(store::upsert_runtime_record("asset", {{"id", "a1"}, {"title", "第一张"}}).ok());
-  ASSERT_TRUE(store::upsert_runtime_record("asset", {{"id", "a2"}, {"title", "第二张"}}).ok());
+  ASSERT_TRUE(store::upsert_runtime_record(env.store(), "asset", {{"id", "a1"}, {"title", "第一张"}}).ok());
+  ASSERT_TRUE(store::upsert_runtime_record(env.store(), "asset", {{"id", "a2"}, {"title", "第二张"}}).ok());
   // A search row left on another record's place (as after a database was copied around by other tools).
   sql_exec(env.database_path(),
            "DELETE FROM generated_assets_fts; INSERT INTO generated_assets_fts (rowid, id, content) VALUES "
            "(1, 'a2', '第二张'), (2, 'a1', '第一张')");
-  store::reset_initialized_databases_for_tests();
-  ASSERT_TRUE(store::init_app_storage().ok());
+  env.restart_store();
+  ASSERT_TRUE(env.store().initialize().ok());
   EXPECT_EQ(sql_column(env.database_path(),
                        "SELECT f.id FROM generated_assets_fts f JOIN generated_assets r ON r.rowid = f.rowid "
                        "WHERE r.id = f.id ORDER BY f.id"),
             (Ids{"a1", "a2"}));
-  EXPECT_EQ(search("asset", "第一张"), Ids{"a1"});
+  EXPECT_EQ(search(env, "asset", "第一张"), Ids{"a1"});
 }
 
 TEST(StoreSearch, MigrationsAndOrderIndexes) {
   TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   EXPECT_EQ(sql_column(env.database_path(), "SELECT version || ':' || name FROM schema_migrations WHERE version >= 4"),
             (Ids{"4:app_logs_fts_trigram", "5:task_asset_records_fts_trigram", "6:runtime_query_order_indexes"}));
   // The default page order reads an index instead of sorting the table.
@@ -167,11 +169,11 @@ TEST(StoreSearch, MigrationsAndOrderIndexes) {
 }
 
 // Each write leaves a small index segment of its own; the segments show as rows of the index's b-tree table.
-void write_logs_one_by_one(int count) {
+void write_logs_one_by_one(TempHome& env, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string id = "log_" + std::to_string(100 + i);
     call(
-        "append_runtime_logs",
+        env, "append_runtime_logs",
         {{"entries", {{{"id", id}, {"category", i % 2 == 0 ? "storage" : "network"}, {"message", "第" + id + "条"}}}}});
   }
 }
@@ -182,11 +184,11 @@ std::int64_t index_rows(const TempHome& env) {
 
 TEST(StoreSearch, MergingIndexSegmentsKeepsEveryMatch) {
   TempHome env;
-  write_logs_one_by_one(40);
-  const Ids storage = search("log", "storage");
+  write_logs_one_by_one(env, 40);
+  const Ids storage = search(env, "log", "storage");
   ASSERT_EQ(storage.size(), 20u);
   const std::int64_t before = index_rows(env);
-  auto connection = store::open_initialized_runtime();
+  auto connection = env.store().open();
   ASSERT_TRUE(connection.ok());
   int steps = 0;
   for (;; ++steps) {
@@ -197,8 +199,8 @@ TEST(StoreSearch, MergingIndexSegmentsKeepsEveryMatch) {
   }
   EXPECT_GT(steps, 0);
   EXPECT_LT(index_rows(env), before);
-  EXPECT_EQ(search("log", "storage"), storage);
-  EXPECT_EQ(search("log", "log_117"), Ids{"log_117"});
+  EXPECT_EQ(search(env, "log", "storage"), storage);
+  EXPECT_EQ(search(env, "log", "log_117"), Ids{"log_117"});
   // Merged: another step finds nothing to do.
   auto again = store::merge_search_segments(*connection, "app_logs_fts", 4);
   ASSERT_TRUE(again.ok());
@@ -207,17 +209,17 @@ TEST(StoreSearch, MergingIndexSegmentsKeepsEveryMatch) {
 
 TEST(StoreSearch, IdleMergerMergesOnceCommandsPause) {
   TempHome env;
-  write_logs_one_by_one(40);
+  write_logs_one_by_one(env, 40);
   const std::int64_t before = index_rows(env);
-  const Ids storage = search("log", "storage");
-  store::IdleSearchMerger merger(std::chrono::milliseconds(50));
+  const Ids storage = search(env, "log", "storage");
+  store::IdleSearchMerger merger(env.store(), std::chrono::milliseconds(50));
   // Not a speed check: the merger runs on its own thread, so wait (generously) for its work to show.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (index_rows(env) >= before && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_LT(index_rows(env), before);
-  EXPECT_EQ(search("log", "storage"), storage);
+  EXPECT_EQ(search(env, "log", "storage"), storage);
 }
 
 TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
@@ -231,8 +233,8 @@ TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
          {"level", i % 2 == 0 ? "error" : "info"},
          {"message", i == 3 ? "别的内容" : "上传网关超时"}});
   }
-  call("append_runtime_logs", {{"entries", entries}});
-  auto connection = store::open_initialized_runtime();
+  call(env, "append_runtime_logs", {{"entries", entries}});
+  auto connection = env.store().open();
   ASSERT_TRUE(connection.ok());
   const auto table = *store::runtime_table_for_kind("log");
   // The same page read with the walk (as for many matches), for comparison.
@@ -250,7 +252,7 @@ TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
     const auto options = *store::RuntimeQueryOptions::from_json(c.options);
     EXPECT_EQ(store::search_plan(*connection, table, std::string_view("app_logs_fts"), options),
               store::SearchPlan::Lookup);
-    EXPECT_EQ(ids_of(call("query_runtime_records", {{"options", c.options}})), c.expected) << c.options.dump();
+    EXPECT_EQ(ids_of(call(env, "query_runtime_records", {{"options", c.options}})), c.expected) << c.options.dump();
     Json all = c.options;
     all.erase("limit");
     all.erase("offset");
@@ -258,7 +260,7 @@ TEST(StoreSearch, FewMatchesAreLookedUpAndComeInTheWalksOrder) {
     if (!c.options.contains("limit")) {
       EXPECT_EQ(walk, c.expected) << c.options.dump();
     }
-    EXPECT_EQ(call("count_runtime_records", {{"options", c.options}}), Json(walk.size())) << c.options.dump();
+    EXPECT_EQ(call(env, "count_runtime_records", {{"options", c.options}}), Json(walk.size())) << c.options.dump();
   }
 }
 
@@ -277,8 +279,8 @@ TEST(StoreSearch, ManyMatchesComeInTheWalksOrderWhateverOrderTheyWereWritten) {
                        {"level", i % 3 == 0 ? "error" : "info"},
                        {"message", i % 4 == 0 ? "别的内容" : "上传网关超时"}});
   }
-  call("append_runtime_logs", {{"entries", entries}});
-  auto connection = store::open_initialized_runtime();
+  call(env, "append_runtime_logs", {{"entries", entries}});
+  auto connection = env.store().open();
   ASSERT_TRUE(connection.ok());
   const auto table = *store::runtime_table_for_kind("log");
   auto walked = [&](const Json& options) { return walked_ids(*connection, table, options); };
@@ -301,11 +303,11 @@ TEST(StoreSearch, ManyMatchesComeInTheWalksOrderWhateverOrderTheyWereWritten) {
     const std::size_t end = std::min(walk.size(), offset + options.value("limit", 0));
     const Ids expected(walk.begin() + static_cast<std::ptrdiff_t>(std::min(offset, walk.size())),
                        walk.begin() + static_cast<std::ptrdiff_t>(end));
-    EXPECT_EQ(ids_of(call("query_runtime_records", {{"options", options}})), expected) << options.dump();
+    EXPECT_EQ(ids_of(call(env, "query_runtime_records", {{"options", options}})), expected) << options.dump();
   }
   // The newest matches are the first rows written, and the middle run of equal times keeps the walk's order.
   EXPECT_EQ(
-      ids_of(call("query_runtime_records", {{"options", {{"kind", "log"}, {"query", "网关超时"}, {"limit", 4}}}})),
+      ids_of(call(env, "query_runtime_records", {{"options", {{"kind", "log"}, {"query", "网关超时"}, {"limit", 4}}}})),
       (Ids{"l5", "l3", "l2", "l1"}));
 }
 

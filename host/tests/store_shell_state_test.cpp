@@ -18,21 +18,21 @@ using testing::sql_exec;
 using testing::TempHome;
 using Ids = std::vector<std::string>;
 
-Json load() {
-  bridge::Dispatcher dispatcher;
+Json load(TempHome& env) {
+  bridge::Dispatcher dispatcher(env.store());
   const auto reply = dispatcher.call("load_state", Json::object());
   EXPECT_TRUE(reply.ok) << reply.json;
   return Json::parse(reply.json);
 }
 
-std::string load_error() {
-  auto state = store::load_state();
+std::string load_error(TempHome& env) {
+  auto state = store::load_state(env.store());
   EXPECT_FALSE(state.ok());
   return state.ok() ? std::string() : state.error();
 }
 
-void store_document(const TempHome& env, const std::string& json) {
-  ASSERT_TRUE(store::init_app_storage().ok());
+void store_document(TempHome& env, const std::string& json) {
+  ASSERT_TRUE(env.store().initialize().ok());
   std::string quoted;
   for (char ch : json) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
   sql_exec(env.database_path(), "INSERT INTO app_state (key, value) VALUES ('runtime_state', '" + quoted + "')");
@@ -40,7 +40,7 @@ void store_document(const TempHome& env, const std::string& json) {
 
 TEST(StoreShellState, FreshDatabaseAnswersTheDefaultDocument) {
   TempHome env;
-  EXPECT_EQ(load().dump(),
+  EXPECT_EQ(load(env).dump(),
             R"({"tasks":[],"assets":[],"logs":[],"providers":[],"keyPresence":{},"roiHistory":[],"toolRuns":[],)"
             R"("preferences":null})");
   EXPECT_EQ(sql_column(env.database_path(), "SELECT COUNT(*) FROM app_state"), Ids{"0"});
@@ -48,7 +48,7 @@ TEST(StoreShellState, FreshDatabaseAnswersTheDefaultDocument) {
 
 TEST(StoreShellState, SaveKeepsTheShellFieldsAndWritesOnlyUsableLogs) {
   TempHome env;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const Json state = {{"tasks", {{{"id", "t1"}}}},
                       {"assets", Json::array()},
                       {"logs", {{{"id", "  "}, {"message", "blank"}}, {{"id", "a"}, {"message", "kept"}}, {{"x", 1}}}},
@@ -69,7 +69,7 @@ TEST(StoreShellState, SaveKeepsTheShellFieldsAndWritesOnlyUsableLogs) {
           R"("keyPresence":{"apimart":true},"roiHistory":[],"toolRuns":[],"preferences":{"queueConcurrency":3}})"});
 
   // The stored log makes the tables non-empty: the next load answers the records from them.
-  const Json loaded = load();
+  const Json loaded = load(env);
   EXPECT_EQ(ids_of(loaded["logs"]), Ids{"a"});
   EXPECT_EQ(loaded["tasks"], Json::array());
   EXPECT_EQ(loaded["providers"], state["providers"]);
@@ -79,7 +79,7 @@ TEST(StoreShellState, DecodingOfStoredDocuments) {
   {
     TempHome env;
     store_document(env, R"({"tasks":[],"assets":[],"logs":[],"providers":[{"id":"p"}],"preferences":{"a":1}})");
-    const Json loaded = load();
+    const Json loaded = load(env);
     EXPECT_EQ(loaded["keyPresence"], Json::object());
     EXPECT_TRUE(loaded["roiHistory"].is_null());
     EXPECT_TRUE(loaded["toolRuns"].is_null());
@@ -88,22 +88,22 @@ TEST(StoreShellState, DecodingOfStoredDocuments) {
   {
     TempHome env;
     store_document(env, R"({"tasks":[],"assets":[],"providers":[]})");
-    EXPECT_EQ(load_error(), "missing field `logs`");
+    EXPECT_EQ(load_error(env), "missing field `logs`");
   }
   {
     TempHome env;
     store_document(env, R"({"tasks":[],"assets":[],"logs":[],"providers":[],"keyPresence":{"p":"yes"}})");
-    EXPECT_NE(load_error().find("keyPresence"), std::string::npos);
+    EXPECT_NE(load_error(env).find("keyPresence"), std::string::npos);
   }
   {
     TempHome env;
     store_document(env, "{not json");
-    const std::string error = load_error();
+    const std::string error = load_error(env);
     EXPECT_NE(error.find("parse error"), std::string::npos) << error;
     EXPECT_EQ(error.find("sqlite_"), std::string::npos) << error;
     // save_state still works and replaces the broken document.
-    ASSERT_TRUE(store::save_state(store::PersistedState{}).ok());
-    EXPECT_TRUE(store::load_state().ok());
+    ASSERT_TRUE(store::save_state(env.store(), store::PersistedState{}).ok());
+    EXPECT_TRUE(store::load_state(env.store()).ok());
   }
 }
 
@@ -112,7 +112,7 @@ TEST(StoreShellState, LegacyRecordsAreImportedOnceThenAnsweredFromTheTables) {
   store_document(env, R"({"tasks":[{"id":"t1","toolName":"旧任务一"},{"id":" t2 ","toolName":"旧任务二"},{"id":""},)"
                       R"({"id":"t3","toolName":"旧任务三"}],"assets":[],"logs":[],"providers":[],)"
                       R"("toolRuns":[{"id":"run1"}],"roiHistory":null})");
-  const Json first = load();
+  const Json first = load(env);
   // Answered exactly as decoded, the entry without an id included.
   EXPECT_EQ(ids_of(first["tasks"]), (Ids{"t1", " t2 ", "", "t3"}));
   EXPECT_EQ(sql_column(env.database_path(), "SELECT id FROM task_records ORDER BY id"), (Ids{" t2 ", "t1", "t3"}));
@@ -122,7 +122,7 @@ TEST(StoreShellState, LegacyRecordsAreImportedOnceThenAnsweredFromTheTables) {
   sql_exec(env.database_path(),
            "UPDATE task_records SET updated_at = '2024-01-01 00:00:0' || "
            "CASE id WHEN 't1' THEN '1' WHEN ' t2 ' THEN '3' ELSE '2' END");
-  const Json second = load();
+  const Json second = load(env);
   EXPECT_EQ(ids_of(second["tasks"]), (Ids{" t2 ", "t3", "t1"}));
   EXPECT_EQ(ids_of(second["toolRuns"]), Ids{"run1"});
   EXPECT_EQ(second["roiHistory"], Json::array());
@@ -131,11 +131,15 @@ TEST(StoreShellState, LegacyRecordsAreImportedOnceThenAnsweredFromTheTables) {
 
 TEST(StoreShellState, LogsComeBackByPayloadTimeElseRowTime) {
   TempHome env;
-  ASSERT_TRUE(store::upsert_runtime_record("log", {{"id", "old"}, {"createdAt", "2024-01-01T00:00:00.000Z"}}).ok());
-  ASSERT_TRUE(store::upsert_runtime_record("log", {{"id", "untimed"}}).ok());
-  ASSERT_TRUE(store::upsert_runtime_record("log", {{"id", "new"}, {"createdAt", "2024-03-01T00:00:00.000Z"}}).ok());
+  ASSERT_TRUE(
+      store::upsert_runtime_record(env.store(), "log", {{"id", "old"}, {"createdAt", "2024-01-01T00:00:00.000Z"}})
+          .ok());
+  ASSERT_TRUE(store::upsert_runtime_record(env.store(), "log", {{"id", "untimed"}}).ok());
+  ASSERT_TRUE(
+      store::upsert_runtime_record(env.store(), "log", {{"id", "new"}, {"createdAt", "2024-03-01T00:00:00.000Z"}})
+          .ok());
   sql_exec(env.database_path(), "UPDATE app_logs SET created_at = '2024-02-01 00:00:00' WHERE id = 'untimed'");
-  EXPECT_EQ(ids_of(load()["logs"]), (Ids{"new", "untimed", "old"}));
+  EXPECT_EQ(ids_of(load(env)["logs"]), (Ids{"new", "untimed", "old"}));
 }
 
 }  // namespace

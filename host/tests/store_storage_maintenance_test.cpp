@@ -59,7 +59,7 @@ std::int64_t link_size(const fs::path& link) {
 
 TEST(StoreStorageMaintenance, UsageCountsLinksAsThemselvesAndNeverLoops) {
   LinkedWorkspace fx;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(fx.env.store());
   const auto reply = dispatcher.call("get_storage_usage", Json{{"workspaceDir", fx.workspace.string()}});
   ASSERT_TRUE(reply.ok) << reply.json;
   const Json usage = Json::parse(reply.json);
@@ -140,7 +140,7 @@ TEST(StoreStorageMaintenance, AFileModifiedExactlyAtTheCutoffStays) {
 
 TEST(StoreStorageMaintenance, CleanupCommandRemovesOldRecordsAndUploadsWhateverTheRetention) {
   testing::TempHome env;
-  ASSERT_TRUE(store::init_app_storage().ok());
+  ASSERT_TRUE(env.store().initialize().ok());
   for (const auto& [kind, payload] :
        std::vector<std::pair<const char*, Json>>{{"task", {{"id", "t-failed"}, {"status", "failed"}}},
                                                  {"task", {{"id", "t-ok"}, {"status", "succeeded"}}},
@@ -148,7 +148,7 @@ TEST(StoreStorageMaintenance, CleanupCommandRemovesOldRecordsAndUploadsWhateverT
                                                  {"asset", {{"id", "a-draft"}, {"assetRole", "draft"}}},
                                                  {"asset", {{"id", "a-final"}, {"assetRole", "final"}}},
                                                  {"log", {{"id", "l-old"}, {"level", "error"}}}}) {
-    ASSERT_TRUE(store::upsert_runtime_record(kind, payload).ok());
+    ASSERT_TRUE(store::upsert_runtime_record(env.store(), kind, payload).ok());
   }
   for (const char* table : {"task_records", "tool_runs", "generated_assets"}) {
     testing::sql_exec(env.database_path(),
@@ -161,7 +161,7 @@ TEST(StoreStorageMaintenance, CleanupCommandRemovesOldRecordsAndUploadsWhateverT
   write(env.app_data_dir() / "temp" / "old.tmp", 4);
   age(env.app_data_dir() / "temp" / "old.tmp", 30 * 24h);
 
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   auto reply = dispatcher.call(
       "run_storage_cleanup",
       Json{{"options", {{"logRetentionDays", 0}, {"tempRetentionDays", 0}, {"exportRetentionDays", 0}}}});
@@ -282,7 +282,7 @@ TEST(StoreStorageMaintenance, MigrationCopiesWithoutOverwritingAndSkipsLinks) {
 TEST(StoreStorageMaintenance, SelectWorkspaceAnswersTheChosenLayoutOrNull) {
   testing::TempHome env;
   testing::FakePlatform platform;
-  bridge::Dispatcher dispatcher;
+  bridge::Dispatcher dispatcher(env.store());
   const bridge::CommandContext context{&platform, "main"};
   auto reply = dispatcher.call("select_workspace_dir", Json::object(), context);
   ASSERT_TRUE(reply.ok);

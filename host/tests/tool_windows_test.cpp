@@ -204,16 +204,16 @@ TEST(ToolWindowCommands, CommandsNeedTheWindowSystemAndActOnTheCallingWindow) {
 // -------------------------------------------------------------------------------------------------------------
 // The bootstrap snapshot
 
-void store_shell_state(const TempHome& env, const Json& document) {
-  ASSERT_TRUE(store::init_app_storage().ok());
+void store_shell_state(TempHome& env, const Json& document) {
+  ASSERT_TRUE(env.store().initialize().ok());
   std::string quoted;
   for (char ch : document.dump()) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
   testing::sql_exec(env.database_path(),
                     "INSERT INTO app_state (key, value) VALUES ('runtime_state', '" + quoted + "')");
 }
 
-Json bootstrap() {
-  auto state = bridge::load_tool_window_bootstrap_state();
+Json bootstrap(TempHome& env) {
+  auto state = bridge::load_tool_window_bootstrap_state(env.store());
   EXPECT_TRUE(state.ok()) << (state.ok() ? "" : state.error());
   return state.ok() ? *state : Json();
 }
@@ -227,7 +227,7 @@ TEST(ToolWindowBootstrap, AnswersTheStoredShellFieldsWithoutRecordsInOrder) {
     "preferences":{"theme":"dark","logRetentionDays":5}
   })");
   store_shell_state(env, document);
-  const Json state = bootstrap();
+  const Json state = bootstrap(env);
   std::vector<std::string> keys;
   for (const auto& item : state.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"providers", "keyPresence", "preferences", "storageInfo"}));
@@ -255,14 +255,14 @@ TEST(ToolWindowBootstrap, WorkspaceComesFromAStringPreferenceOnly) {
       {"a folder", Json{{"workspaceDir", custom.string()}}, true},
   };
   for (const auto& c : cases) {
-    store::reset_initialized_databases_for_tests();
+    env.restart_store();
     fs::remove_all(env.app_data_dir());
     store_shell_state(env, Json{{"tasks", Json::array()},
                                 {"assets", Json::array()},
                                 {"logs", Json::array()},
                                 {"providers", Json::array()},
                                 {"preferences", c.preferences}});
-    const Json state = bootstrap();
+    const Json state = bootstrap(env);
     EXPECT_EQ(state["storageInfo"]["usingCustomWorkspace"], c.custom) << c.name;
     EXPECT_EQ(state["storageInfo"]["workspaceDir"], (c.custom ? custom : env.app_data_dir()).string()) << c.name;
   }
@@ -271,7 +271,7 @@ TEST(ToolWindowBootstrap, WorkspaceComesFromAStringPreferenceOnly) {
 
 TEST(ToolWindowBootstrap, AnEmptyDatabaseAnswersEmptyShellFields) {
   TempHome env;
-  const Json state = bootstrap();
+  const Json state = bootstrap(env);
   EXPECT_EQ(state["providers"], Json::array());
   EXPECT_EQ(state["keyPresence"], Json::object());
   EXPECT_TRUE(state["preferences"].is_null());
@@ -280,7 +280,7 @@ TEST(ToolWindowBootstrap, AnEmptyDatabaseAnswersEmptyShellFields) {
 TEST(ToolWindowBootstrap, AnUnreadableShellStateIsReportedWithoutAPartialAnswer) {
   TempHome env;
   store_shell_state(env, Json{{"providers", Json::array()}});  // required record lists missing
-  auto state = bridge::load_tool_window_bootstrap_state();
+  auto state = bridge::load_tool_window_bootstrap_state(env.store());
   ASSERT_FALSE(state.ok());
   EXPECT_FALSE(state.error().empty());
 }

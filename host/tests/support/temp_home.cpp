@@ -38,7 +38,7 @@ TempHome::TempHome() {
   write_env("HOME", home().string());
   write_env("XDG_DATA_HOME", data_home().string());
   fs::current_path(work_dir());
-  store::reset_initialized_databases_for_tests();
+  store_ = store::Store(app_data_dir());
 }
 
 TempHome::~TempHome() {
@@ -46,7 +46,7 @@ TempHome::~TempHome() {
   fs::current_path(previous_cwd_, ignored);
   write_env("HOME", previous_home_);
   write_env("XDG_DATA_HOME", previous_xdg_);
-  store::reset_initialized_databases_for_tests();
+  store_ = store::Store(fs::path());
   // Folders made read-only by a test must not keep the cleanup from working.
   for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
