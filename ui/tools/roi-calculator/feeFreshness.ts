@@ -3,6 +3,8 @@
 /** A template checked longer ago than this is flagged wherever its figures are shown. */
 export const STALE_AFTER_DAYS = 180;
 export const STALE_WARNING = `费率核验已超过 ${STALE_AFTER_DAYS} 天，平台可能已调整费率，请以商家后台最新费率为准。`;
+/** The same warning where a table row has little room. */
+export const STALE_SHORT_WARNING = `核验已超过 ${STALE_AFTER_DAYS} 天`;
 export const UNKNOWN_DATE_TEXT = '未记录核验日期';
 
 export interface FeeFreshness {
