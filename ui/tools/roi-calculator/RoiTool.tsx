@@ -6,9 +6,11 @@ import { AnalysisPanel } from './RoiAnalysisPanel';
 import { ConfirmDialog, HistoryDetailDialog, HistoryPanel, ReaderDialog, type HistoryActions } from './RoiHistoryPanel';
 import type { RoiMode } from './roiHistory';
 import { createRoiPorts, type RoiPorts } from './roiPorts';
+import { RoiComparePanel, useRoiCompare } from './RoiComparePanel';
 import { roiToolLog, type RoiSession, type Work } from './roiSession';
+import { RoiSolvePanel } from './RoiSolvePanel';
 import { RoiToolbar } from './RoiToolbar';
-import { MultiPanel, SinglePanel } from './RoiWorkPanels';
+import { ModeSwitch, MultiPanel, SinglePanel } from './RoiWorkPanels';
 import { useRoiAgent } from './useRoiAgent';
 import { useRoiAnalysis } from './useRoiAnalysis';
 import { useRoiCalculation } from './useRoiCalculation';
@@ -65,6 +67,8 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
   const history = useRoiHistory(session);
   const analysis = useRoiAnalysis(session, providers, figures, history);
   const exports = useRoiExport(session, providers, figures, history.viewById);
+  const compare = useRoiCompare(session);
+  const showCompare = () => compare.setView('compare');
 
   const historyActions: HistoryActions = {
     ...history.actions,
@@ -99,7 +103,13 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
   const readerMode = analysis.readerMode;
 
   return (
-    <div className="roi-tool" data-roi-tool="" data-roi-mode={work.mode} data-roi-platform={platform.id}>
+    <div
+      className="roi-tool"
+      data-roi-tool=""
+      data-roi-mode={work.mode}
+      data-roi-view={compare.view}
+      data-roi-platform={platform.id}
+    >
       <RoiToolbar
         platformId={platform.id}
         layoutId={exports.layout.id}
@@ -116,7 +126,23 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
         onCopy={() => void exports.copySummary()}
       />
 
-      {work.mode === 'single' ? (
+      {compare.view === 'compare' ? (
+        <RoiComparePanel
+          platform={platform}
+          values={work.values}
+          modeSwitch={
+            <ModeSwitch
+              mode={null}
+              onSwitch={(mode) => {
+                compare.setView('work');
+                form.switchMode(mode);
+              }}
+              onCompare={showCompare}
+            />
+          }
+          onOpen={compare.openOn}
+        />
+      ) : work.mode === 'single' ? (
         <SinglePanel
           platform={platform}
           work={work}
@@ -124,7 +150,16 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           analysis={analysisPanel('single')}
           onProductName={form.setProductName}
           onSwitch={form.switchMode}
+          onCompare={showCompare}
           onValue={form.setValue}
+          solve={
+            <RoiSolvePanel
+              platform={platform}
+              values={work.values}
+              result={figures.result}
+              onApplyPrice={(price) => form.setValue('price', price)}
+            />
+          }
         />
       ) : (
         <MultiPanel
@@ -134,6 +169,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           analysis={analysisPanel('multi')}
           onProductName={form.setProductName}
           onSwitch={form.switchMode}
+          onCompare={showCompare}
           rowActions={form.rowActions}
           onAdd={form.addRow}
         />

@@ -4,6 +4,7 @@ import type { PlatformProfile } from '../../core/platformProfiles';
 import type { RoiFeeTemplate } from './feeTemplates';
 import { ResultPanel, SingleForm } from './RoiFields';
 import { MultiEditor, MultiResults, SummaryStrip, type RowActions } from './RoiMulti';
+import { FeeFreshnessNote, useToday } from './RoiSolvePanel';
 import type { RoiMode } from './roiHistory';
 import type { Work } from './roiSession';
 import type { RoiCalculation } from './useRoiCalculation';
@@ -28,6 +29,8 @@ interface PanelProps {
   analysis: ReactNode;
   onProductName: (name: string) => void;
   onSwitch: (mode: RoiMode) => void;
+  /** Opens the comparison of all marketplaces. */
+  onCompare?: () => void;
 }
 
 export function SinglePanel({
@@ -37,8 +40,10 @@ export function SinglePanel({
   analysis,
   onProductName,
   onSwitch,
+  onCompare,
   onValue,
-}: PanelProps & { onValue: (key: string, value: number) => void }) {
+  solve,
+}: PanelProps & { onValue: (key: string, value: number) => void; solve?: ReactNode }) {
   const { result, issues, insights, diagnosis, template } = figures;
   const badge =
     issues.length > 0 ? { tone: 'bad', label: '需修正' } : { tone: diagnosis.tone, label: diagnosis.verdict };
@@ -52,7 +57,7 @@ export function SinglePanel({
             先填最终售价、商品成本、物流履约和广告返点；平台费率按后台口径填写，可选成本和投放假设可先留 0。
           </p>
         </div>
-        <ModeSwitch mode={work.mode} onSwitch={onSwitch} />
+        <ModeSwitch mode={work.mode} onSwitch={onSwitch} onCompare={onCompare} />
       </header>
       <div className="roi-single">
         <div className="roi-form">
@@ -80,6 +85,7 @@ export function SinglePanel({
               </li>
             ))}
           </ul>
+          {solve}
         </div>
       </div>
       {analysis}
@@ -103,6 +109,7 @@ export function MultiPanel({
   analysis,
   onProductName,
   onSwitch,
+  onCompare,
   rowActions,
   onAdd,
 }: PanelProps & { rowActions: RowActions; onAdd: () => void }) {
@@ -116,7 +123,7 @@ export function MultiPanel({
           <p className="roi-hint">对同一产品的不同 SKU、规格、套装或变体做 ROI 对比，判断哪个 SKU 更适合投放。</p>
         </div>
         <SummaryStrip computed={computed} />
-        <ModeSwitch mode={work.mode} onSwitch={onSwitch} />
+        <ModeSwitch mode={work.mode} onSwitch={onSwitch} onCompare={onCompare} />
       </header>
       <ProductField value={work.productName} onChange={onProductName} />
       <div className="roi-multi">
@@ -151,7 +158,14 @@ function ProductField({ value, onChange }: { value: string; onChange: (name: str
   );
 }
 
-function ModeSwitch({ mode, onSwitch }: { mode: RoiMode; onSwitch: (mode: RoiMode) => void }) {
+interface ModeSwitchProps {
+  /** The marked mode; none while the comparison is shown. */
+  mode: RoiMode | null;
+  onSwitch: (mode: RoiMode) => void;
+  onCompare?: () => void;
+}
+
+export function ModeSwitch({ mode, onSwitch, onCompare }: ModeSwitchProps) {
   return (
     <div className="roi-mode-switch" role="group">
       <button
@@ -172,11 +186,23 @@ function ModeSwitch({ mode, onSwitch }: { mode: RoiMode; onSwitch: (mode: RoiMod
       >
         多 SKU
       </button>
+      {onCompare ? (
+        <button
+          type="button"
+          className={mode === null ? 'active' : 'ghost'}
+          aria-pressed={mode === null}
+          data-roi-mode-button="compare"
+          onClick={onCompare}
+        >
+          全平台对比
+        </button>
+      ) : null}
     </div>
   );
 }
 
 function TemplateNotice({ template }: { template: RoiFeeTemplate }) {
+  const today = useToday();
   const href = /^https?:\/\//iu.test(template.sourceUrl) ? template.sourceUrl : undefined;
   return (
     <div className="roi-template" data-roi-template="">
@@ -191,6 +217,7 @@ function TemplateNotice({ template }: { template: RoiFeeTemplate }) {
         )}
         {template.lastVerifiedAt ? ` · 已核对 ${template.lastVerifiedAt}` : ''}
       </span>
+      <FeeFreshnessNote verifiedAt={template.lastVerifiedAt} now={today} />
       {template.warning ? <p className="roi-warning">{template.warning}</p> : null}
     </div>
   );

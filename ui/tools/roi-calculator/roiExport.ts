@@ -1,6 +1,7 @@
 // The two documents an analysis is exported as: the diagnosis card (drawn on a canvas, PNG or JPEG) and
 // the self-contained HTML report. Every text that came from the user or the model is escaped in the report.
 import type { RoiFeeTemplate } from './feeTemplates';
+import { describeFeeFreshness, STALE_SHORT_WARNING } from './feeFreshness';
 import { money, percent, ratio, roiText } from './format';
 import type { PlatformProfile, RoiValues } from '../../core/platformProfiles';
 import type { RoiDiagnosis, RoiResult, RoiTone } from './roi';
@@ -110,10 +111,12 @@ export interface CardInput {
   result: RoiResult;
   diagnosis: RoiDiagnosis;
   advice: readonly string[];
-  template: Pick<RoiFeeTemplate, 'name'>;
+  template: Pick<RoiFeeTemplate, 'name'> & Partial<Pick<RoiFeeTemplate, 'lastVerifiedAt'>>;
   layout: ExportLayout;
   format: ExportFormat;
   date: string;
+  /** The day the fee template's age is counted to; today when absent. */
+  now?: Date;
 }
 
 const FONT_STACK = '-apple-system, BlinkMacSystemFont, "Segoe UI", "Microsoft YaHei", sans-serif';
@@ -320,6 +323,12 @@ export function drawDiagnosisCard(canvas: CardCanvas, input: CardInput): string 
   context.font = font(20, false);
   context.fillStyle = '#637480';
   context.fillText(input.template.name, m, H - m + 34);
+  const freshness = exportFreshness(input.template, input.now);
+  if (freshness?.stale) {
+    context.font = font(18, true);
+    context.fillStyle = '#946100';
+    context.fillText(`⚠ ${freshness.text} · ${STALE_SHORT_WARNING}`, m, H - m + 62);
+  }
 
   return input.format.mime === 'image/jpeg'
     ? canvas.toDataURL('image/jpeg', JPEG_QUALITY)
@@ -350,6 +359,15 @@ export interface ReportInput {
   template: Pick<RoiFeeTemplate, 'name' | 'sourceLabel' | 'sourceUrl' | 'lastVerifiedAt' | 'warning'>;
   layout: ExportLayout;
   generatedAt: string;
+  /** The day the fee template's age is counted to; today when absent. */
+  now?: Date;
+}
+
+/** The age of the template's check date, when the template carries one. */
+function exportFreshness(template: Partial<Pick<RoiFeeTemplate, 'lastVerifiedAt'>>, now: Date | undefined) {
+  return template.lastVerifiedAt === undefined
+    ? undefined
+    : describeFeeFreshness(template.lastVerifiedAt, now ?? new Date());
 }
 
 const REPORT_STYLE = `
@@ -363,7 +381,7 @@ main{max-width:1020px;margin:0 auto;padding:28px 24px 40px}
 .metrics span{display:block;color:#637480;font-size:12px}.metrics b{font-size:16px}
 ol.summary{columns:3;column-gap:24px;padding-left:18px}pre{white-space:pre-wrap;word-break:break-word;font:13px/1.7 inherit;margin:0}
 table{width:100%;border-collapse:collapse}th,td{text-align:left;padding:6px 8px;border-bottom:1px solid #edf1f4}th{color:#637480;font-weight:600}
-a{color:#176b87}
+a{color:#176b87}.stale{color:#946100;font-weight:600}
 @media print{@page{size:A4;margin:9mm}body{background:#fff}section{break-inside:avoid}}
 `;
 
@@ -430,10 +448,13 @@ export function buildReportHtml(input: ReportInput): string {
     );
   }
   const verified = template.lastVerifiedAt ? ` · 已核对 ${template.lastVerifiedAt}` : '';
+  const freshness = exportFreshness(template, input.now);
   parts.push(
     `<section><h2>计算公式与平台口径</h2><p>${e(`${template.name} · ${template.sourceLabel}${verified}`)}</p>`,
     href ? `<p><a href="${e(href)}" rel="noopener noreferrer">${e(href)}</a></p>` : '',
     template.warning ? `<p class="muted">${e(template.warning)}</p>` : '',
+    freshness ? `<p class="muted">${e(freshness.text)}</p>` : '',
+    freshness?.stale ? `<p class="stale">${e(`⚠ ${freshness.warning}`)}</p>` : '',
     `<p>${e(FORMULA_TEXT)}</p></section>`,
     `<section><h2>数据说明</h2><p>${e(DATA_NOTE)}</p></section>`,
     '</main></body></html>',
