@@ -8,6 +8,9 @@ import type { RoiMode } from './roiHistory';
 import { createRoiPorts, type RoiPorts } from './roiPorts';
 import { roiToolLog, type RoiSession, type Work } from './roiSession';
 import { RoiToolbar } from './RoiToolbar';
+import { SheetImportDialog, SkuSheetBar } from './RoiSheetImportDialog';
+import { useRoiSheets } from './sheets/useRoiSheets';
+import { useRoiAutosave } from './useRoiAutosave';
 import { MultiPanel, SinglePanel } from './RoiWorkPanels';
 import { useRoiAgent } from './useRoiAgent';
 import { useRoiAnalysis } from './useRoiAnalysis';
@@ -65,6 +68,8 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
   const history = useRoiHistory(session);
   const analysis = useRoiAnalysis(session, providers, figures, history);
   const exports = useRoiExport(session, providers, figures, history.viewById);
+  const { fileInput: sheetInput, ...sheets } = useRoiSheets(session, figures, providers);
+  useRoiAutosave(session, providers, figures);
 
   const historyActions: HistoryActions = {
     ...history.actions,
@@ -136,6 +141,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           onSwitch={form.switchMode}
           rowActions={form.rowActions}
           onAdd={form.addRow}
+          sheetBar={<SkuSheetBar sheets={sheets} fileInput={sheetInput} rowCount={work.rows.length} />}
         />
       )}
 
@@ -165,6 +171,14 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           diagnosis={readerMode === 'multi' ? figures.multiDiagnosis : figures.diagnosis}
           analysis={readerMode === 'multi' ? work.multiAnalysis : work.analysis}
           onClose={() => analysis.setReaderMode(null)}
+        />
+      ) : null}
+      {sheets.pending ? (
+        <SheetImportDialog
+          platform={platform}
+          sheet={sheets.pending}
+          onImport={sheets.apply}
+          onCancel={sheets.cancel}
         />
       ) : null}
       {history.confirmIds ? (
