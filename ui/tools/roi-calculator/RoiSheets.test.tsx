@@ -230,7 +230,9 @@ describe('SKU sheets in the multi-SKU view', () => {
     const input = container.querySelector<HTMLInputElement>('[data-roi-sheet-file]')!;
     const file = new File([text], name, { type: 'text/csv' });
     Object.defineProperty(input, 'files', { value: [file], configurable: true });
-    act(() => input.dispatchEvent(new Event('change', { bubbles: true })));
+    act(() => {
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
   }
   const rowCodes = () =>
     [...container.querySelectorAll<HTMLInputElement>('[data-roi-sku-code]')].map((input) => input.value);
