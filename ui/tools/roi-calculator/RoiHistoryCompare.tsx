@@ -24,7 +24,7 @@ export function HistoryCompareTable({ a, b }: { a: RoiHistoryView; b: RoiHistory
   return (
     <div className="roi-compare" data-roi-compare="">
       <p className="muted roi-muted" data-roi-compare-summary="">
-        {sameInputs(a, b) ? '两条记录的输入参数相同。' : `共有 ${differing} 项不同，已用黄色标出；“差异”列为 B − A。`}
+        {sameInputs(a, b) ? '两条记录的输入参数相同。' : `共有 ${differing} 项不同，已标为“不同”；“差异”列为 B − A。`}
       </p>
       <table>
         <thead>
