@@ -296,7 +296,8 @@ describe('ROI calculator', () => {
     assert.equal(request.inputValues.price, 199);
     assert.deepEqual(request.agent, { id: agent.id, name: agent.name, version: '0.1.0', language: 'zh-CN', source: 'agent-center' });
 
-    const [record] = await records(page, 'roiHistory');
+    // The calculations kept while typing are there too; this is the analysis's own record.
+    const [record] = await records(page, 'roiHistory', (item) => item.origin !== 'auto');
     assert.equal(record.providerId, 'apimart-mirror');
     assert.equal(record.mode, 'single');
     assert.equal(record.productName, '保温杯');
@@ -309,6 +310,8 @@ describe('ROI calculator', () => {
 
   it('cancels a slow analysis without saving it', async () => {
     const { page } = app;
+    // Calculations typed earlier are kept in the history as well; the cancelled analysis must add nothing.
+    const historyBefore = (await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 50 } })).length;
     fake.fail({ key: KEY_MAIN, path: '/chat/completions' }, { delayMs: 4000, times: 1 });
     await page.click('[data-roi-action="analyze"]');
     await page.waitForSelector('[data-roi-progress]');
@@ -317,7 +320,7 @@ describe('ROI calculator', () => {
     await waitText(page, '[data-roi-notice]', '已取消 AI 分析');
     await page.waitForFunction(() => !document.querySelector('[data-roi-progress]'));
     await new Promise((done) => setTimeout(done, 4500));
-    assert.equal((await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 50 } })).length, 1);
+    assert.equal((await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 50 } })).length, historyBefore);
   });
 
   it('shows a 401 of the main provider as its error and does not move to the backup', async () => {

@@ -10,6 +10,7 @@ import {
   UNRECORDED_MODEL,
 } from './roiHistory';
 import { analysisPreview } from './roiTexts';
+import { HistoryCompareTable } from './RoiHistoryCompare';
 
 export const localDateTime = (iso: string | undefined): string => {
   const time = iso ? Date.parse(iso) : NaN;
@@ -106,7 +107,17 @@ export const HistoryPanel = memo(function HistoryPanel({
   actions,
 }: HistoryPanelProps) {
   const [armedId, setArmedId] = useState<string | null>(null);
+  const [picked, setPicked] = useState<string[]>([]);
+  const [comparing, setComparing] = useState(false);
   const listed = filterRoiHistory(views, filters);
+  // Picks of records since deleted fall away; the two newest picks are compared.
+  const pickedViews = picked
+    .map((id) => views.find((view) => view.id === id))
+    .filter((view): view is RoiHistoryView => view !== undefined);
+  const togglePick = (id: string) =>
+    setPicked((previous) =>
+      previous.includes(id) ? previous.filter((item) => item !== id) : [...previous, id].slice(-2),
+    );
   const options = historyFilterOptions(views);
   // The armed delete is dropped once its record is no longer listed.
   const armed = armedId !== null && listed.some((view) => view.id === armedId) ? armedId : null;
@@ -117,13 +128,16 @@ export const HistoryPanel = memo(function HistoryPanel({
         <div>
           <span className="roi-eyebrow">ROI HISTORY</span>
           <h3>ROI 历史记录</h3>
-          <p className="roi-hint">AI 分析成功后自动保存，导出卡片/PDF 后会记录文件名。</p>
+          <p className="roi-hint">
+            停止编辑 2 秒后自动保存测算（同一产品在本次打开期间更新同一条），AI 分析成功后另存一条；导出卡片/PDF
+            后会记录文件名。勾选两条记录可对比。
+          </p>
         </div>
       </header>
       <div className="roi-history-filters">
         <input
           type="search"
-          placeholder="搜索商品、平台、Provider、分析内容"
+          placeholder="搜索商品、SKU、平台、Provider、分析内容"
           value={filters.search}
           data-roi-history-search=""
           onChange={(event) => set({ search: event.target.value })}
@@ -181,6 +195,15 @@ export const HistoryPanel = memo(function HistoryPanel({
         </select>
         <button
           type="button"
+          disabled={pickedViews.length !== 2}
+          title={pickedViews.length === 2 ? '对比两条已勾选的记录' : '先勾选两条历史记录'}
+          data-roi-action="compare"
+          onClick={() => setComparing(true)}
+        >
+          {`对比${pickedViews.length > 0 ? ` (${pickedViews.length}/2)` : ''}`}
+        </button>
+        <button
+          type="button"
           className="ghost danger"
           disabled={listed.length === 0}
           title={listed.length === 0 ? '当前没有可清理的历史记录' : '批量删除当前筛选结果'}
@@ -190,7 +213,7 @@ export const HistoryPanel = memo(function HistoryPanel({
         </button>
       </div>
       {views.length === 0 ? (
-        <p className="roi-empty">还没有 ROI 历史。完成一次 AI 分析后会自动保存。</p>
+        <p className="roi-empty">还没有 ROI 历史。填好参数停止编辑 2 秒后会自动保存，AI 分析结果也会保存。</p>
       ) : listed.length === 0 ? (
         <p className="roi-empty">没有匹配当前筛选条件的 ROI 历史。</p>
       ) : (
@@ -202,8 +225,17 @@ export const HistoryPanel = memo(function HistoryPanel({
               data-roi-history-item={view.id}
             >
               <div className="roi-history-head">
+                <label className="roi-history-pick" title="勾选两条记录后点击“对比”">
+                  <input
+                    type="checkbox"
+                    checked={picked.includes(view.id)}
+                    data-roi-history-pick={view.id}
+                    onChange={() => togglePick(view.id)}
+                  />
+                </label>
                 <strong>{view.productName}</strong>
                 <span className="roi-tag">{view.mode === 'multi' ? '多 SKU' : '单 SKU'}</span>
+                {view.autoSaved ? <span className="roi-tag">自动保存</span> : null}
                 {view.id === highlightedId ? <span className="roi-tag good">新</span> : null}
               </div>
               <p className="muted roi-muted">{`${view.platformName} · ${view.providerName} · ${localDateTime(view.createdAt)}`}</p>
@@ -247,6 +279,17 @@ export const HistoryPanel = memo(function HistoryPanel({
           ))}
         </ul>
       )}
+      {comparing && pickedViews.length === 2 ? (
+        <Dialog
+          name="history-compare"
+          eyebrow="ROI HISTORY"
+          title="对比两条 ROI 记录"
+          closeLabel="关闭对比"
+          onClose={() => setComparing(false)}
+        >
+          <HistoryCompareTable a={pickedViews[0]} b={pickedViews[1]} />
+        </Dialog>
+      ) : null}
     </section>
   );
 });

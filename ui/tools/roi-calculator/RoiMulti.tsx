@@ -1,5 +1,5 @@
 // The multi-SKU editor: one card per row, the result list and the summary strip.
-import { memo, useCallback, useMemo } from 'react';
+import { memo, useCallback, useMemo, type ReactNode } from 'react';
 import { firstIssueByField, markRoiEdit, NumberField } from './RoiFields';
 import { money, percent, ratio } from './format';
 import type { PlatformProfile, RoiField } from '../../core/platformProfiles';
@@ -120,9 +120,11 @@ interface MultiEditorProps {
   computed: readonly SkuResultRow[];
   actions: RowActions;
   onAdd: () => void;
+  /** The sheet import and export controls, under the editor's head. */
+  sheetBar?: ReactNode;
 }
 
-export function MultiEditor({ platform, rows, computed, actions, onAdd }: MultiEditorProps) {
+export function MultiEditor({ platform, rows, computed, actions, onAdd, sheetBar }: MultiEditorProps) {
   // One list per platform, so the memoised row cards are not re-rendered for a new but equal array.
   const fields = useMemo(
     () =>
@@ -141,6 +143,7 @@ export function MultiEditor({ platform, rows, computed, actions, onAdd }: MultiE
           新增 SKU
         </button>
       </div>
+      {sheetBar}
       {rows.map((row, index) => (
         <SkuRowCard
           key={row.id}

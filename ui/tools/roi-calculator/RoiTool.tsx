@@ -10,6 +10,9 @@ import { RoiComparePanel, useRoiCompare } from './RoiComparePanel';
 import { roiToolLog, type RoiSession, type Work } from './roiSession';
 import { RoiSolvePanel } from './RoiSolvePanel';
 import { RoiToolbar } from './RoiToolbar';
+import { SheetImportDialog, SkuSheetBar } from './RoiSheetImportDialog';
+import { useRoiSheets } from './sheets/useRoiSheets';
+import { useRoiAutosave } from './useRoiAutosave';
 import { ModeSwitch, MultiPanel, SinglePanel } from './RoiWorkPanels';
 import { useRoiAgent } from './useRoiAgent';
 import { useRoiAnalysis } from './useRoiAnalysis';
@@ -69,6 +72,8 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
   const exports = useRoiExport(session, providers, figures, history.viewById);
   const compare = useRoiCompare(session);
   const showCompare = () => compare.setView('compare');
+  const { fileInput: sheetInput, ...sheets } = useRoiSheets(session, figures, providers);
+  useRoiAutosave(session, providers, figures);
 
   const historyActions: HistoryActions = {
     ...history.actions,
@@ -172,6 +177,7 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           onCompare={showCompare}
           rowActions={form.rowActions}
           onAdd={form.addRow}
+          sheetBar={<SkuSheetBar sheets={sheets} fileInput={sheetInput} rowCount={work.rows.length} />}
         />
       )}
 
@@ -201,6 +207,14 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           diagnosis={readerMode === 'multi' ? figures.multiDiagnosis : figures.diagnosis}
           analysis={readerMode === 'multi' ? work.multiAnalysis : work.analysis}
           onClose={() => analysis.setReaderMode(null)}
+        />
+      ) : null}
+      {sheets.pending ? (
+        <SheetImportDialog
+          platform={platform}
+          sheet={sheets.pending}
+          onImport={sheets.apply}
+          onCancel={sheets.cancel}
         />
       ) : null}
       {history.confirmIds ? (

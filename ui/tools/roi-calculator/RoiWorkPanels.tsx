@@ -112,7 +112,8 @@ export function MultiPanel({
   onCompare,
   rowActions,
   onAdd,
-}: PanelProps & { rowActions: RowActions; onAdd: () => void }) {
+  sheetBar,
+}: PanelProps & { rowActions: RowActions; onAdd: () => void; sheetBar?: ReactNode }) {
   const { computed, multiDiagnosis, template } = figures;
   return (
     <section className="roi-panel" data-roi-panel="multi">
@@ -127,7 +128,14 @@ export function MultiPanel({
       </header>
       <ProductField value={work.productName} onChange={onProductName} />
       <div className="roi-multi">
-        <MultiEditor platform={platform} rows={work.rows} computed={computed} actions={rowActions} onAdd={onAdd} />
+        <MultiEditor
+          platform={platform}
+          rows={work.rows}
+          computed={computed}
+          actions={rowActions}
+          onAdd={onAdd}
+          sheetBar={sheetBar}
+        />
         <div className="roi-side">
           <MultiResults computed={computed} onApply={rowActions.applyToSingle} />
         </div>

@@ -117,6 +117,8 @@ export interface RoiHistoryView {
   updatedAt: string;
   cardExportName: string;
   pdfExportName: string;
+  /** Written by the pause-in-editing save, not by an analysis. */
+  autoSaved: boolean;
 }
 
 function readNumbers(value: unknown): Record<string, number> {
@@ -169,6 +171,7 @@ export function readHistoryRecord(record: RoiHistoryRecord): RoiHistoryView {
     updatedAt: text(record.updatedAt),
     cardExportName: text(record.cardExportName),
     pdfExportName: text(record.pdfExportName),
+    autoSaved: record.origin === 'auto',
   };
 }
 
@@ -185,6 +188,8 @@ export interface NewHistoryInput {
   batchRows?: readonly SkuResultRow[];
   now?: string;
   id?: string;
+  /** "auto" for a record written by the pause-in-editing save. */
+  origin?: 'auto';
 }
 
 export function buildRoiHistoryRecord(input: NewHistoryInput): RoiHistoryRecord {
@@ -208,6 +213,7 @@ export function buildRoiHistoryRecord(input: NewHistoryInput): RoiHistoryRecord 
     createdAt: now,
     updatedAt: now,
   };
+  if (input.origin) record.origin = input.origin;
   if (input.mode === 'multi') {
     record.skuRows = (input.skuRows ?? []).map((row) => ({
       id: row.id,
@@ -272,6 +278,12 @@ export const ALL_HISTORY_FILTERS: Readonly<HistoryFilters> = {
 
 const DAY_MS = 86_400_000;
 
+/** The SKU codes and names a multi record holds, searched with the rest. */
+function skuNames(view: RoiHistoryView): string[] {
+  const rows: unknown[] = view.skuRows.length > 0 ? view.skuRows : view.batchRows;
+  return rows.flatMap((row) => (isRecord(row) ? [text(row.sku), text(row.title)] : []));
+}
+
 export function matchesHistoryFilters(view: RoiHistoryView, filters: HistoryFilters, nowMs: number): boolean {
   const needle = filters.search.trim().toLowerCase();
   if (needle !== '') {
@@ -282,6 +294,7 @@ export function matchesHistoryFilters(view: RoiHistoryView, filters: HistoryFilt
       view.modelName,
       view.templateName,
       view.aiAnalysis,
+      ...skuNames(view),
     ];
     if (!haystack.some((item) => item.toLowerCase().includes(needle))) return false;
   }
