@@ -177,9 +177,12 @@ interface ComparePanelProps {
   /** The mode switch of the workbench, with this view marked. */
   modeSwitch: ReactNode;
   onOpen: (row: CompareRow) => void;
+  /** Writes the table as it stands into a CSV or XLSX file. */
+  onExport: (rows: readonly CompareRow[], baseCurrency: string, format: 'csv' | 'xlsx') => void;
+  exportBusy: boolean;
 }
 
-export function RoiComparePanel({ platform, values, modeSwitch, onOpen }: ComparePanelProps) {
+export function RoiComparePanel({ platform, values, modeSwitch, onOpen, onExport, exportBusy }: ComparePanelProps) {
   const now = useToday();
   const [book, setBook] = useState<ExchangeRateBook>(() => readRateBook());
   const [inputs, setInputs] = useState<CompareInputs>(() => readCompareInputs());
@@ -283,6 +286,20 @@ export function RoiComparePanel({ platform, values, modeSwitch, onOpen }: Compar
             带入单 SKU 参数
           </button>
           {message ? <span className="roi-muted">{message}</span> : null}
+          <span className="roi-compare-export">
+            {(['csv', 'xlsx'] as const).map((format) => (
+              <button
+                key={format}
+                type="button"
+                className="ghost"
+                data-roi-compare-export={format}
+                disabled={exportBusy}
+                onClick={() => onExport(rows, base.code, format)}
+              >
+                {`导出 ${format.toUpperCase()}`}
+              </button>
+            ))}
+          </span>
         </div>
       </section>
 

@@ -146,6 +146,8 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
             />
           }
           onOpen={compare.openOn}
+          onExport={sheets.exportComparison}
+          exportBusy={sheets.busy}
         />
       ) : work.mode === 'single' ? (
         <SinglePanel

@@ -2,6 +2,7 @@
 // applied until the user imports it), and the rows with their results written as CSV or XLSX into the same
 // place the cards and reports go, recorded in the gallery like them.
 import { useRef, useState, type ChangeEvent } from 'react';
+import type { CompareRow } from '../marketplaceCompare';
 import { exportedRecords } from '../roiExportFiles';
 import { LOG_TOOL_NAME, plainLog, storageLog, type RoiSession } from '../roiSession';
 import { exportBaseName, isAbsolutePath } from '../roiTexts';
@@ -15,7 +16,9 @@ import {
   sheetBytes,
   sheetFormatOf,
   type SheetFormat,
+  type SheetTable,
 } from './sheetBytes';
+import { compareSheetTable } from './compareSheet';
 import { importedSkuRows, skuSheetTable, type ImportedRow } from './skuSheet';
 
 export const NOT_A_SHEET = '仅支持导入 CSV 或 XLSX 表格。';
@@ -100,12 +103,25 @@ export function useRoiSheets(
     ]);
   };
 
-  const exportSheet = async (format: SheetFormat) => {
-    const fileName = skuSheetFileName(work.productName, format);
-    const stamp = { productName: work.productName, skuMode: work.mode, skuCount: figures.computed.length };
+  interface SheetExport {
+    table: SheetTable;
+    format: SheetFormat;
+    fileName: string;
+    /** The gallery title and the export's summary line. */
+    title: string;
+    summary: string;
+    /** The log event's name part (roi.<event>.exported / .export_failed) and what it says. */
+    event: string;
+    /** What the notice names, and what the log names. */
+    what: string;
+    logged: string;
+    stamp: Record<string, unknown>;
+  }
+
+  const saveSheet = async ({ table, format, fileName, title, summary, event, what, logged, stamp }: SheetExport) => {
     setBusy(true);
     try {
-      const bytes = await sheetBytes(skuSheetTable(platform, figures.computed), format);
+      const bytes = await sheetBytes(table, format);
       const path = await ports.saveDataUrl({
         defaultFilename: fileName,
         dataUrl: bytesDataUrl(bytes, SHEET_MIME[format]),
@@ -123,8 +139,8 @@ export function useRoiSheets(
             {
               path,
               dataUrl: '',
-              title: `ROI 多 SKU 表格 · ${productName}`,
-              inputSummary: `导出 ${format.toUpperCase()} 表格：${productName}（${figures.computed.length} 个 SKU）`,
+              title,
+              inputSummary: summary,
               prompt: '',
               productName,
               modelName: '',
@@ -138,14 +154,14 @@ export function useRoiSheets(
         );
       }
       setSavedPath(path);
-      show(`SKU 表格已导出：${path}`);
+      show(`${what}已导出：${path}`);
       log([
         plainLog(
           'info',
           'app',
           LOG_TOOL_NAME,
-          'roi.sku_sheet.exported',
-          'ROI 多 SKU 表格已导出',
+          `roi.${event}.exported`,
+          `ROI ${logged}已导出`,
           { ...stamp, filename: fileName, filePath: path, format: format.toUpperCase() },
           { providerId: providers.shownProvider?.id, platformId: platform.id },
         ),
@@ -155,16 +171,51 @@ export function useRoiSheets(
       log([
         storageLog(
           LOG_TOOL_NAME,
-          'roi.sku_sheet.export_failed',
-          'ROI 多 SKU 表格导出失败',
-          'RoiCalculator.exportSkuSheet',
+          `roi.${event}.export_failed`,
+          `ROI ${logged}导出失败`,
+          'RoiCalculator.exportSheet',
           error,
-          { ...stamp, filename: fileName, format: format.toUpperCase() },
+          {
+            ...stamp,
+            filename: fileName,
+            format: format.toUpperCase(),
+          },
         ),
       ]);
     } finally {
       setBusy(false);
     }
+  };
+
+  const exportSheet = (format: SheetFormat) => {
+    const productName = work.productName.trim() || '未命名产品';
+    const count = figures.computed.length;
+    return saveSheet({
+      table: skuSheetTable(platform, figures.computed),
+      format,
+      fileName: skuSheetFileName(work.productName, format),
+      title: `ROI 多 SKU 表格 · ${productName}`,
+      summary: `导出 ${format.toUpperCase()} 表格：${productName}（${count} 个 SKU）`,
+      event: 'sku_sheet',
+      what: 'SKU 表格',
+      logged: '多 SKU 表格',
+      stamp: { productName: work.productName, skuMode: work.mode, skuCount: count },
+    });
+  };
+
+  const exportComparison = (rows: readonly CompareRow[], baseCurrency: string, format: SheetFormat) => {
+    const productName = work.productName.trim() || '未命名产品';
+    return saveSheet({
+      table: compareSheetTable(rows, baseCurrency),
+      format,
+      fileName: `merx-roi-compare-${exportBaseName(work.productName.trim())}.${format}`,
+      title: `ROI 全平台对比 · ${productName}`,
+      summary: `导出 ${format.toUpperCase()} 表格：${productName}（${rows.length} 个平台，${baseCurrency}）`,
+      event: 'compare_sheet',
+      what: '全平台对比表',
+      logged: '全平台对比表',
+      stamp: { productName: work.productName, platformCount: rows.length, currency: baseCurrency },
+    });
   };
 
   const reveal = async () => {
@@ -202,6 +253,8 @@ export function useRoiSheets(
     apply,
     cancel: () => setPending(null),
     exportSheet: (format: SheetFormat) => void exportSheet(format),
+    exportComparison: (rows: readonly CompareRow[], baseCurrency: string, format: SheetFormat) =>
+      void exportComparison(rows, baseCurrency, format),
     reveal: () => void reveal(),
   };
 }
