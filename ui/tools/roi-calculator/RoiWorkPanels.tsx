@@ -5,6 +5,7 @@ import type { RoiFeeTemplate } from './feeTemplates';
 import { ResultPanel, SingleForm } from './RoiFields';
 import { MultiEditor, MultiResults, SummaryStrip, type RowActions } from './RoiMulti';
 import type { RoiMode } from './roiHistory';
+import { RoiWhatIf } from './RoiSensitivity';
 import type { Work } from './roiSession';
 import type { RoiCalculation } from './useRoiCalculation';
 
@@ -82,6 +83,7 @@ export function SinglePanel({
           </ul>
         </div>
       </div>
+      <RoiWhatIf platform={platform} values={work.values} issues={issues} template={template} onApply={onValue} />
       {analysis}
       <TemplateNotice template={template} />
       <details className="roi-group">

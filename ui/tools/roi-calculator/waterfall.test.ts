@@ -48,11 +48,8 @@ describe('buildWaterfall', () => {
     const byId = new Map(steps.map((step) => [step.id, step]));
     expect(byId.get('revenue')).toMatchObject({ kind: 'start', span: [0, 20] });
     expect(byId.get('productCost')).toMatchObject({ kind: 'cost', span: [2, 20] });
-    expect(byId.get('referralFee')).toMatchObject({
-      kind: 'cost',
-      span: [-1, 2],
-      note: expect.stringContaining('15.00%'),
-    });
+    expect(byId.get('referralFee')).toMatchObject({ kind: 'cost', span: [-1, 2] });
+    expect(byId.get('referralFee')?.note).toContain('15.00%');
     expect(byId.get('adSpend')).toMatchObject({ kind: 'cost', span: [-6, -1] });
     expect(byId.get('adRebate')).toMatchObject({ kind: 'cost', amount: 0, span: [-6, -6] });
     expect(byId.get('otherFee')).toMatchObject({ kind: 'credit', amount: -1, span: [-6, -5] });
