@@ -52,13 +52,16 @@ const AMAZON_VALUES: RoiValues = {
 let root: Root;
 let container: HTMLDivElement;
 let applied: Array<[string, number]>;
-let formValues: () => RoiValues;
-let setForm: (values: RoiValues) => void;
+let form: { values: RoiValues; setValues: (values: RoiValues) => void };
+const report = (state: typeof form) => {
+  form = state;
+};
+const formValues = () => form.values;
+const setForm = (values: RoiValues) => form.setValues(values);
 
 function Form({ platform, initial }: { platform: PlatformProfile; initial: RoiValues }) {
   const [values, setValues] = useState(initial);
-  formValues = () => values;
-  setForm = setValues;
+  report({ values, setValues });
   return (
     <RoiWhatIf
       platform={platform}

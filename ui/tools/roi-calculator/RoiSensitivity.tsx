@@ -41,8 +41,12 @@ interface WhatIfProps {
   onApply: (key: string, value: number) => void;
 }
 
-export const RoiWhatIf = memo(function RoiWhatIf(props: WhatIfProps) {
-  const empty = props.issues.length > 0 ? INVALID_INPUTS_TEXT : !((props.values.price ?? 0) > 0) ? NO_PRICE_TEXT : '';
+export const RoiWhatIf = memo(function RoiWhatIf({ platform, values, issues, template, onApply }: WhatIfProps) {
+  // The charts follow a form edit a beat behind, so that typing updates the form's own figures first.
+  const form = useDeferredValue(
+    useMemo(() => ({ platform, values, issues, template }), [platform, values, issues, template]),
+  );
+  const empty = form.issues.length > 0 ? INVALID_INPUTS_TEXT : !((form.values.price ?? 0) > 0) ? NO_PRICE_TEXT : '';
   return (
     <section className="roi-whatif" data-roi-whatif="">
       <header>
@@ -54,7 +58,7 @@ export const RoiWhatIf = memo(function RoiWhatIf(props: WhatIfProps) {
           {empty}
         </p>
       ) : (
-        <WhatIfBody {...props} />
+        <WhatIfBody {...form} onApply={onApply} />
       )}
     </section>
   );

@@ -41,7 +41,12 @@ class ChartBoundary extends Component<{ children: ReactNode }, { failed: boolean
   }
 }
 
-export function RoiWaterfall({ steps, template }: { steps: readonly WaterfallStep[]; template: RoiFeeTemplate }) {
+interface WaterfallProps {
+  steps: readonly WaterfallStep[];
+  template: RoiFeeTemplate;
+}
+
+export function RoiWaterfall({ steps, template }: WaterfallProps) {
   const height = steps.length * WATERFALL_ROW + AXIS_STRIP;
   return (
     <ChartBoundary>

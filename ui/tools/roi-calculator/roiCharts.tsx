@@ -1,6 +1,6 @@
 // The charts of the single-SKU what-if panel, drawn with recharts. This module is only ever imported
 // lazily (RoiWaterfall.tsx), so the charting library stays out of the code the window starts with.
-import { memo, useLayoutEffect, useMemo } from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo } from 'react';
 import {
   Bar,
   BarChart,
@@ -18,8 +18,11 @@ import { money } from './format';
 import { TORNADO_STEP_PERCENT, type SensitivityInput, type SensitivityRanking } from './sensitivity';
 import type { WaterfallKind, WaterfallStep } from './waterfall';
 
-// Room right of the longest bar for its amount.
-const AMOUNT_ROOM = 64;
+// Props handed to recharts are kept identical between renders where they can be: a new object or function on
+// every slider step makes the chart recompute its layout and redraw its axes.
+const WATERFALL_MARGIN = { top: 4, right: 64, bottom: 4, left: 4 };
+const TORNADO_MARGIN = { top: 4, right: 8, bottom: 4, left: 4 };
+const moneyTick = (value: number) => money(value);
 
 const KIND_TEXTS: Record<WaterfallKind, string> = {
   start: '单件收入',
@@ -28,6 +31,13 @@ const KIND_TEXTS: Record<WaterfallKind, string> = {
   summary: '广告花费减去返点抵扣，已在上面两项中计入，不重复扣减',
   net: '售价扣除以上各项后的单件净利润',
 };
+
+/** The next of 1, 2, 2.5, 5 times a power of ten at or above `value`. */
+function roundUp(value: number): number {
+  const power = 10 ** Math.floor(Math.log10(value));
+  const step = [1, 2, 2.5, 5, 10].find((factor) => factor * power >= value) ?? 10;
+  return step * power;
+}
 
 /** The signed text beside a bar: a deduction with a minus sign, a credit with a plus sign. */
 function barAmountText(step: WaterfallStep): string {
@@ -125,13 +135,30 @@ function WaterfallTip({ active, payload, template }: TooltipContentProps & { tem
   );
 }
 
-/** Lets the panel time a slider move to the chart it redraws. */
-function useDrawnMark(name: string, data: unknown) {
+/** Times a slider move (marked by the panel) to the waterfall it redraws, for the page benchmark. */
+function useDrawnMark(data: unknown) {
   useLayoutEffect(() => {
     if (typeof performance === 'undefined' || performance.getEntriesByName('roi:whatif-move', 'mark').length === 0)
       return;
-    performance.measure(name, 'roi:whatif-move');
-  }, [name, data]);
+    performance.measure('roi:whatif-move-to-waterfall', 'roi:whatif-move');
+    performance.clearMarks('roi:whatif-move');
+  }, [data]);
+}
+
+/**
+ * Round ticks covering every bar and zero. They move only when a bar crosses a tick, so a slider drag mostly
+ * moves the bars against a still axis.
+ */
+function waterfallTicks(steps: readonly WaterfallStep[]): number[] {
+  const low = Math.min(0, ...steps.map((step) => step.span[0]));
+  const high = Math.max(0, ...steps.map((step) => step.span[1]));
+  const step = roundUp(Math.max(high - low, 0.01) / 5);
+  const ticks: number[] = [];
+  for (let tick = Math.floor(low / step) * step; tick < high + step; tick += step) {
+    // Whole multiples of the step, so that no float residue reaches a label.
+    ticks.push(Math.round(tick / step) * step);
+  }
+  return ticks;
 }
 
 export const WaterfallChart = memo(function WaterfallChart({
@@ -145,26 +172,27 @@ export const WaterfallChart = memo(function WaterfallChart({
 }) {
   const rows = useMemo<WaterfallRow[]>(() => steps.map((step) => ({ ...step, loss: step.amount < 0 })), [steps]);
   const labelWidth = useMemo(() => labelColumnWidth(steps.map((step) => step.label)), [steps]);
-  useDrawnMark('roi:whatif-move-to-waterfall', rows);
+  const tickKey = waterfallTicks(steps).join(' ');
+  const ticks = useMemo(() => tickKey.split(' ').map(Number), [tickKey]);
+  const domain = useMemo<[number, number]>(() => [ticks[0], ticks[ticks.length - 1]], [ticks]);
+  const style = useMemo(() => ({ width: '100%', height }), [height]);
+  const tip = useCallback((props: TooltipContentProps) => <WaterfallTip {...props} template={template} />, [template]);
+  useDrawnMark(rows);
   return (
     <figure className="roi-chart" data-roi-waterfall="" aria-label="费用瀑布图：从售价逐项扣减到净利润">
-      <BarChart
-        responsive
-        layout="vertical"
-        data={rows}
-        style={{ width: '100%', height }}
-        margin={{ top: 4, right: AMOUNT_ROOM, bottom: 4, left: 4 }}
-        barCategoryGap={6}
-      >
-        <CartesianGrid horizontal={false} className="roi-chart-grid" />
-        <XAxis type="number" tickFormatter={(value: number) => money(value)} className="roi-chart-axis" />
-        <YAxis type="category" dataKey="label" width={labelWidth} tick={CategoryTick} interval={0} />
-        <ReferenceLine x={0} className="roi-chart-zero" />
-        <Tooltip
-          cursor={{ className: 'roi-chart-cursor' }}
-          isAnimationActive={false}
-          content={(props) => <WaterfallTip {...props} template={template} />}
+      <BarChart responsive layout="vertical" data={rows} style={style} margin={WATERFALL_MARGIN} barCategoryGap={6}>
+        <CartesianGrid horizontal={false} />
+        <XAxis
+          type="number"
+          domain={domain}
+          ticks={ticks}
+          interval={0}
+          tickFormatter={moneyTick}
+          className="roi-chart-axis"
         />
+        <YAxis type="category" dataKey="label" width={labelWidth} tick={CategoryTick} interval={0} />
+        <ReferenceLine x={0} />
+        <Tooltip isAnimationActive={false} content={tip} />
         <Bar dataKey="span" isAnimationActive={false} shape={WaterfallBar} />
       </BarChart>
     </figure>
@@ -250,34 +278,36 @@ export const TornadoChart = memo(function TornadoChart({
     ],
     [ranking],
   );
-  const reach = Math.max(1, ...ranking.bars.flatMap((bar) => [Math.abs(bar.downDelta), Math.abs(bar.upDelta)]));
-  useDrawnMark('roi:whatif-move-to-tornado', rows);
+  // Room beyond the longest bar for its amount, on a round axis end.
+  const reach = roundUp(
+    1.35 * Math.max(0.01, ...ranking.bars.flatMap((bar) => [Math.abs(bar.downDelta), Math.abs(bar.upDelta)])),
+  );
+  const domain = useMemo<[number, number]>(() => [-reach, reach], [reach]);
+  const ticks = useMemo(() => [-reach, -reach / 2, 0, reach / 2, reach], [reach]);
+  const style = useMemo(() => ({ width: '100%', height }), [height]);
+  const labelWidth = useMemo(() => labelColumnWidth(rows.map((row) => row.label)), [rows]);
   return (
     <figure className="roi-chart" data-roi-tornado="" aria-label="净利润敏感性：各输入变动 ±10% 时净利润的变化">
       <BarChart
         responsive
         layout="vertical"
         data={rows}
-        style={{ width: '100%', height }}
-        margin={{ top: 4, right: AMOUNT_ROOM, bottom: 4, left: AMOUNT_ROOM }}
+        style={style}
+        margin={TORNADO_MARGIN}
         barGap={2}
         barCategoryGap={8}
       >
-        <CartesianGrid horizontal={false} className="roi-chart-grid" />
+        <CartesianGrid horizontal={false} />
         <XAxis
           type="number"
-          domain={[-reach * 1.1, reach * 1.1]}
-          tickFormatter={(value: number) => money(value)}
+          domain={domain}
+          ticks={ticks}
+          interval={0}
+          tickFormatter={moneyTick}
           className="roi-chart-axis"
         />
-        <YAxis
-          type="category"
-          dataKey="label"
-          width={labelColumnWidth(rows.map((row) => row.label))}
-          tick={CategoryTick}
-          interval={0}
-        />
-        <ReferenceLine x={0} className="roi-chart-zero" />
+        <YAxis type="category" dataKey="label" width={labelWidth} tick={CategoryTick} interval={0} />
+        <ReferenceLine x={0} />
         <Bar dataKey="down" name={`−${TORNADO_STEP_PERCENT}%`} isAnimationActive={false} shape={TornadoDown} />
         <Bar dataKey="up" name={`+${TORNADO_STEP_PERCENT}%`} isAnimationActive={false} shape={TornadoUp} />
       </BarChart>
