@@ -39,7 +39,9 @@ async function waitText(page, selector, expected, timeout = 10_000) {
     .waitForFunction((sel, want) => document.querySelector(sel)?.textContent === want, { timeout }, selector, expected)
     .catch(async (error) => {
       const shown = await text(page, selector).catch(() => null);
-      throw new Error(`${selector}: wanted ${JSON.stringify(expected)}, page shows ${JSON.stringify(shown)} (${error.message})`);
+      throw new Error(
+        `${selector}: wanted ${JSON.stringify(expected)}, page shows ${JSON.stringify(shown)} (${error.message})`,
+      );
     });
 }
 
@@ -81,7 +83,10 @@ describe('ROI fee waterfall and what-if sliders', () => {
     try {
       // The idle warm-up compiles the calculator's own code; the charts wait for their first display.
       await sleep(4_000);
-      assert.ok(scripts.some((url) => /\/RoiTool-[^/]*\.js$/u.test(url)), `the calculator was warmed up: ${scripts.join(', ')}`);
+      assert.ok(
+        scripts.some((url) => /\/RoiTool-[^/]*\.js$/u.test(url)),
+        `the calculator was warmed up: ${scripts.join(', ')}`,
+      );
       assert.deepEqual(chartScripts(), []);
       await openToolInline(page, 'roi-calculator', '[data-roi-tool]');
       await page.select('[data-roi-platform-select]', 'amazon');
@@ -131,7 +136,11 @@ describe('ROI fee waterfall and what-if sliders', () => {
     await setField(page, priceSlider, '10');
     // 110 − 40 − 16.5 − 5.5 − 10 = 38
     await waitText(page, whatIfFigure('netProfit'), '38');
-    await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('data-amount') === '38', {}, bar('netProfit'));
+    await page.waitForFunction(
+      (sel) => document.querySelector(sel)?.getAttribute('data-amount') === '38',
+      {},
+      bar('netProfit'),
+    );
     const revenueAfter = await readBar(page, 'revenue');
     const netAfter = await readBar(page, 'netProfit');
     assert.equal(revenueAfter.amount, 110);
@@ -140,9 +149,15 @@ describe('ROI fee waterfall and what-if sliders', () => {
       [revenueBefore, netBefore],
       [revenueAfter, netAfter],
     ]) {
-      assert.ok(Math.abs(net.width - (revenue.width * net.amount) / revenue.amount) < 1.5, JSON.stringify({ revenue, net }));
+      assert.ok(
+        Math.abs(net.width - (revenue.width * net.amount) / revenue.amount) < 1.5,
+        JSON.stringify({ revenue, net }),
+      );
     }
-    assert.ok(netAfter.width / revenueAfter.width > netBefore.width / revenueBefore.width, 'the net bar grew against the price');
+    assert.ok(
+      netAfter.width / revenueAfter.width > netBefore.width / revenueBefore.width,
+      'the net bar grew against the price',
+    );
     assert.equal(await text(page, whatIfFigure('profitMargin')), '34.5%');
     assert.equal(await text(page, '[data-roi-whatif-value="price"]'), '110$+10%');
     // The form and its own figures are untouched.
@@ -152,14 +167,20 @@ describe('ROI fee waterfall and what-if sliders', () => {
     await clickButton(page, '[data-roi-whatif]', '应用到表单');
     await waitText(page, formFigure, '38');
     assert.equal(await page.$eval(single('price'), (input) => input.value), '110');
-    assert.equal(await page.$eval(priceSlider, (input) => input.value), '0', 'the sliders re-centre on the new form values');
+    assert.equal(
+      await page.$eval(priceSlider, (input) => input.value),
+      '0',
+      'the sliders re-centre on the new form values',
+    );
     assert.equal(await text(page, whatIfFigure('netProfit')), '38');
   });
 
   it('ranks the inputs by their ±10 % effect on the net profit', async () => {
     const { page } = app;
     await page.waitForSelector('[data-roi-tornado] [data-roi-tornado-bar]');
-    const order = await page.$$eval('[data-roi-tornado] .roi-chart-tick', (ticks) => ticks.map((tick) => tick.getAttribute('data-label')));
+    const order = await page.$$eval('[data-roi-tornado] .roi-chart-tick', (ticks) =>
+      ticks.map((tick) => tick.getAttribute('data-label')),
+    );
     // At 110: price ±11 moves the net by 11 × 80 % = 8.8, cost 4, referral 1.65, ads 1, refund 0.55.
     assert.deepEqual(order, ['售价', '商品成本', '销售佣金', '广告花费', '退款率']);
   });
@@ -169,7 +190,8 @@ describe('ROI fee waterfall and what-if sliders', () => {
     const durations = await page.evaluate(async (selector) => {
       const input = document.querySelector(selector);
       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-      const netAmount = () => document.querySelector('[data-roi-waterfall-bar="netProfit"]').getAttribute('data-amount');
+      const netAmount = () =>
+        document.querySelector('[data-roi-waterfall-bar="netProfit"]').getAttribute('data-amount');
       const taken = [];
       for (let index = 0; index < 40; index += 1) {
         const before = netAmount();
@@ -183,7 +205,11 @@ describe('ROI fee waterfall and what-if sliders', () => {
             observer.disconnect();
             resolve();
           });
-          observer.observe(document.querySelector('[data-roi-waterfall]'), { subtree: true, attributes: true, childList: true });
+          observer.observe(document.querySelector('[data-roi-waterfall]'), {
+            subtree: true,
+            attributes: true,
+            childList: true,
+          });
         });
         taken.push(performance.now() - start);
         await new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -192,7 +218,9 @@ describe('ROI fee waterfall and what-if sliders', () => {
     }, priceSlider);
     const at = (share) => durations[Math.min(durations.length - 1, Math.floor(share * durations.length))].toFixed(1);
     // Reported, not asserted: speed is judged from benchmarks, never by a timed test.
-    console.log(`slider move → waterfall redrawn (ms, ${durations.length} moves): p50 ${at(0.5)}, p95 ${at(0.95)}, max ${at(1)}`);
+    console.log(
+      `slider move → waterfall redrawn (ms, ${durations.length} moves): p50 ${at(0.5)}, p95 ${at(0.95)}, max ${at(1)}`,
+    );
     await clickButton(page, '[data-roi-whatif]', '重置');
     await waitText(page, whatIfFigure('netProfit'), '38');
   });
@@ -235,7 +263,7 @@ describe('ROI fee waterfall and what-if sliders', () => {
       await setTheme(page, 'light');
       await page.setViewport({ width: 1400, height: 900 });
     }
-    // Fills follow the theme variables, not fixed colours.
+    // Fills follow the theme variables, not fixed colours (checked in the light theme).
     const fills = await page.$eval(bar('netProfit'), (group) => {
       const probe = document.createElement('span');
       probe.style.color = 'var(--danger)';
@@ -245,5 +273,39 @@ describe('ROI fee waterfall and what-if sliders', () => {
       return { bar: getComputedStyle(group.querySelector('rect')).fill, danger };
     });
     assert.equal(fills.bar, fills.danger);
+  });
+
+  it('draws a two-part fee label on two lines and notes an input at zero instead of ranking it', async () => {
+    const { page } = app;
+    await page.select('[data-roi-platform-select]', 'lazada');
+    await page.waitForSelector('[data-roi-tool][data-roi-platform="lazada"]');
+    for (const [key, value] of Object.entries({ price: '88', cost: '30', commissionFeeRate: '8', refundRate: '4' }))
+      await setField(page, single(key), value);
+    // 88 − 30 − 7.04 − 3.52 = 47.44, nothing spent on ads
+    await waitText(page, whatIfFigure('netProfit'), '47.44');
+    const label = await page.$eval('[data-roi-waterfall] .roi-chart-tick[data-label^="佣金/MSF"]', (tick) => ({
+      label: tick.getAttribute('data-label'),
+      lines: [...tick.querySelectorAll('tspan')].map((line) => line.textContent),
+    }));
+    assert.deepEqual(label, {
+      label: '佣金/MSF / Commission marketplace service fee',
+      lines: ['佣金/MSF /', 'Commission marketplace service fee'],
+    });
+    await waitText(page, '[data-roi-tornado-zero="adSpend"]', '当前值为 0，±10% 仍为 0，不参与排序');
+    const ranked = await page.$$eval('[data-roi-tornado] [data-roi-tornado-bar$=":up"]', (bars) =>
+      bars.map((item) => item.getAttribute('data-roi-tornado-bar')),
+    );
+    assert.deepEqual(ranked, ['price:up', 'cost:up', 'commissionFeeRate:up', 'refundRate:up']);
+    await page.setViewport({ width: 1024, height: 640 });
+    try {
+      await page.$eval('[data-roi-whatif]', (panel) => panel.scrollIntoView({ block: 'start' }));
+      await sleep(250);
+      await page.screenshot({ path: join(SHOTS_DIR, 'roi-waterfall-1024-light-lazada.png') });
+      await page.$eval('[data-roi-tornado]', (chart) => chart.scrollIntoView({ block: 'center' }));
+      await sleep(250);
+      await page.screenshot({ path: join(SHOTS_DIR, 'roi-tornado-1024-light-lazada.png') });
+    } finally {
+      await page.setViewport({ width: 1400, height: 900 });
+    }
   });
 });

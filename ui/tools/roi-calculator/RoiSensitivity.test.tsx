@@ -164,7 +164,8 @@ describe('RoiWhatIf', () => {
   it('leaves a zero input still and states why', async () => {
     await render(amazon, { ...AMAZON_VALUES, adSpend: 0 });
     expect(slider('adSpend').disabled).toBe(true);
-    expect(text('[data-roi-whatif-slider="adSpend"] small')).toBe('表单值为 0，按比例调整仍为 0');
+    expect(text('[data-roi-whatif-slider="adSpend"] small')).toBe('表单值为 0');
+    expect(slider('adSpend').title).toBe('表单值为 0，按比例调整仍为 0');
   });
 
   it.each<[string, RoiValues, string]>([

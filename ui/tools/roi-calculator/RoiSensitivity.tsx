@@ -25,7 +25,8 @@ export const WHATIF_TITLE = '费用瀑布与利润敏感性';
 export const WHATIF_HINT = `滑块在表单值的 ±${SLIDER_SPAN_PERCENT}% 内做假设测算，不会改动表单；满意后点“应用到表单”。`;
 export const INVALID_INPUTS_TEXT = '表单中有无效字段，修正标红的字段后再显示费用瀑布图和敏感性分析。';
 export const NO_PRICE_TEXT = '先填写商品售价：费用瀑布图从售价开始，逐项扣减到净利润。';
-export const ZERO_SLIDER_TEXT = '表单值为 0，按比例调整仍为 0';
+export const ZERO_SLIDER_TEXT = '表单值为 0';
+export const ZERO_SLIDER_TITLE = '表单值为 0，按比例调整仍为 0';
 export const NO_COMMISSION_TEXT = '该平台没有主佣金费率字段，不提供佣金滑块。';
 export const RESET_LABEL = '重置';
 export const APPLY_LABEL = '应用到表单';
@@ -181,6 +182,7 @@ const SliderRow = memo(function SliderRow({ input, formValue, value, offset, onO
         step={SLIDER_STEP_PERCENT}
         value={offset}
         disabled={zero}
+        title={zero ? ZERO_SLIDER_TITLE : undefined}
         aria-valuetext={`${money(value)}${input.suffix}`}
         onChange={(event) => onOffset(input.key, Number(event.target.value))}
       />

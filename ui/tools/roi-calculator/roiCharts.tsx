@@ -47,7 +47,7 @@ function barAmountText(step: WaterfallStep): string {
     case 'credit':
       return `+${money(-step.amount)}`;
     case 'summary':
-      return `(−${money(step.amount)})`;
+      return step.amount === 0 ? '(0)' : `(−${money(step.amount)})`;
     default:
       return money(step.amount);
   }
@@ -217,7 +217,7 @@ function tornadoBar(direction: 'down' | 'up') {
       // The note sits once per row, on the "up" half, from the zero line rightwards.
       return direction === 'up' ? (
         <text
-          x={props.background?.x ?? props.x}
+          x={props.x + 6}
           y={props.y + props.height / 2}
           dominantBaseline="central"
           className="roi-chart-note"

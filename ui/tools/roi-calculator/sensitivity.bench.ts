@@ -16,22 +16,33 @@ const fixtures = platformProfiles.map((platform) => {
   return { platform, values, inputs: sensitivityInputs(platform) };
 });
 
+// Enough runs before timing for the engine to settle on optimised code.
+const OPTIONS = { warmupIterations: 500, time: 1000 };
+
 let offset = -50;
 const nextOffset = () => (offset = offset >= 50 ? -50 : offset + 1);
 
 describe('one slider move, fifteen marketplaces', () => {
-  bench('adjusted values, result and waterfall steps', () => {
-    const step = nextOffset();
-    for (const { platform, values, inputs } of fixtures) {
-      const adjusted = applyOffsets(values, inputs, { price: step });
-      buildWaterfall(computeRoi(platform, adjusted));
-    }
-  });
+  bench(
+    'adjusted values, result and waterfall steps',
+    () => {
+      const step = nextOffset();
+      for (const { platform, values, inputs } of fixtures) {
+        const adjusted = applyOffsets(values, inputs, { price: step });
+        buildWaterfall(computeRoi(platform, adjusted));
+      }
+    },
+    OPTIONS,
+  );
 
-  bench('±10 % ranking of the adjusted values', () => {
-    const step = nextOffset();
-    for (const { platform, values, inputs } of fixtures) {
-      rankSensitivity(platform, applyOffsets(values, inputs, { price: step }), inputs);
-    }
-  });
+  bench(
+    '±10 % ranking of the adjusted values',
+    () => {
+      const step = nextOffset();
+      for (const { platform, values, inputs } of fixtures) {
+        rankSensitivity(platform, applyOffsets(values, inputs, { price: step }), inputs);
+      }
+    },
+    OPTIONS,
+  );
 });

@@ -37,15 +37,21 @@ export function buildWaterfall(result: Pick<RoiResult, 'revenue' | 'netProfit' |
   let left = result.revenue;
   let beforeAds = left;
   for (const line of result.feeBreakdown) {
-    const base = { id: line.id, label: line.label, amount: line.amount, ...(line.note ? { note: line.note } : {}) };
     if (line.id === AD_SPEND_ID) beforeAds = left;
+    let kind: WaterfallKind;
+    let span: [number, number];
     if (line.id === EFFECTIVE_AD_SPEND_ID) {
-      steps.push({ ...base, kind: 'summary', span: spanOf(beforeAds - line.amount, beforeAds) });
-      continue;
+      kind = 'summary';
+      span = spanOf(beforeAds - line.amount, beforeAds);
+    } else {
+      const after = left - line.amount;
+      kind = line.amount < 0 ? 'credit' : 'cost';
+      span = spanOf(after, left);
+      left = after;
     }
-    const after = left - line.amount;
-    steps.push({ ...base, kind: line.amount < 0 ? 'credit' : 'cost', span: spanOf(after, left) });
-    left = after;
+    const step: WaterfallStep = { id: line.id, label: line.label, kind, amount: line.amount, span };
+    if (line.note) step.note = line.note;
+    steps.push(step);
   }
   steps.push({
     id: 'netProfit',
