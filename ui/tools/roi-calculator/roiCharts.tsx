@@ -1,16 +1,14 @@
 // The charts of the single-SKU what-if panel, drawn with recharts. This module is only ever imported
 // lazily (RoiWaterfall.tsx), so the charting library stays out of the code the window starts with.
-import { memo, useCallback, useLayoutEffect, useMemo } from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo, useState, type FocusEvent, type MouseEvent } from 'react';
 import {
   Bar,
   BarChart,
   CartesianGrid,
   ReferenceLine,
-  Tooltip,
   XAxis,
   YAxis,
   type BarShapeProps,
-  type TooltipContentProps,
   type YAxisTickContentProps,
 } from 'recharts';
 import type { RoiFeeTemplate } from './feeTemplates';
@@ -91,17 +89,38 @@ interface WaterfallRow extends WaterfallStep {
   loss: boolean;
 }
 
-function WaterfallBar(props: BarShapeProps) {
+/** The hovered or focused bar: its id and where its card goes, in the chart's own coordinates. */
+interface Hover {
+  id: string;
+  left: number;
+  top: number;
+}
+
+const TIP_WIDTH = 320;
+
+function WaterfallBar({ onHover, ...props }: BarShapeProps & { onHover: (hover: Hover | null) => void }) {
   const row = props.payload as WaterfallRow;
   const left = Math.min(props.x, props.x + props.width);
   const width = Math.abs(props.width);
   const tone = row.kind === 'net' ? (row.loss ? 'loss' : 'gain') : row.kind;
+  const show = (event: MouseEvent<SVGGElement> | FocusEvent<SVGGElement>) => {
+    // The card stays inside the chart: against its right edge when the bar starts too far right.
+    const room = event.currentTarget.ownerSVGElement?.clientWidth ?? 0;
+    onHover({ id: row.id, left: Math.max(0, Math.min(left, room - TIP_WIDTH)), top: props.y + props.height + 4 });
+  };
+  const hide = () => onHover(null);
   return (
     <g
       className={`roi-wf-bar roi-wf-${tone}`}
       data-roi-waterfall-bar={row.id}
       data-kind={row.kind}
       data-amount={row.amount}
+      tabIndex={0}
+      aria-label={`${row.label} ${barAmountText(row)}`}
+      onMouseEnter={show}
+      onMouseLeave={hide}
+      onFocus={show}
+      onBlur={hide}
     >
       {/* A zero line is still one of the fee lines: a hairline marks its place. */}
       <rect x={left} y={props.y} width={Math.max(width, 1.5)} height={props.height} rx={2} />
@@ -117,11 +136,16 @@ function WaterfallBar(props: BarShapeProps) {
   );
 }
 
-function WaterfallTip({ active, payload, template }: TooltipContentProps & { template: RoiFeeTemplate }) {
-  const row = active ? (payload?.[0]?.payload as WaterfallRow | undefined) : undefined;
-  if (!row) return null;
+// A card of its own rather than the chart library's tooltip, which recomputes its state on every data change
+// and so on every slider step; this one costs nothing until a bar is hovered or focused.
+function WaterfallTip({ row, template, at }: { row: WaterfallRow; template: RoiFeeTemplate; at: Hover }) {
   return (
-    <div className="roi-chart-tip" data-roi-waterfall-tip={row.id}>
+    <div
+      className="roi-chart-tip"
+      role="tooltip"
+      style={{ left: at.left, top: at.top, maxWidth: TIP_WIDTH }}
+      data-roi-waterfall-tip={row.id}
+    >
       <strong>{row.label}</strong>
       <span className="roi-chart-tip-amount">{barAmountText(row)}</span>
       <span>{KIND_TEXTS[row.kind]}</span>
@@ -176,7 +200,9 @@ export const WaterfallChart = memo(function WaterfallChart({
   const ticks = useMemo(() => tickKey.split(' ').map(Number), [tickKey]);
   const domain = useMemo<[number, number]>(() => [ticks[0], ticks[ticks.length - 1]], [ticks]);
   const style = useMemo(() => ({ width: '100%', height }), [height]);
-  const tip = useCallback((props: TooltipContentProps) => <WaterfallTip {...props} template={template} />, [template]);
+  const [hover, setHover] = useState<Hover | null>(null);
+  const shape = useCallback((props: BarShapeProps) => <WaterfallBar {...props} onHover={setHover} />, []);
+  const hovered = hover ? rows.find((row) => row.id === hover.id) : undefined;
   useDrawnMark(rows);
   return (
     <figure className="roi-chart" data-roi-waterfall="" aria-label="费用瀑布图：从售价逐项扣减到净利润">
@@ -192,9 +218,9 @@ export const WaterfallChart = memo(function WaterfallChart({
         />
         <YAxis type="category" dataKey="label" width={labelWidth} tick={CategoryTick} interval={0} />
         <ReferenceLine x={0} />
-        <Tooltip isAnimationActive={false} content={tip} />
-        <Bar dataKey="span" isAnimationActive={false} shape={WaterfallBar} />
+        <Bar dataKey="span" isAnimationActive={false} shape={shape} />
       </BarChart>
+      {hover && hovered ? <WaterfallTip row={hovered} template={template} at={hover} /> : null}
     </figure>
   );
 });
