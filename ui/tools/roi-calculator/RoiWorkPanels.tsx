@@ -6,6 +6,7 @@ import { ResultPanel, SingleForm } from './RoiFields';
 import { MultiEditor, MultiResults, SummaryStrip, type RowActions } from './RoiMulti';
 import { FeeFreshnessNote, useToday } from './RoiSolvePanel';
 import type { RoiMode } from './roiHistory';
+import { RoiWhatIf } from './RoiSensitivity';
 import type { Work } from './roiSession';
 import type { RoiCalculation } from './useRoiCalculation';
 
@@ -88,6 +89,7 @@ export function SinglePanel({
           {solve}
         </div>
       </div>
+      <RoiWhatIf platform={platform} values={work.values} issues={issues} template={template} onApply={onValue} />
       {analysis}
       <TemplateNotice template={template} />
       <details className="roi-group">
