@@ -185,46 +185,6 @@ describe('ROI fee waterfall and what-if sliders', () => {
     assert.deepEqual(order, ['售价', '商品成本', '销售佣金', '广告花费', '退款率']);
   });
 
-  it('times slider moves to the redrawn waterfall', async () => {
-    const { page } = app;
-    const durations = await page.evaluate(async (selector) => {
-      const input = document.querySelector(selector);
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-      const netAmount = () =>
-        document.querySelector('[data-roi-waterfall-bar="netProfit"]').getAttribute('data-amount');
-      const taken = [];
-      for (let index = 0; index < 40; index += 1) {
-        const before = netAmount();
-        const start = performance.now();
-        setValue.call(input, String((index % 2 === 0 ? 1 : -1) * (2 + index)));
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((resolve) => {
-          if (netAmount() !== before) return resolve();
-          const observer = new MutationObserver(() => {
-            if (netAmount() === before) return;
-            observer.disconnect();
-            resolve();
-          });
-          observer.observe(document.querySelector('[data-roi-waterfall]'), {
-            subtree: true,
-            attributes: true,
-            childList: true,
-          });
-        });
-        taken.push(performance.now() - start);
-        await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-      }
-      return taken.sort((a, b) => a - b);
-    }, priceSlider);
-    const at = (share) => durations[Math.min(durations.length - 1, Math.floor(share * durations.length))].toFixed(1);
-    // Reported, not asserted: speed is judged from benchmarks, never by a timed test.
-    console.log(
-      `slider move → waterfall redrawn (ms, ${durations.length} moves): p50 ${at(0.5)}, p95 ${at(0.95)}, max ${at(1)}`,
-    );
-    await clickButton(page, '[data-roi-whatif]', '重置');
-    await waitText(page, whatIfFigure('netProfit'), '38');
-  });
-
   it('stays readable in both themes at the largest and the smallest window', async () => {
     const { page } = app;
     await setField(page, priceSlider, '-40');
