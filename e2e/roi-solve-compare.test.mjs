@@ -2,7 +2,7 @@
 // and applied to the form, a target no price reaches, the fee template's age, the ranked comparison with one
 // exchange rate entered, the jump into one marketplace with the inputs carried over, and the rate across a restart.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -61,10 +61,14 @@ const ageDays = (date) => {
 describe('ROI reverse solving and all-marketplace comparison', () => {
   let app;
   let home;
+  // Where the test-only save dialog answers.
+  let saved;
 
   before(async () => {
     home = mkdtempSync(join(tmpdir(), 'merx-e2e-roi-solve-'));
-    app = await startApp({ home });
+    saved = join(home, 'exports');
+    mkdirSync(saved);
+    app = await startApp({ home, env: { MERX_TEST_DIALOG_SAVE: saved } });
   });
 
   after(async () => {
@@ -156,6 +160,25 @@ describe('ROI reverse solving and all-marketplace comparison', () => {
     assert.match(await text(page, `${compareRow('amazon')} [data-roi-freshness]`), /核验于 2026-05-21/);
     await saveScreenshot(page, 'roi-compare-ranked');
 
+    // The table as it stands, written as CSV: the ranked rows first, readable by spreadsheet programs.
+    // Clicked in the page: scrolled to it, the button would sit under the window's sticky header.
+    await page.$eval('[data-roi-compare-export="csv"]', (button) => button.click());
+    let exported = '';
+    for (let attempt = 0; attempt < 80 && !exported; attempt += 1) {
+      const file = readdirSync(saved).find((name) => name.startsWith('merx-roi-compare-') && name.endsWith('.csv'));
+      if (file) exported = join(saved, file);
+      else await new Promise((done) => setTimeout(done, 250));
+    }
+    assert.ok(exported, 'the comparison was written where the save dialog answered');
+    await page.waitForSelector(`[data-roi-compare-saved="${exported}"]`);
+    const bytes = readFileSync(exported);
+    assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf], 'UTF-8 with a byte order mark');
+    const lines = bytes.subarray(3).toString('utf8').trim().split('\r\n');
+    assert.match(lines[0], /^排名,平台,净利润 \/ 单（CNY）/);
+    assert.match(lines[1], /^1,京东,42,/);
+    assert.match(lines[2], /^2,Amazon,35.05,/);
+    assert.equal(lines.length, 16, 'a header and the fifteen marketplaces');
+
     await page.click('[data-roi-compare-open="amazon"]');
     await page.waitForSelector(
       '[data-roi-tool][data-roi-platform="amazon"][data-roi-view="work"] [data-roi-panel="single"]',
@@ -174,7 +197,7 @@ describe('ROI reverse solving and all-marketplace comparison', () => {
   it('keeps the entered rate across a restart', async () => {
     await waitForLocalStorageOnDisk(app, 'exchange-rates');
     await app.stop({ keepHome: true });
-    app = await startApp({ home });
+    app = await startApp({ home, env: { MERX_TEST_DIALOG_SAVE: saved } });
     const { page } = app;
     await ready(page);
     await openToolInline(page, 'roi-calculator', '[data-roi-tool]');

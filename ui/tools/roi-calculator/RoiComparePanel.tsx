@@ -180,9 +180,13 @@ interface ComparePanelProps {
   /** Writes the table as it stands into a CSV or XLSX file. */
   onExport: (rows: readonly CompareRow[], baseCurrency: string, format: 'csv' | 'xlsx') => void;
   exportBusy: boolean;
+  /** Where the last sheet was written (shown with a way to its folder), or ''. */
+  exportedPath: string;
+  onReveal: () => void;
 }
 
-export function RoiComparePanel({ platform, values, modeSwitch, onOpen, onExport, exportBusy }: ComparePanelProps) {
+export function RoiComparePanel(props: ComparePanelProps) {
+  const { platform, values, modeSwitch, onOpen, onExport, exportBusy, exportedPath, onReveal } = props;
   const now = useToday();
   const [book, setBook] = useState<ExchangeRateBook>(() => readRateBook());
   const [inputs, setInputs] = useState<CompareInputs>(() => readCompareInputs());
@@ -300,6 +304,14 @@ export function RoiComparePanel({ platform, values, modeSwitch, onOpen, onExport
               </button>
             ))}
           </span>
+          {exportedPath ? (
+            <span className="roi-sheet-saved" data-roi-compare-saved={exportedPath}>
+              {`已导出到 ${exportedPath} `}
+              <button type="button" className="ghost roi-file" onClick={onReveal}>
+                打开所在位置
+              </button>
+            </span>
+          ) : null}
         </div>
       </section>
 

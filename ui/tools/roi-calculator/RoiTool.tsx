@@ -148,6 +148,8 @@ export function RoiWorkbench({ context, ports }: ToolViewProps & { ports: RoiPor
           onOpen={compare.openOn}
           onExport={sheets.exportComparison}
           exportBusy={sheets.busy}
+          exportedPath={sheets.savedPath}
+          onReveal={sheets.reveal}
         />
       ) : work.mode === 'single' ? (
         <SinglePanel
