@@ -106,7 +106,9 @@ describe('ROI exports without an analysis, and the last marketplace after a rest
     await waitText(page, '[data-roi-notice]', '摘要已复制');
 
     // An invalid input refuses the exports and says why.
-    await typeInto(page, single('price'), '-5');
+    // Typed over the selected text: an emptied field shows 0, and "0-5" would not read as a number.
+    await page.click(single('price'), { count: 3 });
+    await page.type(single('price'), '-5');
     await page.waitForFunction(() => document.querySelector('[data-roi-action="card"]').disabled);
     assert.match(await page.$eval('[data-roi-action="report"]', (button) => button.title), /无效字段/);
     // An amount beyond the limits is refused beside the field.
