@@ -14,6 +14,7 @@ import {
 } from '../runtime/records';
 import { createRuntimeStore } from '../runtime/runtimeStore';
 import { applyRuntimeSyncEvent, subscribeRuntimeSync } from '../runtime/runtimeSync';
+import { lastRoiPlatformId } from '../tools/roi-calculator/roiDraft';
 import { useHeld, useHeldList } from './useHeld';
 
 /**
@@ -23,7 +24,8 @@ import { useHeld, useHeldList } from './useHeld';
 export type RuntimeWindow = 'main' | 'tool';
 
 export function useRuntimeSetup(origin: RuntimeWindow) {
-  const [platformId, heldPlatformId] = useHeld(() => 'amazon');
+  // The marketplace the calculator's draft was made on, so that the draft is there again after a restart.
+  const [platformId, heldPlatformId] = useHeld<string>(() => lastRoiPlatformId() ?? 'amazon');
   const [providerId, heldProviderId] = useHeld(() => 'apimart');
   const [providers, heldProviders] = useHeld<ProviderConfig[]>(builtInProviders);
   const [keyPresence, heldKeyPresence] = useHeld<Record<string, boolean>>(() => ({}));

@@ -30,7 +30,14 @@ import {
   type CompareRow,
   type GivenValues,
 } from './marketplaceCompare';
-import { INVALID_NUMBER_MESSAGE, NEGATIVE_AMOUNT_MESSAGE, NEGATIVE_PRICE_MESSAGE, PERCENT_RANGE_MESSAGE } from './roi';
+import {
+  AMOUNT_RANGE_MESSAGE,
+  INVALID_NUMBER_MESSAGE,
+  MAX_AMOUNT,
+  NEGATIVE_AMOUNT_MESSAGE,
+  NEGATIVE_PRICE_MESSAGE,
+  PERCENT_RANGE_MESSAGE,
+} from './roi';
 import type { RoiSession } from './roiSession';
 import { FeeFreshnessNote, useToday } from './RoiSolvePanel';
 import './roiSolve.css';
@@ -73,6 +80,7 @@ export function useRoiCompare(session: RoiSession) {
 
 function entryIssue(key: string, value: number): string {
   if (isPercentKey(key)) return value >= 0 && value <= 100 ? '' : PERCENT_RANGE_MESSAGE;
+  if (Math.abs(value) > MAX_AMOUNT) return AMOUNT_RANGE_MESSAGE;
   if (key === 'price') return value < 0 ? NEGATIVE_PRICE_MESSAGE : '';
   return value < 0 ? NEGATIVE_AMOUNT_MESSAGE : '';
 }
@@ -111,7 +119,8 @@ function BlankField({ fieldKey, label, suffix, value, required, data, onChange }
             const number = Number(trimmed);
             let entry: { text: string; value: number | undefined; error: string };
             if (trimmed === '') entry = { text: raw, value: undefined, error: '' };
-            else if (!Number.isFinite(number)) entry = { text: raw, value: undefined, error: INVALID_NUMBER_MESSAGE };
+            // An overflowing number ("1e999") is out of range rather than unreadable.
+            else if (Number.isNaN(number)) entry = { text: raw, value: undefined, error: INVALID_NUMBER_MESSAGE };
             else {
               const issue = entryIssue(fieldKey, number);
               entry = { text: raw, value: issue ? undefined : number, error: issue };

@@ -8,7 +8,7 @@ import {
   maxCpcNote,
   numberFieldText,
 } from './form';
-import { money, percent, ratio, roiText } from './format';
+import { money, OUT_OF_RANGE_TEXT, percent, ratio, roiText } from './format';
 import { readNumberEntry } from './numberEntry';
 import type { PlatformProfile, RoiField, RoiValues } from '../../core/platformProfiles';
 import type { RoiIssue, RoiResult, RoiTone } from './roi';
@@ -143,37 +143,42 @@ export function roiTone(result: RoiResult): RoiTone | undefined {
   return result.roi >= 0.5 ? 'good' : result.roi >= 0 ? 'warn' : 'bad';
 }
 
+// Shown in place of the verdict when the figures overflowed; the limits of the fields keep this from input.
+export const OUT_OF_RANGE_VERDICT = '输入超出可计算范围，请修正标红的字段';
+
 export function ResultPanel({ result, conversionRate }: { result: RoiResult; conversionRate: number }) {
+  const computable = Number.isFinite(result.netProfit) && Number.isFinite(result.grossProfit);
   const profitable = result.netProfit >= 0;
+  const shown = (text: string) => (computable ? text : OUT_OF_RANGE_TEXT);
   const cards: Array<{ key: string; label: string; value: string; tone?: RoiTone }> = [
     {
       key: 'profitMargin',
       label: '利润率',
-      value: percent(result.profitMargin),
+      value: shown(percent(result.profitMargin)),
       tone: marginTone(result.profitMargin),
     },
-    { key: 'roi', label: 'ROI', value: roiText(result), tone: roiTone(result) },
-    { key: 'breakEvenAdSpend', label: '保本广告费 / 单', value: money(result.breakEvenAdSpend) },
+    { key: 'roi', label: 'ROI', value: shown(roiText(result)), tone: roiTone(result) },
+    { key: 'breakEvenAdSpend', label: '保本广告费 / 单', value: shown(money(result.breakEvenAdSpend)) },
     {
       key: 'breakEvenRoas',
       label: '后台保本 ROI',
-      value: ratio(result.breakEvenRoas, 2),
+      value: shown(ratio(result.breakEvenRoas, 2)),
       tone: result.breakEvenRoas > 4 ? 'warn' : 'good',
     },
-    { key: 'maxCpc', label: '预估最高 CPC', value: money(result.maxCpc) },
+    { key: 'maxCpc', label: '预估最高 CPC', value: shown(money(result.maxCpc)) },
     {
       key: 'contributionMargin',
       label: '投前毛利率',
-      value: percent(result.contributionMargin),
+      value: shown(percent(result.contributionMargin)),
       tone: result.contributionMargin >= 0.25 ? 'good' : 'warn',
     },
   ];
   return (
     <div className="roi-results">
-      <div className={`roi-net ${profitable ? 'good' : 'bad'}`}>
+      <div className={`roi-net ${computable && profitable ? 'good' : 'bad'}`}>
         <span>净利润 / 单</span>
-        <strong data-roi-figure="netProfit">{money(result.netProfit)}</strong>
-        <small>{profitable ? '当前参数下单品盈利' : '当前参数下单品亏损'}</small>
+        <strong data-roi-figure="netProfit">{shown(money(result.netProfit))}</strong>
+        <small>{computable ? (profitable ? '当前参数下单品盈利' : '当前参数下单品亏损') : OUT_OF_RANGE_VERDICT}</small>
       </div>
       <div className="roi-cards">
         {cards.map((card) => (

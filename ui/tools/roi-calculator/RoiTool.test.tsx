@@ -10,7 +10,7 @@ import { testToolHost } from '../shared/testing/testHost';
 import type { ToolRuntimeContext } from '../shared/toolRuntimeContext';
 import { getPlatformProfile } from '../../core/platformProfiles';
 import type { RoiPorts } from './roiPorts';
-import { RoiWorkbench } from './RoiTool';
+import { INVALID_SINGLE_EXPORT, RoiWorkbench } from './RoiTool';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -185,13 +185,29 @@ describe('RoiTool', () => {
     expect(events()).toContain(event);
   });
 
-  it('refuses exports while the current mode has no analysis', () => {
+  it('exports the figures without an analysis and refuses exports while a field is invalid', async () => {
     render([]);
-    const card = container.querySelector<HTMLButtonElement>('[data-roi-action="card"]')!;
-    expect(card.disabled).toBe(true);
-    expect(card.title).toBe('请先完成当前模式的 AI 分析');
+    const actions = ['card', 'report', 'copy'].map((action) =>
+      container.querySelector<HTMLButtonElement>(`[data-roi-action="${action}"]`)!,
+    );
+    expect(actions.map((item) => item.disabled)).toEqual([false, false, false]);
     // Without a ready key the analysis does not start and says why.
     expect(container.querySelector('[data-roi-ai-status]')?.textContent).toMatch(/API Key 未就绪$/);
+    await clickSettled(actions[2]);
+    const copied = (fakes.copyText.mock.calls as unknown as string[][])[0][0];
+    expect(copied).toContain('平台：京东');
+    expect(copied).not.toContain('AI 分析结论');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(events()).toContain('roi.summary.copied');
+
+    const price = container.querySelector<HTMLInputElement>('[data-roi-field="price"] input')!;
+    act(() => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(price, '-5');
+      price.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(actions.map((item) => [item.disabled, item.title])).toEqual(
+      actions.map(() => [true, INVALID_SINGLE_EXPORT]),
+    );
   });
 
   it('applies a multi record onto the workbench in multi mode', () => {

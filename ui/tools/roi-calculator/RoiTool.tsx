@@ -24,7 +24,7 @@ import { useRoiHistory, useStableHistoryActions } from './useRoiHistory';
 import { useRoiNotice } from './useRoiNotice';
 import './roi.css';
 
-export { NEED_MULTI_ANALYSIS, NEED_SINGLE_ANALYSIS } from './useRoiExport';
+export { INVALID_MULTI_EXPORT, INVALID_SINGLE_EXPORT } from './useRoiExport';
 
 export function RoiTool({ context }: ToolViewProps) {
   const ports = useMemo(() => createRoiPorts(context.host), [context.host]);

@@ -89,7 +89,7 @@ export function RoiToolbar(props: ToolbarProps) {
           type="button"
           className="ghost"
           disabled={exportDisabled}
-          title={exportTitle('复制 AI 分析摘要')}
+          title={exportTitle('复制测算摘要')}
           data-roi-action="copy"
           onClick={props.onCopy}
         >

@@ -1,7 +1,9 @@
 // Reading what a seller types or pastes into a number field. Spreadsheets and back-office pages hand
 // over "1,299.00", full-width "１２９９" or "12.5%"; those are read as the number they plainly mean.
 // Anything else is refused with a message beside the field rather than silently taken as some number.
+// Numbers beyond the calculator's limits (see MAX_AMOUNT) are refused the same way, so that no sum overflows.
 import { normalizeNumberEntry } from './form';
+import { AMOUNT_RANGE_MESSAGE, MAX_AMOUNT, PERCENT_RANGE_MESSAGE } from './roi';
 
 export const UNREADABLE_NUMBER_MESSAGE = '无法识别的数字，请只输入数字（可带千分位逗号或本栏单位）';
 
@@ -45,6 +47,12 @@ export function readNumberEntry(raw: string, suffix = ''): ReadNumberEntry {
     return { text: text === '' && raw.trim() === '' ? '0' : raw, value: 0 };
   }
   if (!PLAIN_NUMBER.test(text)) return { text: raw, value: 0, refusal: UNREADABLE_NUMBER_MESSAGE };
+  const number = Number(text);
+  // Magnitudes beyond the limit, "1e999" and a run of hundreds of nines included, never reach the sums.
+  // A percentage up to the same bound is taken and marked by the range check of the form.
+  if (!(Math.abs(number) <= MAX_AMOUNT)) {
+    return { text: raw, value: 0, refusal: unit === '%' ? PERCENT_RANGE_MESSAGE : AMOUNT_RANGE_MESSAGE };
+  }
   const entry = normalizeNumberEntry(text);
   // A cleaned paste shows its plain form; a plain edit shows the normalised text.
   return { text: entry.text, value: entry.value };

@@ -97,6 +97,21 @@ export const NEGATIVE_PRICE_MESSAGE = '售价不能为负数';
 export const NEGATIVE_AMOUNT_MESSAGE = '成本、物流和广告费不能为负数';
 export const PERCENT_RANGE_MESSAGE = '百分比字段必须在 0 到 100 之间';
 
+// Limits of what the calculator takes, far beyond any real listing yet small enough that every sum and
+// product of the fee models stays a finite number:
+// - an amount (price, cost, fee, allocation) is at most 100,000,000 per unit in the field's currency,
+//   either way of zero where a field may be negative;
+// - a percentage is 0–100 (a typed percentage beyond 100,000,000 is refused outright, 100–100,000,000
+//   is kept and marked like any other out-of-range rate);
+// - the calculator has no count fields; every input is an amount or a percentage.
+export const MAX_AMOUNT = 100_000_000;
+export const AMOUNT_RANGE_MESSAGE = '金额超出可计算范围（最大 100,000,000）';
+
+/** Whether a key is a percentage input: the listed rates, and any key ending in "Rate". */
+export function isPercentInput(key: string): boolean {
+  return key.endsWith('Rate') || PERCENT_KEYS.includes(key);
+}
+
 const NUMERIC_KEYS = ['price', 'cost', 'shipping', 'adSpend', 'refundRate'] as const;
 const NON_NEGATIVE_KEYS = ['cost', 'shipping', 'adSpend'] as const;
 
@@ -161,6 +176,17 @@ export function validateRoiValues(values: Readonly<Partial<RoiValues>>): RoiIssu
     if (value === undefined) continue;
     // Written as "not inside" so that a NaN counts as outside the range.
     if (!(value >= 0 && value <= 100)) issues.push(issue(key, PERCENT_RANGE_MESSAGE));
+  }
+  for (const [key, value] of Object.entries(values)) {
+    if (value === undefined || isPercentInput(key)) continue;
+    if (!Number.isFinite(value)) {
+      if (!(NUMERIC_KEYS as readonly string[]).includes(key)) issues.push(issue(key, INVALID_NUMBER_MESSAGE));
+    } else if (Math.abs(value) > MAX_AMOUNT) issues.push(issue(key, AMOUNT_RANGE_MESSAGE));
+  }
+  for (const key of Object.keys(values)) {
+    if (!key.endsWith('Rate') || PERCENT_KEYS.includes(key)) continue;
+    const value = values[key];
+    if (value !== undefined && !(value >= 0 && value <= 100)) issues.push(issue(key, PERCENT_RANGE_MESSAGE));
   }
   return issues;
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { readToolDraft, toolDraftKey, type DraftStorage } from '../shared/drafts';
 import { getPlatformProfile } from '../../core/platformProfiles';
-import { acceptRoiDraft, ROI_DRAFT_CONFIG } from './roiDraft';
+import { acceptRoiDraft, lastRoiPlatformId, ROI_DRAFT_CONFIG } from './roiDraft';
 
 const jd = getPlatformProfile('京东');
 
@@ -50,5 +50,21 @@ describe('ROI draft', () => {
     expect(read.migrated).toBe(true);
     expect(storage.getItem(toolDraftKey(ROI_DRAFT_CONFIG))).toContain('"productName":"杯子"');
     expect(toolDraftKey(ROI_DRAFT_CONFIG)).toBe('merx-tool-draft:roi-calculator:default:v1');
+  });
+});
+
+describe('the marketplace the calculator was last used on', () => {
+  const key = toolDraftKey(ROI_DRAFT_CONFIG);
+  it.each([
+    ['a draft made on 京东', { [key]: JSON.stringify(document) }, '京东'],
+    ['no draft', {}, undefined],
+    ['an unknown marketplace', { [key]: JSON.stringify({ ...document, platformId: 'etsy' }) }, undefined],
+    ['an unreadable draft', { [key]: '{' }, undefined],
+    // Older keys are left to the calculator, which migrates them when it opens.
+    ['only a legacy draft', { 'merx-roi-calculator-draft': JSON.stringify(document) }, undefined],
+  ])('is read from %s', (_name, entries, expected) => {
+    const storage = memoryStorage(entries);
+    expect(lastRoiPlatformId(storage)).toBe(expected);
+    expect(storage.getItem(key)).toBe(entries[key as keyof typeof entries] ?? null);
   });
 });

@@ -1,7 +1,13 @@
 // The calculator's unfinished inputs, kept per platform and provider through the tool-draft store.
-import { toolDraftConfigs, type ToolDraftConfig } from '../shared/drafts';
+import {
+  browserDraftStorage,
+  readToolDraft,
+  toolDraftConfigs,
+  type DraftStorage,
+  type ToolDraftConfig,
+} from '../shared/drafts';
 import { overlayValues, normalizeSkuRows, type NewId, type SkuRow } from './skuRows';
-import type { PlatformProfile, RoiValues } from '../../core/platformProfiles';
+import { isPlatformId, type PlatformId, type PlatformProfile, type RoiValues } from '../../core/platformProfiles';
 import type { RoiMode } from './roiHistory';
 
 export const ROI_DRAFT_CONFIG: ToolDraftConfig = toolDraftConfigs['roi-calculator'];
@@ -63,4 +69,17 @@ export function acceptRoiDraft(
     if (value !== undefined) (draft as unknown as Record<string, unknown>)[key] = value;
   }
   return draft;
+}
+
+/**
+ * The marketplace the stored draft was made on: the one the calculator was last used on, which the app opens
+ * on so that the draft is there again after a restart. Only the current key is read (nothing is migrated here).
+ */
+export function lastRoiPlatformId(storage: DraftStorage | undefined = browserDraftStorage()): PlatformId | undefined {
+  const read = readToolDraft(
+    { ...ROI_DRAFT_CONFIG, legacyKeys: [] },
+    (document) => (isRecord(document) && isPlatformId(document.platformId) ? document.platformId : undefined),
+    storage,
+  );
+  return read.draft;
 }

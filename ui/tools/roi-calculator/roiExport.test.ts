@@ -4,6 +4,8 @@ import { getPlatformProfile } from '../../core/platformProfiles';
 import { computeRoi, type RoiDiagnosis } from './roi';
 import {
   buildReportHtml,
+  DATA_NOTE,
+  DATA_NOTE_LOCAL,
   drawDiagnosisCard,
   EXPORT_FORMATS,
   EXPORT_LAYOUTS,
@@ -57,6 +59,15 @@ describe('HTML report', () => {
     expect(html).toContain('&lt;script&gt;alert(1)&lt;/script&gt; ROI 完整分析');
     expect(html).toContain('&lt;img src=x onerror=alert(1)&gt;');
     expect(html).toContain('&quot;quoted&quot; &amp; &#39;single&#39;');
+  });
+
+  it('reports the figures, diagnosis and fee table without an analysis, and says so', () => {
+    const html = report({ analysis: '  ' });
+    expect(html).not.toContain('AI 完整分析原文');
+    expect(html).toContain(DATA_NOTE_LOCAL);
+    expect(html).not.toContain(DATA_NOTE);
+    for (const text of ['执行摘要', '<span>净利润</span><b>', '费用拆解', '可小预算验证']) expect(html).toContain(text);
+    expect(report()).toContain(DATA_NOTE);
   });
 
   it('lays out the sections in order, with the SKU table only when there are rows', () => {

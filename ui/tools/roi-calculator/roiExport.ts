@@ -390,6 +390,9 @@ export const FORMULA_TEXT =
 export const DATA_NOTE =
   '本报告基于用户填写参数、平台费用模板和 AI 分析生成，不代表平台官方结算结果。实际投放前应以商家后台、账单、库存、退款和真实转化数据复核。';
 
+export const DATA_NOTE_LOCAL =
+  '本报告基于用户填写参数和平台费用模板在本机计算生成，未包含 AI 分析，不代表平台官方结算结果。实际投放前应以商家后台、账单、库存、退款和真实转化数据复核。';
+
 export function buildReportHtml(input: ReportInput): string {
   const e = escapeHtml;
   const name = input.productName || UNNAMED_PRODUCT;
@@ -425,7 +428,8 @@ export function buildReportHtml(input: ReportInput): string {
     `<div class="tone ${e(input.diagnosis.tone)}"><strong>${e(input.diagnosis.verdict)}</strong>${e(input.diagnosis.summary)}</div>`,
     `<section><h2>执行摘要</h2><ol class="summary">${input.advice.map((item) => `<li>${e(item)}</li>`).join('')}</ol></section>`,
     `<section><div class="metrics">${metrics.map(([label, text]) => `<div><span>${e(label)}</span><b>${e(text)}</b></div>`).join('')}</div></section>`,
-    `<section><h2>AI 完整分析原文</h2><pre>${e(input.analysis)}</pre></section>`,
+    // The figures stand on their own; the analysis joins them once one has been run.
+    input.analysis.trim() !== '' ? `<section><h2>AI 完整分析原文</h2><pre>${e(input.analysis)}</pre></section>` : '',
     '<section><h2>费用拆解</h2><table><thead><tr><th>费用项</th><th>金额</th><th>说明</th></tr></thead><tbody>',
     result.feeBreakdown
       .map(
@@ -456,7 +460,7 @@ export function buildReportHtml(input: ReportInput): string {
     freshness ? `<p class="muted">${e(freshness.text)}</p>` : '',
     freshness?.stale ? `<p class="stale">${e(`⚠ ${freshness.warning}`)}</p>` : '',
     `<p>${e(FORMULA_TEXT)}</p></section>`,
-    `<section><h2>数据说明</h2><p>${e(DATA_NOTE)}</p></section>`,
+    `<section><h2>数据说明</h2><p>${e(input.analysis.trim() !== '' ? DATA_NOTE : DATA_NOTE_LOCAL)}</p></section>`,
     '</main></body></html>',
   );
   return parts.join('\n');

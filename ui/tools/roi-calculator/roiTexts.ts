@@ -61,6 +61,10 @@ export function isAbsolutePath(path: string): boolean {
   return path.startsWith('/') || /^[A-Za-z]:[\\/]/u.test(path);
 }
 
+// A summary of figures alone ends with them; an analysis, when there is one, follows under its heading.
+const analysisLines = (heading: string, analysis: string): string[] =>
+  analysis.trim() === '' ? [] : ['', heading, analysis];
+
 export interface SingleSummaryInput {
   productName: string;
   platform: Pick<PlatformProfile, 'name'>;
@@ -80,9 +84,7 @@ export function singleSummaryText(input: SingleSummaryInput): string {
     `保本广告费：${money(result.breakEvenAdSpend)}`,
     `后台保本 ROI：${ratio(result.breakEvenRoas, 2)}`,
     `预估最高 CPC：${money(result.maxCpc)}（基于假设转化率 ${percent(input.conversionRate / 100)}）`,
-    '',
-    'AI 分析结论：',
-    input.analysis,
+    ...analysisLines('AI 分析结论：', input.analysis),
   ].join('\n');
 }
 
@@ -104,9 +106,7 @@ export function multiSummaryText(input: MultiSummaryInput): string {
     `平均净利润：${money(input.aggregate.netProfit)}`,
     `平均利润率：${percent(input.aggregate.profitMargin)}`,
     `平均后台保本 ROI：${ratio(input.aggregate.breakEvenRoas, 2)}`,
-    '',
-    'AI 多 SKU 对比结论：',
-    input.analysis,
+    ...analysisLines('AI 多 SKU 对比结论：', input.analysis),
   ].join('\n');
 }
 

@@ -18,8 +18,11 @@ import { summarizeSkuValues } from './skuRows';
 import type { RoiAgent } from './useRoiAgent';
 import type { RoiCalculation } from './useRoiCalculation';
 
-export const NEED_SINGLE_ANALYSIS = '请先点击 AI 分析，等待模型返回结论后再导出或复制摘要。';
-export const NEED_MULTI_ANALYSIS = '请先点击多 SKU AI 分析，等待模型返回对比结论后再导出或复制摘要。';
+// Exports need valid figures, not an analysis: the figures are computed here, and an analysis joins the card,
+// the report and the summary when one has been run.
+export const INVALID_SINGLE_EXPORT = '存在无效字段，请先修正标红的字段后再导出或复制摘要。';
+export const INVALID_MULTI_EXPORT = '有 SKU 存在无效字段，请先修正标红的字段后再导出或复制摘要。';
+export const NO_SKU_EXPORT = '还没有 SKU，请先添加 SKU 后再导出或复制摘要。';
 const HISTORY_SCOPE = 'ROI 历史记录';
 
 export function useRoiExport(
@@ -30,15 +33,25 @@ export function useRoiExport(
 ) {
   const { context, ports, platform, providerId, work, show, setError, log } = session;
   const { shownProvider, modelName } = providers;
-  const { result, diagnosis, computed, aggregate, multiDiagnosis, template } = figures;
+  const { result, issues, diagnosis, computed, aggregate, multiDiagnosis, template } = figures;
   const [layoutId, setLayoutId] = useState('business');
   const [formatId, setFormatId] = useState('png-portrait');
   const layout = exportLayoutOf(layoutId);
   const format = exportFormatOf(formatId);
   const currentAnalysis = work.mode === 'multi' ? work.multiAnalysis : work.analysis;
-  const requireAnalysis = (): boolean => {
-    if (currentAnalysis.trim() !== '') return true;
-    setError(work.mode, work.mode === 'multi' ? NEED_MULTI_ANALYSIS : NEED_SINGLE_ANALYSIS);
+  const blockedBy =
+    work.mode === 'multi'
+      ? computed.length === 0
+        ? NO_SKU_EXPORT
+        : computed.some((row) => row.issues.length > 0)
+          ? INVALID_MULTI_EXPORT
+          : ''
+      : issues.length > 0
+        ? INVALID_SINGLE_EXPORT
+        : '';
+  const requireValid = (): boolean => {
+    if (blockedBy === '') return true;
+    setError(work.mode, blockedBy);
     return false;
   };
 
@@ -82,7 +95,7 @@ export function useRoiExport(
   const activeId = work.mode === 'multi' ? work.activeMultiId : work.activeId;
 
   const exportLiveCard = async () => {
-    if (!requireAnalysis()) return;
+    if (!requireValid()) return;
     const item = liveExportable();
     const fileName = liveCardFileName(work.productName.trim(), work.mode, format.extension);
     show('正在生成诊断卡片');
@@ -145,7 +158,7 @@ export function useRoiExport(
   };
 
   const exportLiveReport = async () => {
-    if (!requireAnalysis()) return;
+    if (!requireValid()) return;
     const item = liveExportable();
     const fileName = liveReportFileName(work.productName.trim(), work.mode);
     show('正在生成完整报告');
@@ -192,7 +205,7 @@ export function useRoiExport(
   };
 
   const copySummary = async () => {
-    if (!requireAnalysis()) return;
+    if (!requireValid()) return;
     const text =
       work.mode === 'multi'
         ? multiSummaryText({
@@ -395,14 +408,14 @@ export function useRoiExport(
     }
   };
 
-  const exportDisabled = currentAnalysis.trim() === '';
+  const exportDisabled = blockedBy !== '';
   return {
     layout,
     format,
     setLayoutId,
     setFormatId,
     exportDisabled,
-    exportTitle: (ready: string) => (exportDisabled ? '请先完成当前模式的 AI 分析' : ready),
+    exportTitle: (ready: string) => (exportDisabled ? blockedBy : ready),
     exportLiveCard,
     exportLiveReport,
     copySummary,

@@ -2,7 +2,7 @@
 // profile, then the results), a sheet's header matched to those columns, and each data row read into a SKU row
 // with every unreadable cell named by its sheet row and column.
 import type { PlatformProfile, RoiField } from '../../../core/platformProfiles';
-import { readNumberEntry } from '../numberEntry';
+import { readNumberEntry, UNREADABLE_NUMBER_MESSAGE } from '../numberEntry';
 import { validateRoiValues } from '../roi';
 import { overlayValues, skuDecision, type NewId, type SkuResultRow, type SkuRow } from '../skuRows';
 import type { SheetColumn, SheetTable } from './sheetBytes';
@@ -183,7 +183,8 @@ export function readSkuSheet(platform: PlatformProfile, grid: readonly (readonly
             column: column.index,
             header: column.header,
             text,
-            message: `${text} 不是有效数字`,
+            // The same limits as the form: a number beyond them is named by the form's own message.
+            message: entry.refusal === UNREADABLE_NUMBER_MESSAGE ? `${text} 不是有效数字` : entry.refusal,
           });
         } else {
           values[column.target.field.key] = entry.value;
