@@ -41,16 +41,16 @@
 extern char** environ;
 
 namespace {
+namespace fs = std::filesystem;
+using merx::Json;
+using merx::Status;
+namespace store = merx::store;
 
 // The store of the data folder the environment names (the bench's HOME), as the program opens it.
 store::Store& bench_store() {
   static store::Store opened = store::Store::at_platform_location();
   return opened;
 }
-namespace fs = std::filesystem;
-using merx::Json;
-using merx::Status;
-namespace store = merx::store;
 
 constexpr int kTasks = 100'000;
 constexpr int kAssets = 100'000;
