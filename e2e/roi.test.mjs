@@ -226,10 +226,7 @@ describe('ROI calculator', () => {
     app = await startApp({ home, env: { MERX_TEST_DIALOG_SAVE: exportsDir } });
     const { page } = app;
     await openRoiInline(page);
-    // The shell starts on its default marketplace; the JD draft waits, untouched, until JD is chosen again.
-    await page.waitForSelector('[data-roi-tool][data-roi-platform="amazon"]');
-    assert.equal(await page.$eval('[data-roi-panel="single"] [data-roi-product]', (input) => input.value), '夏季防晒衣');
-    await page.select('[data-roi-platform-select]', '京东');
+    // The calculator opens again on the marketplace of its last draft, JD, with that draft.
     await page.waitForSelector('[data-roi-tool][data-roi-platform="京东"]');
     await waitText(page, '[data-roi-notice]', '已恢复上次未完成测算');
     assert.equal(await page.$eval('[data-roi-panel="single"] [data-roi-product]', (input) => input.value), '保温杯');
