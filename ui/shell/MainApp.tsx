@@ -109,7 +109,7 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
     if (next === settingsSection) return;
     log([
       normalizeLogEntry({
-        level: 'info',
+        level: 'debug',
         category: 'ui',
         event: 'settings.section_changed',
         scope: '系统设置',

@@ -181,7 +181,7 @@ describe('start-up checks', () => {
       logFts: { available: true },
       errors: [],
     } as never;
-    expect(diagnosticsLogEntry(healthy)).toMatchObject({ event: 'system.runtime_diagnostics_loaded', level: 'info' });
+    expect(diagnosticsLogEntry(healthy)).toMatchObject({ event: 'system.runtime_diagnostics_loaded', level: 'debug' });
     expect(diagnosticsLogEntry({ ...(healthy as object), keyringReady: false } as never)).toMatchObject({
       event: 'system.runtime_diagnostics_warning',
       level: 'warning',

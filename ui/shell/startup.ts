@@ -281,7 +281,7 @@ export function diagnosticsLogEntry(diagnostics: RuntimeDiagnostics | undefined)
     });
   }
   return normalizeLogEntry({
-    level: 'info',
+    level: 'debug',
     category: 'system',
     event: 'system.runtime_diagnostics_loaded',
     scope: '运行环境',
