@@ -262,7 +262,12 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
       />
 
       <div className="workspace">
-        <AppHeader page={page} keyReady={keyReady} onOpenModelSettings={openModelSettings} />
+        <AppHeader
+          page={page}
+          keyReady={keyReady}
+          providerId={selectedProviderId}
+          onOpenModelSettings={openModelSettings}
+        />
 
         {updateInfo && (
           <UpdateBanner
