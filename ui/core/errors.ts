@@ -3,7 +3,9 @@
 import {
   classifyProviderFailure,
   errorText,
+  leadingTransportCode,
   providerFieldsOf,
+  rawErrorText,
   type ProviderFailureCode,
   type ProviderFields,
 } from './providerFailures';
@@ -92,6 +94,8 @@ function nonEmpty(text: string | undefined): string | undefined {
 export function normalizeAppError(error: unknown, options: NormalizeAppErrorOptions = {}): NormalizedAppError {
   const fallback = nonEmpty(options.fallbackMessage);
   const message = nonEmpty(errorText(error)) ?? fallback ?? DEFAULT_ERROR_MESSAGE;
+  // The detail keeps the host's own words; the user message is the sentence that says what to do.
+  const detail = nonEmpty(rawErrorText(error)) ?? message;
 
   let statusCode: number | undefined = options.statusCode;
   if (statusCode === undefined && error !== null && typeof error === 'object') {
@@ -109,12 +113,13 @@ export function normalizeAppError(error: unknown, options: NormalizeAppErrorOpti
     retryable: boolean,
     recoverable: boolean,
   ): NormalizedAppError => {
-    const normalized: NormalizedAppError = { code, userMessage, detail: message, retryable, recoverable, ...fields };
+    const normalized: NormalizedAppError = { code, userMessage, detail, retryable, recoverable, ...fields };
     if (statusCode !== undefined) normalized.statusCode = statusCode;
     return normalized;
   };
 
-  if (options.category === 'provider') {
+  // A transport failure the host named by code is a provider failure whatever category the caller guessed.
+  if (options.category === 'provider' || leadingTransportCode(detail) !== undefined) {
     const classified = classifyProviderFailure(error, statusCode);
     statusCode = classified.statusCode;
     return base(

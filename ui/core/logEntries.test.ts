@@ -161,6 +161,22 @@ describe('entry builders', () => {
     else expect(entry).toMatchObject({ ...expected, category: 'app', durationMs });
   });
 
+  it.each([
+    [1199, undefined],
+    [1200, 'info'],
+    [3999, 'info'],
+    [4000, 'warning'],
+  ])('slow operation of %i ms with its own thresholds', (durationMs, level) => {
+    const entry = createSlowOperationLogEntry({
+      durationMs,
+      scope: '启动加载',
+      event: 'runtime.bootstrap_slow',
+      message: '慢',
+      thresholds: { infoMs: 1200, warningMs: 4000 },
+    });
+    expect(entry?.level).toBe(level);
+  });
+
   it('turns a thrown text into an error entry', () => {
     const entry = createErrorLogEntry({
       error: 'boom',

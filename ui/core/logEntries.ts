@@ -259,12 +259,26 @@ export const SLOW_OPERATION_INFO_MS = 300;
 export const SLOW_OPERATION_WARNING_MS = 2000;
 
 /** Nothing under 300 ms; info up to 1,999 ms; a recoverable warning from 2,000 ms. */
+export interface SlowOperationThresholds {
+  /** From this duration the operation is logged as "info". */
+  infoMs: number;
+  /** From this duration the operation is logged as a "warning". */
+  warningMs: number;
+}
+
 export function createSlowOperationLogEntry(
-  options: Omit<EntryContext, 'category'> & { durationMs: number; category?: LogCategory },
+  options: Omit<EntryContext, 'category'> & {
+    durationMs: number;
+    category?: LogCategory;
+    /** For an operation whose normal duration is known to exceed the general limits. */
+    thresholds?: SlowOperationThresholds;
+  },
 ): LogEntry | undefined {
   const { durationMs } = options;
-  if (!Number.isFinite(durationMs) || durationMs < SLOW_OPERATION_INFO_MS) return undefined;
-  const warning = durationMs >= SLOW_OPERATION_WARNING_MS;
+  const infoMs = options.thresholds?.infoMs ?? SLOW_OPERATION_INFO_MS;
+  const warningMs = options.thresholds?.warningMs ?? SLOW_OPERATION_WARNING_MS;
+  if (!Number.isFinite(durationMs) || durationMs < infoMs) return undefined;
+  const warning = durationMs >= warningMs;
   return normalizeLogEntry({
     level: warning ? 'warning' : 'info',
     category: options.category ?? 'app',

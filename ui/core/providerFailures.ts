@@ -57,6 +57,50 @@ const TRANSPORT_RULES: ReadonlyArray<[RegExp, ProviderFailureCode]> = [
   [/429|rate|limit|限流|quota|余额/i, 'provider_rate_limited'],
 ];
 
+// ---------------------------------------------------------------------------------------------------------
+// What the user reads for a transport failure
+
+export type ProviderTransportCode = Extract<
+  ProviderFailureCode,
+  | 'provider_timeout'
+  | 'provider_dns_failed'
+  | 'provider_tls_failed'
+  | 'provider_network_failed'
+  | 'provider_key_missing'
+>;
+
+/** The sentence shown for each transport failure the host reports: what went wrong and what to do next. */
+export const TRANSPORT_FAILURE_SENTENCES: Readonly<Record<ProviderTransportCode, string>> = {
+  provider_timeout: '服务响应超时：请检查网络或代理是否通畅，稍后重试；持续超时可切换到备用 Provider。',
+  provider_dns_failed: '无法解析服务地址：请检查 Base URL 是否拼写正确，以及网络或代理设置。',
+  provider_tls_failed:
+    '安全连接（TLS/证书）失败：请检查 Base URL 是否应为 https、系统时间是否准确，以及代理是否替换了证书。',
+  provider_network_failed: '无法连接到服务：请检查网络和代理设置，以及 Base URL 的地址和端口是否正确。',
+  provider_key_missing: '尚未保存 API Key：请在“系统设置 → 模型与 API”中保存该 Provider 的 Key 后重试。',
+};
+
+export function isProviderTransportCode(value: unknown): value is ProviderTransportCode {
+  return typeof value === 'string' && Object.prototype.hasOwnProperty.call(TRANSPORT_FAILURE_SENTENCES, value);
+}
+
+/** The transport code a host error text starts with ("provider_dns_failed: Couldn't resolve …"), if any. */
+export function leadingTransportCode(text: string): ProviderTransportCode | undefined {
+  const found = /^\s*(provider_[a-z_]+)\b/.exec(text);
+  return found && isProviderTransportCode(found[1]) ? found[1] : undefined;
+}
+
+/** The text to show for a failure text: the sentence for a leading transport code, otherwise the text as is. */
+export function providerFailureText(text: string): string {
+  const code = leadingTransportCode(text);
+  return code ? TRANSPORT_FAILURE_SENTENCES[code] : text;
+}
+
+/** The raw text behind a failure: what the host said for a transport error, otherwise the error's own text. */
+export function rawErrorText(error: unknown): string {
+  if (error instanceof ProviderTransportError) return error.rawText;
+  return errorText(error);
+}
+
 /** Classifies the error text of a failed relay command. */
 export function classifyTransportError(message: string): ProviderFailureCode {
   for (const [pattern, code] of TRANSPORT_RULES) if (pattern.test(message)) return code;
@@ -86,18 +130,24 @@ export function errorText(error: unknown): string {
 
 export const PROVIDER_TRANSPORT_FALLBACK = 'Provider 调用失败。';
 
-/** A relay command (request, upload) that failed before any provider answer arrived. */
+/**
+ * A relay command (request, upload) that failed before any provider answer arrived. Its message is the sentence
+ * for a transport failure the host named by code; the host's own words stay in `rawText` for the log.
+ */
 export class ProviderTransportError extends Error {
   readonly providerTransportCommand: string;
   readonly providerErrorCode: ProviderFailureCode;
   readonly retryable: boolean;
+  readonly rawText: string;
 
   constructor(command: string, cause: unknown) {
     const text = errorText(cause);
-    super(text === '' ? PROVIDER_TRANSPORT_FALLBACK : text);
+    const raw = text === '' ? PROVIDER_TRANSPORT_FALLBACK : text;
+    super(providerFailureText(raw));
     this.name = 'ProviderTransportError';
+    this.rawText = raw;
     this.providerTransportCommand = command;
-    this.providerErrorCode = classifyTransportError(this.message);
+    this.providerErrorCode = classifyTransportError(raw);
     this.retryable =
       this.providerErrorCode !== 'provider_key_missing' && this.providerErrorCode !== 'provider_auth_failed';
   }
@@ -148,7 +198,8 @@ const FAILURE_RULES: ReadonlyArray<[RegExp, ProviderFailureCode, string | null]>
 
 /** Classifies any error met while calling a provider. */
 export function classifyProviderFailure(error: unknown, statusCode?: number): ClassifiedProviderFailure {
-  const message = errorText(error);
+  const raw = errorText(error);
+  const message = providerFailureText(raw);
   const fields = providerFieldsOf(error);
   const result = (code: ProviderFailureCode, summary: string): ClassifiedProviderFailure => {
     const classified: ClassifiedProviderFailure = {
@@ -165,6 +216,8 @@ export function classifyProviderFailure(error: unknown, statusCode?: number): Cl
       ? (error as { providerErrorCode?: unknown }).providerErrorCode
       : undefined;
   if (isProviderFailureCode(own)) return result(own, message || PROVIDER_FAILURES[own].summary);
+  const leading = leadingTransportCode(raw);
+  if (leading) return result(leading, message);
   if (statusCode === 401 || statusCode === 403) return result('provider_auth_failed', message || 'Provider 鉴权失败');
   if (statusCode === 429) return result('provider_rate_limited', message || 'Provider 触发限流');
   if (statusCode !== undefined && statusCode >= 500)

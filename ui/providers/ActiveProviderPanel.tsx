@@ -2,6 +2,7 @@
 // with it, and the backup.
 import type { ProviderConfig } from './catalog';
 import { REGISTER_LINKS } from './providerSettingsModel';
+import { keyBadge, useProviderTestOutcome } from './providerTestState';
 
 interface ActiveProviderPanelProps {
   current: ProviderConfig;
@@ -14,14 +15,15 @@ interface ActiveProviderPanelProps {
 
 export function ActiveProviderPanel(props: ActiveProviderPanelProps) {
   const { current, currentReady, backup, providers, onSwitch, onRegister } = props;
+  const badge = keyBadge(currentReady, useProviderTestOutcome(current.id));
   return (
     <div className="provider-active" data-active-provider={current.id}>
       <div>
         <span className="eyebrow">当前 API</span>
         <strong>{current.name}</strong>
         <span className="muted provider-base-url">{current.baseURL}</span>
-        <span className={`status-badge ${currentReady ? 'ok' : 'warn'}`}>
-          {currentReady ? 'Key 已保存' : '未配置 Key'}
+        <span className={`status-badge ${badge.tone}`} data-active-key-badge={badge.tone}>
+          {badge.text}
         </span>
       </div>
       <div className="toolbar">

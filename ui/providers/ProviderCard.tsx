@@ -29,6 +29,14 @@ export function ProviderCard(props: ProviderCardProps) {
   const baseUrl = useBaseUrlField(provider, update);
   const actions = useProviderCardActions({ provider, keyReady, update, saveKey, log, onModelsRead: pool.resetLimit });
   const { busy, status } = actions;
+  // One current message per card: editing the Base URL retires the last request's message about the old one.
+  const connectionField = {
+    ...baseUrl,
+    change: (text: string) => {
+      actions.clearStatus();
+      baseUrl.change(text);
+    },
+  };
   const enabledCount = provider.models.length;
   const slotLine = SLOTS.map((slot) => provider[slot.key] || slot.empty).join(' · ');
 
@@ -58,7 +66,7 @@ export function ProviderCard(props: ProviderCardProps) {
         <div className="provider-card-body">
           <ModelSlotsPanel provider={provider} update={update} log={log} />
           <ProviderConnectionPanel
-            field={baseUrl}
+            field={connectionField}
             busy={busy !== ''}
             reading={busy === 'read'}
             onReadModels={() => void actions.readModels()}

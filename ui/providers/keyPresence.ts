@@ -23,6 +23,12 @@ const SCOPE = '模型与 API';
 const SOURCE = 'MainApp.providerKeyPresence';
 const ACTIVE_CHECK = { timeoutMs: 1200, fallbackMs: 80 };
 const BACKGROUND_CHECK = { timeoutMs: 1800, fallbackMs: 800 };
+/**
+ * The background refresh asks the credential store about every provider in turn. Ten normal starts of the window
+ * on a two-core machine took 390-900 ms (fresh profile) or under 300 ms (later starts), so it is noted from
+ * 1,500 ms and warned about from 5,000 ms.
+ */
+export const KEYS_REFRESH_SLOW = { infoMs: 1500, warningMs: 5000 };
 
 export const idleScheduler: IdleScheduler = (task, timeoutMs, fallbackMs) => {
   const idle = globalThis as {
@@ -107,6 +113,7 @@ export function createKeyPresenceRefresher(dependencies: KeyPresenceDependencies
           message: 'Provider Key 状态后台刷新耗时偏高',
           source: SOURCE,
           durationMs: now() - started,
+          thresholds: KEYS_REFRESH_SLOW,
           metadata: {
             providerCount: providers.length,
             readyProviderCount: Object.values(found).filter(Boolean).length,

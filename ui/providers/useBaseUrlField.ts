@@ -2,6 +2,7 @@
 import { useState } from 'react';
 import type { ProviderConfig } from './catalog';
 import { isHttpUrl } from './providerSettingsModel';
+import { clearProviderTest } from './providerTestState';
 import type { UpdateProvider } from './useProviderListUpdate';
 
 export interface BaseUrlField {
@@ -27,6 +28,8 @@ export function useBaseUrlField(provider: ProviderConfig, update: UpdateProvider
       return;
     }
     setError('');
+    // The last connection test was of the old address.
+    if (next.trim() !== provider.baseURL) clearProviderTest(provider.id);
     update(provider.id, (current) => ({ ...current, baseURL: next.trim() }));
   };
   return { text, error, change };

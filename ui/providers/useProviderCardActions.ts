@@ -2,6 +2,7 @@
 // API key. One request runs at a time; each logs its start and its outcome.
 import { useState } from 'react';
 import type { LogEntry } from '../core/logEntries';
+import { errorText, providerFailureText } from '../core/providerFailures';
 import type { ProviderConfig } from './catalog';
 import { listProviderModels, testProviderTextModel } from './providerClient';
 import {
@@ -10,6 +11,7 @@ import {
   providerSettingsEntry,
   providerSettingsErrorEntry,
 } from './providerSettingsModel';
+import { clearProviderTest, recordProviderTest } from './providerTestState';
 import type { UpdateProvider } from './useProviderListUpdate';
 
 export type CardRequest = '' | 'read' | 'test' | 'save';
@@ -33,10 +35,13 @@ export interface ProviderCardActions {
   readModels: () => Promise<void>;
   testConnection: () => Promise<void>;
   saveKeyText: () => Promise<void>;
+  /** Drops the last request's message, e.g. once the Base URL it was about is being edited. */
+  clearStatus: () => void;
 }
 
+/** What the card says about a failed request: the next step for a transport failure, the provider's words otherwise. */
 function errorMessage(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
+  return providerFailureText(errorText(error));
 }
 
 export function useProviderCardActions({
@@ -130,6 +135,7 @@ export function useProviderCardActions({
     try {
       const result = await testProviderTextModel(provider);
       update(provider.id, (current) => applyTestedModel(current, result.model));
+      recordProviderTest(provider.id, 'passed');
       setStatus(`文字模型连接成功：${result.model} · ${result.durationMs}ms · ${result.content.slice(0, 48)}`);
       log([
         providerSettingsEntry(
@@ -142,6 +148,7 @@ export function useProviderCardActions({
         ),
       ]);
     } catch (error) {
+      recordProviderTest(provider.id, 'failed');
       setStatus(errorMessage(error));
       log([
         providerSettingsErrorEntry(
@@ -169,6 +176,7 @@ export function useProviderCardActions({
       // The key goes to the credential store exactly as typed.
       const saved = await saveKey(provider, keyText);
       if (saved) {
+        clearProviderTest(provider.id);
         setKeyText('');
         setStatus('API Key 已保存到本机安全存储。');
         log([providerSettingsEntry(provider, 'info', 'provider_key.save_confirmed', 'API Key 保存状态已确认')]);
@@ -184,5 +192,7 @@ export function useProviderCardActions({
     }
   };
 
-  return { busy, status, keyText, setKeyText, readModels, testConnection, saveKeyText };
+  const clearStatus = () => setStatus('');
+
+  return { busy, status, keyText, setKeyText, readModels, testConnection, saveKeyText, clearStatus };
 }

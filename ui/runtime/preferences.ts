@@ -32,7 +32,8 @@ export function defaultAppPreferences(): AppPreferences {
     maxLocalConcurrency: 3,
     logRetentionDays: 3,
     galleryRetentionDays: 0,
-    enableDebugLogs: true,
+    // Off: the log page lists the application's internal steps only once the user asks for them.
+    enableDebugLogs: false,
     agentProfiles: [],
     toolAgentBindings: [],
   };

@@ -1,14 +1,18 @@
 // The main window's header: the page title, the runtime badge and the API key status button.
+import { keyBadge, useProviderTestOutcome } from '../providers/providerTestState';
 import { navigationItem, runtimeBadge, type PageId } from './navigation';
 
 export interface AppHeaderProps {
   page: PageId;
   keyReady: boolean;
+  /** The provider in use, whose last connection test the key status also tells. */
+  providerId?: string;
   onOpenModelSettings: () => void;
 }
 
-export function AppHeader({ page, keyReady, onOpenModelSettings }: AppHeaderProps) {
+export function AppHeader({ page, keyReady, providerId = '', onOpenModelSettings }: AppHeaderProps) {
   const current = navigationItem(page);
+  const keyState = keyBadge(keyReady, useProviderTestOutcome(providerId));
   const badge = typeof window === 'undefined' ? 'RELEASE' : runtimeBadge(window.location);
   return (
     <header className="app-header">
@@ -25,11 +29,11 @@ export function AppHeader({ page, keyReady, onOpenModelSettings }: AppHeaderProp
         </span>
         <button
           type="button"
-          className={`key-status${keyReady ? ' ready' : ''}`}
+          className={`key-status${keyState.tone === 'ok' ? ' ready' : ''}`}
           title="打开模型与 API 设置"
           onClick={onOpenModelSettings}
         >
-          {keyReady ? 'Key 已保存' : '未配置 Key'}
+          {keyState.text}
         </button>
       </div>
     </header>

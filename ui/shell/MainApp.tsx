@@ -109,7 +109,7 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
     if (next === settingsSection) return;
     log([
       normalizeLogEntry({
-        level: 'info',
+        level: 'debug',
         category: 'ui',
         event: 'settings.section_changed',
         scope: '系统设置',
@@ -262,7 +262,12 @@ export function MainApp({ initialRequests }: MainAppProps = {}) {
       />
 
       <div className="workspace">
-        <AppHeader page={page} keyReady={keyReady} onOpenModelSettings={openModelSettings} />
+        <AppHeader
+          page={page}
+          keyReady={keyReady}
+          providerId={selectedProviderId}
+          onOpenModelSettings={openModelSettings}
+        />
 
         {updateInfo && (
           <UpdateBanner

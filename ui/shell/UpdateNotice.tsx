@@ -2,6 +2,7 @@ import { useRef } from 'react';
 import { CLOSE_ICON, Icon } from './Icon';
 import { useModalDialog } from './keyboard';
 import { updateBannerText, updateKind, type VersionInfo } from './updateCheck';
+import { localTime } from '../core/localTime';
 
 interface UpdateActions {
   onOpenReleaseNotes: () => void;
@@ -78,9 +79,7 @@ export function UpdatePrompt({
           <h3>{forced ? '老版本服务已限制' : '本次更新可用'}</h3>
           <p>{info.releaseNotes || (forced ? FORCED_UPDATE_SENTENCE : OPTIONAL_UPDATE_PLACEHOLDER)}</p>
         </section>
-        {published && !Number.isNaN(published.getTime()) && (
-          <p className="muted">发布时间：{published.toLocaleString('zh-CN', { hour12: false })}</p>
-        )}
+        {published && !Number.isNaN(published.getTime()) && <p className="muted">发布时间：{localTime(published)}</p>}
         <footer className="modal-actions">
           {info.releaseNotesUrl && (
             <button type="button" onClick={onOpenReleaseNotes}>

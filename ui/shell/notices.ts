@@ -1,6 +1,8 @@
 // Brief notices in the window: what an action did or why it failed, shown for a few seconds in the frame's
 // notice area. Pages call `showNotice`; the frame renders the list. The log keeps the full record either way.
 
+import { providerFailureText } from '../core/providerFailures';
+
 export type NoticeTone = 'info' | 'ok' | 'warn' | 'danger';
 
 export interface Notice {
@@ -71,7 +73,8 @@ export function createNoticeStore(timers: Timers = realTimers): NoticeStore {
 
   return {
     show(text, tone = 'info', options = {}) {
-      const shown = text.trim();
+      // A host transport failure shows as the sentence that says what to do next.
+      const shown = providerFailureText(text.trim());
       if (shown === '') return 0;
       const duration = options.durationMs ?? NOTICE_DURATION_MS[tone];
       // The same failure repeated by quick clicks is one notice that stays a little longer, not a stack.

@@ -71,10 +71,26 @@ describe('start-up', () => {
     expect(initial.preferences).toMatchObject({ defaultProviderId: 'openai', logRetentionDays: 7 });
   });
 
-  it('logs slow phases from 300 ms', async () => {
+  it.each([
+    [100, [['runtime.initial_records_query_slow', 'info']]],
+    [
+      300,
+      [
+        ['runtime.initial_records_query_slow', 'info'],
+        ['runtime.bootstrap_slow', 'info'],
+      ],
+    ],
+    [
+      1000,
+      [
+        ['runtime.initial_records_query_slow', 'warning'],
+        ['runtime.bootstrap_slow', 'warning'],
+      ],
+    ],
+  ])('logs slow phases by their thresholds (%i ms a query)', async (step, expected) => {
     let clock = 0;
     bridge.queryRuntimeRecords.mockImplementation(async () => {
-      clock += 100;
+      clock += step;
       return [];
     });
     bridge.loadRuntimeState.mockResolvedValue({
@@ -88,10 +104,7 @@ describe('start-up', () => {
       preferences: {},
     });
     const initial = await loadInitialRuntime({ mergeProviders, now: () => clock });
-    expect(initial.entries.map((entry) => entry.event)).toEqual([
-      'runtime.initial_records_query_slow',
-      'runtime.bootstrap_slow',
-    ]);
+    expect(initial.entries.map((entry) => [entry.event, entry.level])).toEqual(expected);
   });
 
   it('logs the purge of an older key cache only when something went', async () => {
@@ -181,7 +194,7 @@ describe('start-up checks', () => {
       logFts: { available: true },
       errors: [],
     } as never;
-    expect(diagnosticsLogEntry(healthy)).toMatchObject({ event: 'system.runtime_diagnostics_loaded', level: 'info' });
+    expect(diagnosticsLogEntry(healthy)).toMatchObject({ event: 'system.runtime_diagnostics_loaded', level: 'debug' });
     expect(diagnosticsLogEntry({ ...(healthy as object), keyringReady: false } as never)).toMatchObject({
       event: 'system.runtime_diagnostics_warning',
       level: 'warning',

@@ -1,4 +1,5 @@
 // What the tasks page derives from a task record: labels, failure explanations, durations and search text.
+import { leadingTransportCode, providerFailureText } from '../core/providerFailures';
 import type { TaskRecord, TaskStatus } from '../runtime/records';
 
 export const TASK_STATUS_LABELS: Readonly<Record<TaskStatus, string>> = {
@@ -224,10 +225,14 @@ export function taskFailure(task: TaskRecord): TaskFailureView | undefined {
   if (!errorSummary && task.status !== 'failed') return undefined;
   const metadata = task.metadata ?? {};
   const given = nonBlank(metadata.errorCode) ?? nonBlank(metadata.code);
-  const code = given ?? classifyErrorSummary(errorSummary ?? '');
+  const code = given ?? leadingTransportCode(errorSummary ?? '') ?? classifyErrorSummary(errorSummary ?? '');
   const resolved: TaskFailureCode = isFailureCode(code) ? code : 'unknown_error';
   const explanation = TASK_FAILURE_EXPLANATIONS[resolved];
-  return { ...explanation, code: resolved, summary: errorSummary ?? explanation.title };
+  return {
+    ...explanation,
+    code: resolved,
+    summary: errorSummary ? providerFailureText(errorSummary) : explanation.title,
+  };
 }
 
 /** "850ms", "42s", "1m 1s", "2m". */

@@ -2,6 +2,7 @@
 // the file actions, the missing-file scan and the export. Background work (counts, slow queries) stays
 // in the log only, so a notice always answers something the user just did.
 import type { LogEntry } from '../core/logEntries';
+import { providerFailureText } from '../core/providerFailures';
 import type { NoticeTone } from './notices';
 
 const NOTICE_EVENTS: ReadonlySet<string> = new Set([
@@ -32,7 +33,7 @@ export function taskNoticeFor(entry: LogEntry): TaskNotice | null {
   if (entry.event === 'tasks.export_cancelled') return { text: entry.message, tone: 'info' };
   if (entry.level === 'error') {
     // The host's reason (already scrubbed of paths and secrets) says what to fix.
-    const reason = (entry.detail ?? '').split('\n')[0].trim();
+    const reason = providerFailureText((entry.detail ?? '').split('\n')[0].trim());
     const shortReason = reason.length > DETAIL_LIMIT ? `${reason.slice(0, DETAIL_LIMIT)}…` : reason;
     return { text: shortReason ? `${entry.message}：${shortReason}` : entry.message, tone: 'danger' };
   }

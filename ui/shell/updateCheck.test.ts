@@ -44,7 +44,7 @@ describe('version service', () => {
     });
     expect(versionCheckLogEntry(info)).toMatchObject({
       event: 'app.version_current',
-      level: 'info',
+      level: 'debug',
       scope: '版本检查',
     });
   });

@@ -146,7 +146,7 @@ export function versionCheckLogEntry(info: VersionInfo): LogEntry {
     });
   }
   return normalizeLogEntry({
-    level: 'info',
+    level: 'debug',
     category: 'app',
     event: 'app.version_current',
     scope: '版本检查',

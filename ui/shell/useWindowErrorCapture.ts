@@ -2,9 +2,26 @@
 import { useEffect } from 'react';
 import { createErrorLogEntry, type LogEntry } from '../core/logEntries';
 
+/**
+ * Browser notices that arrive as window errors but are not failures: Chromium reports a ResizeObserver whose
+ * callbacks changed layout again within one frame ("loop limit exceeded", or "loop completed with undelivered
+ * notifications"); the remaining notifications are simply delivered in the next frame.
+ */
+const HARMLESS_WINDOW_ERRORS: readonly RegExp[] = [
+  /^ResizeObserver loop limit exceeded$/,
+  /^ResizeObserver loop completed with undelivered notifications\.?$/,
+];
+
+export function isHarmlessWindowError(message: unknown): boolean {
+  if (typeof message !== 'string') return false;
+  const text = message.replace(/^Uncaught\s+(?:Error:\s*)?/, '').trim();
+  return HARMLESS_WINDOW_ERRORS.some((pattern) => pattern.test(text));
+}
+
 export function useWindowErrorCapture(log: (entries: LogEntry[]) => void): void {
   useEffect(() => {
     const onError = (event: ErrorEvent) => {
+      if (isHarmlessWindowError(event.message)) return;
       const where = `${event.filename || 'unknown'}:${event.lineno ?? 0}:${event.colno ?? 0}`;
       log([
         createErrorLogEntry({

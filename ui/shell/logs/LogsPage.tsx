@@ -30,7 +30,13 @@ export interface LogsPageProps {
 
 export function LogsPage(props: LogsPageProps) {
   const { retentionDays, enableDebugLogs, patchPreferences, loadingMore, onHideLoaded, onReplaceLogs, log } = props;
-  const view = useLogsView({ logs: props.logs, hasMore: props.hasMore, onLoadMore: props.onLoadMore, log });
+  const view = useLogsView({
+    logs: props.logs,
+    hasMore: props.hasMore,
+    onLoadMore: props.onLoadMore,
+    log,
+    showDebug: enableDebugLogs,
+  });
   const actions = useLogsActions({ view, retentionDays, patchPreferences, onReplaceLogs, log });
   const { detail, levelCounts } = view;
   const { confirmation } = actions;

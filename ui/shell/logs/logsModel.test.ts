@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LogEntry } from '../../core/logEntries';
+import { normalizeLogEntry, type LogEntry } from '../../core/logEntries';
 import {
   DETAIL_PREVIEW_LIMIT,
   DETAIL_TRUNCATED_NOTE,
@@ -7,6 +7,7 @@ import {
   detailBlock,
   detailItems,
   filterLogs,
+  listedAtLevel,
   mergeFirstPage,
   pruneOptions,
   safeJson,
@@ -127,5 +128,24 @@ describe('detail items and labels', () => {
       keepInfo: 1000,
       keepDebug: 200,
     });
+  });
+});
+
+describe('debug entries and the debug switch', () => {
+  it.each([
+    ['debug', 'all', false, false],
+    ['debug', 'all', true, true],
+    ['debug', 'debug', false, true],
+    ['info', 'all', false, true],
+    ['error', 'all', false, true],
+  ] as const)('a %s entry, level filter %s, switch %s → listed %s', (entryLevel, filter, showDebug, listed) => {
+    const entry = normalizeLogEntry({
+      level: entryLevel,
+      category: 'ui',
+      scope: '工具窗口',
+      event: 'tool_window.webview_load_started',
+      message: 'x',
+    });
+    expect(listedAtLevel(entry, filter, showDebug)).toBe(listed);
   });
 });

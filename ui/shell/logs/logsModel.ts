@@ -100,6 +100,14 @@ export function filterLogs(logs: readonly LogEntry[], filters: LogFilters): LogE
   );
 }
 
+/**
+ * Whether the page lists an entry: "debug" entries (the application's internal steps) only with the debug switch
+ * on, or when the level filter asks for them by name.
+ */
+export function listedAtLevel(entry: LogEntry, level: string, showDebug: boolean): boolean {
+  return entry.level !== 'debug' || showDebug || level === 'debug';
+}
+
 /** Page 1: held matches and the database page, newest first, one copy per id, the first 30. */
 export function mergeFirstPage(
   held: readonly LogEntry[],

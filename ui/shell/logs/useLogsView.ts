@@ -10,7 +10,7 @@ import {
 } from '../../core/logEntries';
 import { pageCount } from '../taskDetails';
 import { useLatest } from '../useHeld';
-import { LOGS_PAGE_SIZE, LOGS_SCOPE, categoriesOf, filterLogs, mergeFirstPage } from './logsModel';
+import { LOGS_PAGE_SIZE, LOGS_SCOPE, categoriesOf, filterLogs, listedAtLevel, mergeFirstPage } from './logsModel';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -20,6 +20,8 @@ export interface LogsViewInput {
   hasMore: boolean;
   onLoadMore: (filters: RuntimeRecordFilters) => Promise<void>;
   log: (entries: LogEntry[]) => void;
+  /** The "调试" switch: whether "debug" entries are listed. */
+  showDebug?: boolean;
 }
 
 export interface LogsView {
@@ -58,7 +60,7 @@ export interface LogsView {
   resetView: () => void;
 }
 
-export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): LogsView {
+export function useLogsView({ logs, hasMore, onLoadMore, log, showDebug = true }: LogsViewInput): LogsView {
   const [searchInput, setSearchInput] = useState('');
   const [search, setSearch] = useState('');
   const [level, setLevel] = useState('all');
@@ -75,7 +77,7 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
     return () => clearTimeout(timer);
   }, [searchInput]);
   // A change of filter starts again at the first page.
-  const filterKey = `${search}\n${level}\n${category}`;
+  const filterKey = `${search}\n${level}\n${category}\n${showDebug}`;
   const [pagedFilterKey, setPagedFilterKey] = useState(filterKey);
   if (pagedFilterKey !== filterKey) {
     setPagedFilterKey(filterKey);
@@ -90,7 +92,10 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
     () => [...logs].sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)),
     [logs],
   );
-  const filtered = useMemo(() => filterLogs(held, { level, category, search }), [held, level, category, search]);
+  const filtered = useMemo(
+    () => filterLogs(held, { level, category, search }).filter((entry) => listedAtLevel(entry, level, showDebug)),
+    [held, level, category, search, showDebug],
+  );
   const categories = useMemo(() => categoriesOf(held), [held]);
   const levelCounts = useMemo(() => {
     const counts: Record<string, number> = { error: 0, warning: 0, info: 0, debug: 0 };
@@ -159,10 +164,19 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
   useEffect(() => {
     let cancelled = false;
     const started = performance.now();
-    countRuntimeRecords('log', { query: search, level, category })
-      .then((count) => {
+    // With the debug switch off the count leaves out the debug entries the page does not list.
+    const hiddenDebug =
+      showDebug || level !== 'all'
+        ? Promise.resolve(0)
+        : countRuntimeRecords('log', { query: search, level: 'debug', category });
+    Promise.all([countRuntimeRecords('log', { query: search, level, category }), hiddenDebug])
+      .then(([all, debug]) => {
         if (cancelled) return;
-        setCounted({ filterKey: `${search}\n${level}\n${category}`, count: Number.isFinite(count) ? count : null });
+        const count = all - (Number.isFinite(debug) ? debug : 0);
+        setCounted({
+          filterKey: `${search}\n${level}\n${category}\n${showDebug}`,
+          count: Number.isFinite(count) ? count : null,
+        });
         const slow = createSlowOperationLogEntry({
           durationMs: performance.now() - started,
           category: 'storage',
@@ -176,7 +190,7 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
       })
       .catch((error: unknown) => {
         if (cancelled) return;
-        setCounted({ filterKey: `${search}\n${level}\n${category}`, count: null });
+        setCounted({ filterKey: `${search}\n${level}\n${category}\n${showDebug}`, count: null });
         logRef.current([
           createErrorLogEntry({
             error,
@@ -191,14 +205,15 @@ export function useLogsView({ logs, hasMore, onLoadMore, log }: LogsViewInput): 
     return () => {
       cancelled = true;
     };
-  }, [search, level, category, refresh, logRef]);
+  }, [search, level, category, refresh, logRef, showDebug]);
 
   const total = Math.max(matchCount ?? filtered.length, filtered.length);
   const pages = pageCount(total, LOGS_PAGE_SIZE);
   const shown = useMemo(() => {
     if (databasePage === null) return filtered.slice((page - 1) * LOGS_PAGE_SIZE, page * LOGS_PAGE_SIZE);
-    return page === 1 ? mergeFirstPage(filtered, databasePage) : databasePage;
-  }, [databasePage, filtered, page]);
+    const listed = databasePage.filter((entry) => listedAtLevel(entry, level, showDebug));
+    return page === 1 ? mergeFirstPage(filtered, listed) : listed;
+  }, [databasePage, filtered, page, level, showDebug]);
   const selected = selectedId ?? shown[0]?.id ?? null;
 
   const goToPage = useCallback(

@@ -23,6 +23,7 @@ import { diagnosticsTiles, rebuildNotice } from './desktopModel';
 import { buildSupportPackage } from './supportPackage';
 import type { SettingsSectionProps } from './types';
 import './storage.css';
+import { localTime } from '../../core/localTime';
 
 const DIAGNOSTICS_SOURCE = 'SettingsPage.refreshRuntimeDiagnostics';
 
@@ -313,7 +314,7 @@ export default function DesktopSection({ context }: SettingsSectionProps) {
             ? `当前 ${versionInfo.currentVersion || '未知'} · 最新 ${versionInfo.latestVersion} · 最低支持 ${versionInfo.minSupportedVersion}`
             : '启动后会请求服务器版本接口。离线或服务器不可用时不影响本地数据。'}
         </p>
-        {versionInfo?.publishedAt && <p>发布时间：{new Date(versionInfo.publishedAt).toLocaleString()}</p>}
+        {versionInfo?.publishedAt && <p>发布时间：{localTime(versionInfo.publishedAt)}</p>}
         <span className="status-badge">{updateState}</span>
         <div className="toolbar">
           {versionInfo?.releaseNotesUrl && (

@@ -145,7 +145,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
     const startedAt = performance.now();
     windowLog([
       normalizeLogEntry({
-        level: 'info',
+        level: 'debug',
         category: 'ui',
         event: 'tool_window.bootstrap_started',
         scope: '工具窗口启动',
@@ -199,7 +199,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
         heldPreferences.set(prefs);
         windowLog([
           normalizeLogEntry({
-            level: 'info',
+            level: 'debug',
             category: 'storage',
             event: 'tool_window.bootstrap_state_loaded',
             scope: '工具窗口启动',
@@ -232,7 +232,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
       requestAnimationFrame(() =>
         windowLog([
           normalizeLogEntry({
-            level: 'info',
+            level: 'debug',
             category: 'ui',
             event: 'tool_window.render_ready',
             scope: '工具窗口启动',
@@ -259,7 +259,7 @@ export function StandaloneToolWindowApp({ toolId }: { toolId: string }) {
           heldKeyPresence.set({ ...heldKeyPresence.get(), [providerId]: found });
           windowLog([
             normalizeLogEntry({
-              level: 'info',
+              level: 'debug',
               category: 'provider',
               event: 'tool_window.active_provider_key_checked',
               scope: '工具窗口',

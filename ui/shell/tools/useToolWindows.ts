@@ -51,6 +51,8 @@ export interface ToolWindows {
   focusDockEntry: (windowId: string) => Promise<void>;
 }
 
+// The window's own steps (requested, page load started and finished, closed) are "debug": the log lists them only
+// with the debug switch on. Opening a tool, a failure or a timeout stays visible.
 const info = (
   event: string,
   scope: string,
@@ -67,7 +69,7 @@ const info = (
     message,
     source,
     metadata,
-    recoverable: level !== 'info' ? true : undefined,
+    recoverable: level === 'warning' || level === 'error' ? true : undefined,
   });
 
 const isToolWindowEvent = (value: unknown): value is ToolWindowEvent =>
@@ -100,7 +102,14 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
       watchdogs.cancel(windowLabelOf(toolId));
       update((current) => markClosed(current, toolId));
       optionsRef.current.log([
-        info('tool_window.closed', '工具窗口', '工具窗口已关闭', 'MainApp.markNativeToolWindowClosed', { toolId }),
+        info(
+          'tool_window.closed',
+          '工具窗口',
+          '工具窗口已关闭',
+          'MainApp.markNativeToolWindowClosed',
+          { toolId },
+          'debug',
+        ),
       ]);
     },
     [update, watchdogs],
@@ -165,6 +174,7 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
             '工具窗口 WebView 页面加载完成',
             'MainApp.toolWindowPageLoad',
             metadata,
+            'debug',
           ),
         ]);
       } else {
@@ -187,6 +197,7 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
             '工具窗口 WebView 页面开始加载',
             'MainApp.toolWindowPageLoad',
             metadata,
+            'debug',
           ),
         ]);
       }
@@ -243,10 +254,14 @@ export function useToolWindows(options: ToolWindowsOptions): ToolWindows {
       }
       const startedAt = performance.now();
       log([
-        info('tool_window.open_requested', '电商工具箱', '已请求打开工具窗口', 'MainApp.openTool', {
-          toolId,
-          toolName: tool.name,
-        }),
+        info(
+          'tool_window.open_requested',
+          '电商工具箱',
+          '已请求打开工具窗口',
+          'MainApp.openTool',
+          { toolId, toolName: tool.name },
+          'debug',
+        ),
       ]);
       try {
         const flushStarted = performance.now();

@@ -2,6 +2,7 @@
 import { compareHistoryRecords, sameInputs, type CompareLine, type CompareSection } from './historyCompare';
 import type { RoiHistoryView } from './roiHistory';
 import './roiSheets.css';
+import { localTime as zhTime } from '../../core/localTime';
 
 const SECTION_TITLES: Record<CompareSection, string> = {
   facts: '基本信息',
@@ -12,7 +13,7 @@ const SECTION_TITLES: Record<CompareSection, string> = {
 
 const localTime = (iso: string): string => {
   const time = Date.parse(iso);
-  return Number.isFinite(time) ? new Date(time).toLocaleString() : '';
+  return Number.isFinite(time) ? zhTime(time) : '';
 };
 
 export function HistoryCompareTable({ a, b }: { a: RoiHistoryView; b: RoiHistoryView }) {

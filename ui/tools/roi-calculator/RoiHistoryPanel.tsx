@@ -11,10 +11,11 @@ import {
 } from './roiHistory';
 import { analysisPreview } from './roiTexts';
 import { HistoryCompareTable } from './RoiHistoryCompare';
+import { localTime } from '../../core/localTime';
 
 export const localDateTime = (iso: string | undefined): string => {
   const time = iso ? Date.parse(iso) : NaN;
-  return Number.isFinite(time) ? new Date(time).toLocaleString() : '';
+  return Number.isFinite(time) ? localTime(time) : '';
 };
 
 export function Dialog({

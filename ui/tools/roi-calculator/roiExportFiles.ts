@@ -9,6 +9,7 @@ import { ROI_TOOL_ID, ROI_TOOL_NAME } from './roiHistory';
 import type { RoiPorts } from './roiPorts';
 import { keyAdviceItems } from './roiTexts';
 import type { SkuResultRow } from './skuRows';
+import { localDate, localTime } from '../../core/localTime';
 
 /** What a card or a report is made from, of the current work or of a history record. */
 export interface Exportable {
@@ -57,7 +58,7 @@ export async function saveCardFile(
     template: item.template,
     layout,
     format,
-    date: new Date().toLocaleDateString(),
+    date: localDate(new Date()),
   });
   const path = await ports.saveDataUrl({
     defaultFilename: fileName,
@@ -82,7 +83,7 @@ export async function saveReportFile(ports: RoiPorts, item: Exportable, fileName
     rows: item.rows,
     template: item.template,
     layout,
-    generatedAt: new Date().toLocaleString(),
+    generatedAt: localTime(new Date()),
   });
   const dataUrl = textDataUrl(html, 'text/html;charset=utf-8');
   const path = await ports.saveDataUrl({
