@@ -32,8 +32,7 @@ export function defaultAppPreferences(): AppPreferences {
     maxLocalConcurrency: 3,
     logRetentionDays: 3,
     galleryRetentionDays: 0,
-    // Off: the log page lists the application's internal steps only once the user asks for them.
-    enableDebugLogs: false,
+    enableDebugLogs: true,
     agentProfiles: [],
     toolAgentBindings: [],
   };
