@@ -1,12 +1,10 @@
 // The home page in the real window: the marketing calendar with its lunar day names, a reminder that survives
 // a restart, and a screenshot of the month view.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { after, describe, it } from 'node:test';
 import { saveScreenshot, startApp } from './harness.mjs';
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+import { waitForLocalStorageOnDisk } from './pageActions.mjs';
 
 async function homeReady(page) {
   await page.waitForSelector('[data-testid="month-grid"] .home-lunar', { timeout: 30_000 });
@@ -36,21 +34,6 @@ const cellText = (page, day, selector) =>
 
 // The web view commits local storage to disk a few seconds after a change; stopping the application
 // before that would lose the change, so the test waits until the text is in the store's files.
-async function waitForLocalStorageOnDisk(app, text) {
-  const dir = join(app.appDataDir, 'webview', 'Local Storage', 'leveldb');
-  const needles = [Buffer.from(text, 'utf16le'), Buffer.from(text, 'latin1')];
-  const deadline = Date.now() + 60_000;
-  while (Date.now() < deadline) {
-    const files = existsSync(dir) ? readdirSync(dir) : [];
-    for (const file of files) {
-      const bytes = readFileSync(join(dir, file));
-      if (needles.some((needle) => bytes.includes(needle))) return;
-    }
-    await sleep(250);
-  }
-  throw new Error(`local storage did not reach the disk: ${text}`);
-}
-
 describe('home page', () => {
   let app;
   let home;

@@ -1,6 +1,8 @@
 // Page actions shared by the tool scenarios: commands that must succeed, waiting for the shell, clicking a
 // button by its text and setting a React-controlled field as typing or choosing would.
 import assert from 'node:assert/strict';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { invoke } from './harness.mjs';
 
 /** Runs a host command that must succeed and answers its value. */
@@ -76,4 +78,42 @@ export async function setField(page, selector, value) {
     selector,
     value,
   );
+}
+
+/** The text of the first element the selector finds. */
+export async function text(page, selector) {
+  return page.$eval(selector, (element) => element.textContent);
+}
+
+/** Replaces a field's text by typing, as a user would. */
+export async function typeInto(page, selector, value) {
+  await page.click(selector, { count: 3 });
+  await page.keyboard.press('Backspace');
+  await page.type(selector, value);
+}
+
+/** Waits for an element's text to be `expected` (a string) or to match it (a RegExp); the failure says what it shows. */
+export async function waitText(page, selector, expected, timeout = 10_000) {
+  const matches = (sel, want, pattern) => {
+    const found = document.querySelector(sel)?.textContent ?? null;
+    return pattern ? found !== null && new RegExp(want).test(found) : found === want;
+  };
+  const pattern = expected instanceof RegExp;
+  const want = pattern ? expected.source : expected;
+  await page.waitForFunction(matches, { timeout }, selector, want, pattern).catch(async (error) => {
+    const shown = await text(page, selector).catch(() => null);
+    throw new Error(`${selector}: wanted ${String(expected)}, page shows ${JSON.stringify(shown)} (${error.message})`);
+  });
+}
+
+/** The web view's local storage reaches the disk lazily; a restart right after a write would not find it. */
+export async function waitForLocalStorageOnDisk(app, needle) {
+  const dir = join(app.appDataDir, 'webview', 'Local Storage', 'leveldb');
+  const needles = [Buffer.from(needle, 'utf16le'), Buffer.from(needle, 'latin1')];
+  for (let attempt = 0; attempt < 240; attempt += 1) {
+    const files = existsSync(dir) ? readdirSync(dir) : [];
+    if (files.some((file) => needles.some((bytes) => readFileSync(join(dir, file)).includes(bytes)))) return;
+    await new Promise((done) => setTimeout(done, 250));
+  }
+  throw new Error(`local storage did not reach the disk: ${needle}`);
 }

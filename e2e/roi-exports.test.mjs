@@ -7,42 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { saveScreenshot, startApp } from './harness.mjs';
-import { ok, openToolInline, ready } from './pageActions.mjs';
+import { ok, openToolInline, ready, text, typeInto, waitForLocalStorageOnDisk, waitText } from './pageActions.mjs';
 
 const PRODUCT = 'E2E 导出杯';
 const single = (key) => `[data-roi-panel="single"] [data-roi-field="${key}"] input`;
 const figure = (name) => `[data-roi-panel="single"] [data-roi-figure="${name}"]`;
-
-async function text(page, selector) {
-  return page.$eval(selector, (element) => element.textContent);
-}
-
-async function typeInto(page, selector, value) {
-  await page.click(selector, { count: 3 });
-  await page.keyboard.press('Backspace');
-  await page.type(selector, value);
-}
-
-async function waitText(page, selector, expected, timeout = 10_000) {
-  await page
-    .waitForFunction((sel, want) => document.querySelector(sel)?.textContent === want, { timeout }, selector, expected)
-    .catch(async (error) => {
-      const shown = await text(page, selector).catch(() => null);
-      throw new Error(`${selector}: wanted ${expected}, page shows ${JSON.stringify(shown)} (${error.message})`);
-    });
-}
-
-/** Local storage reaches the disk lazily; a restart right after a write would not find it. */
-async function waitForLocalStorageOnDisk(app, needle) {
-  const dir = join(app.appDataDir, 'webview', 'Local Storage', 'leveldb');
-  const needles = [Buffer.from(needle, 'utf16le'), Buffer.from(needle, 'latin1')];
-  for (let attempt = 0; attempt < 240; attempt += 1) {
-    const files = existsSync(dir) ? readdirSync(dir) : [];
-    if (files.some((file) => needles.some((bytes) => readFileSync(join(dir, file)).includes(bytes)))) return;
-    await new Promise((done) => setTimeout(done, 250));
-  }
-  throw new Error(`local storage did not reach the disk: ${needle}`);
-}
 
 describe('ROI exports without an analysis, and the last marketplace after a restart', () => {
   let app;

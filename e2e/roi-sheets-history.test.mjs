@@ -9,22 +9,12 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import Papa from 'papaparse';
 import { saveScreenshot, startApp } from './harness.mjs';
-import { ok, openToolInline, ready } from './pageActions.mjs';
+import { ok, openToolInline, ready, text, typeInto } from './pageActions.mjs';
 
 const PRODUCT = 'E2E 保温杯';
 const OTHER_PRODUCT = 'E2E 水杯';
 const single = (key) => `[data-roi-panel="single"] [data-roi-field="${key}"] input`;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-async function text(page, selector) {
-  return page.$eval(selector, (element) => element.textContent);
-}
-
-async function typeInto(page, selector, value) {
-  await page.click(selector, { count: 3 });
-  await page.keyboard.press('Backspace');
-  await page.type(selector, value);
-}
 
 async function history(page, predicate = () => true) {
   return (await ok(page, 'query_runtime_records', { options: { kind: 'roiHistory', limit: 500 } })).filter(predicate);

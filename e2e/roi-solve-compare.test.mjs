@@ -2,51 +2,17 @@
 // and applied to the form, a target no price reaches, the fee template's age, the ranked comparison with one
 // exchange rate entered, the jump into one marketplace with the inputs carried over, and the rate across a restart.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { saveScreenshot, startApp } from './harness.mjs';
-import { openToolInline, ready } from './pageActions.mjs';
+import { openToolInline, ready, text, typeInto, waitForLocalStorageOnDisk, waitText } from './pageActions.mjs';
 
 const single = (key) => `[data-roi-panel="single"] [data-roi-field="${key}"] input`;
 const figure = (name) => `[data-roi-panel="single"] [data-roi-figure="${name}"]`;
 const solveRow = (row) => `[data-roi-solve-row="${row}"]`;
 const compareRow = (id) => `[data-roi-compare-row="${id}"]`;
-
-async function text(page, selector) {
-  return page.$eval(selector, (element) => element.textContent);
-}
-
-async function typeInto(page, selector, value) {
-  await page.click(selector, { count: 3 });
-  await page.keyboard.press('Backspace');
-  await page.type(selector, value);
-}
-
-async function waitText(page, selector, expected, timeout = 10_000) {
-  const matches = (sel, want) => {
-    const found = document.querySelector(sel)?.textContent ?? null;
-    return typeof want === 'string' ? found === want : found !== null && new RegExp(want).test(found);
-  };
-  const want = expected instanceof RegExp ? expected.source : expected;
-  await page.waitForFunction(matches, { timeout }, selector, want).catch(async (error) => {
-    const shown = await text(page, selector).catch(() => null);
-    throw new Error(`${selector}: wanted ${String(expected)}, page shows ${JSON.stringify(shown)} (${error.message})`);
-  });
-}
-
-/** Local storage reaches the disk lazily; a restart right after a write would not find it. */
-async function waitForLocalStorageOnDisk(app, needle) {
-  const dir = join(app.appDataDir, 'webview', 'Local Storage', 'leveldb');
-  const needles = [Buffer.from(needle, 'utf16le'), Buffer.from(needle, 'latin1')];
-  for (let attempt = 0; attempt < 240; attempt += 1) {
-    const files = existsSync(dir) ? readdirSync(dir) : [];
-    if (files.some((file) => needles.some((bytes) => readFileSync(join(dir, file)).includes(bytes)))) return;
-    await new Promise((done) => setTimeout(done, 250));
-  }
-  throw new Error(`local storage did not reach the disk: ${needle}`);
-}
 
 const localDay = (now) =>
   `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;

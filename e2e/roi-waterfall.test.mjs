@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './harness.mjs';
-import { clickButton, openToolInline, ready, setField } from './pageActions.mjs';
+import { clickButton, openToolInline, ready, setField, text, waitText } from './pageActions.mjs';
 
 const SHOTS_DIR = '/tmp/roi-chart-shots';
 const single = (key) => `[data-roi-panel="single"] [data-roi-field="${key}"] input`;
@@ -32,18 +32,6 @@ const AMAZON_LINES = [
 ];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
-
-async function waitText(page, selector, expected, timeout = 10_000) {
-  await page
-    .waitForFunction((sel, want) => document.querySelector(sel)?.textContent === want, { timeout }, selector, expected)
-    .catch(async (error) => {
-      const shown = await text(page, selector).catch(() => null);
-      throw new Error(
-        `${selector}: wanted ${JSON.stringify(expected)}, page shows ${JSON.stringify(shown)} (${error.message})`,
-      );
-    });
-}
 
 /** The drawn extent of a bar and the amount it stands for. */
 function readBar(page, id) {

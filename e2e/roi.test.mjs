@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startFakeProvider } from './fakeProvider.mjs';
 import { attachToolWindowPage, invoke, saveScreenshot, startApp } from './harness.mjs';
-import { openToolInline, ready } from './pageActions.mjs';
+import { openToolInline, ready, text, typeInto, waitForLocalStorageOnDisk, waitText } from './pageActions.mjs';
 
 const KEY_MAIN = `sk-roi-main-${process.pid}`;
 const KEY_BACKUP = `sk-roi-backup-${process.pid}`;
@@ -28,39 +28,6 @@ async function ok(page, command, args) {
   const answer = await invoke(page, command, args);
   assert.ok(answer.ok, `${command}: ${answer.error}`);
   return answer.value;
-}
-
-async function text(page, selector) {
-  return page.$eval(selector, (element) => element.textContent);
-}
-
-async function typeInto(page, selector, value) {
-  await page.click(selector, { count: 3 });
-  await page.keyboard.press('Backspace');
-  await page.type(selector, value);
-}
-
-async function waitText(page, selector, expected, timeout = 10_000) {
-  await page.waitForFunction(
-    (sel, want) => document.querySelector(sel)?.textContent === want,
-    { timeout },
-    selector,
-    expected,
-  ).catch(async (error) => {
-    throw new Error(`${selector}: wanted ${JSON.stringify(expected)}, page shows ${JSON.stringify(await text(page, selector).catch(() => null))} (${error.message})`);
-  });
-}
-
-/** Local storage reaches the disk lazily; a restart right after a write would not find it. */
-async function waitForLocalStorageOnDisk(app, needle) {
-  const dir = join(app.appDataDir, 'webview', 'Local Storage', 'leveldb');
-  const needles = [Buffer.from(needle, 'utf16le'), Buffer.from(needle, 'latin1')];
-  for (let attempt = 0; attempt < 240; attempt += 1) {
-    const files = existsSync(dir) ? readdirSync(dir) : [];
-    if (files.some((file) => needles.some((bytes) => readFileSync(join(dir, file)).includes(bytes)))) return;
-    await new Promise((done) => setTimeout(done, 250));
-  }
-  throw new Error(`local storage did not reach the disk: ${needle}`);
 }
 
 async function settledState(page) {
