@@ -1,15 +1,12 @@
 // The ROI calculator's what-if panel in the real window: the fee waterfall with one bar per fee line and its
 // hover note, the price slider moving the net profit bar and figure together without touching the form,
 // "应用到表单" writing the price into the form, and screenshots at the largest and the smallest window size in
-// both themes (written to /tmp/roi-chart-shots for a look by eye).
+// both themes (saved with the other end-to-end screenshots for a look by eye).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { startApp } from './harness.mjs';
+import { saveScreenshot, startApp } from './harness.mjs';
 import { clickButton, openToolInline, ready, setField, text, waitText } from './pageActions.mjs';
 
-const SHOTS_DIR = '/tmp/roi-chart-shots';
 const single = (key) => `[data-roi-panel="single"] [data-roi-field="${key}"] input`;
 const formFigure = '[data-roi-panel="single"] [data-roi-figure="netProfit"]';
 const whatIfFigure = (name) => `[data-roi-whatif-figure="${name}"]`;
@@ -51,7 +48,6 @@ describe('ROI fee waterfall and what-if sliders', () => {
   let app;
 
   before(async () => {
-    mkdirSync(SHOTS_DIR, { recursive: true });
     app = await startApp();
     await ready(app.page);
   });
@@ -197,16 +193,16 @@ describe('ROI fee waterfall and what-if sliders', () => {
           await setTheme(page, theme);
           await page.$eval('[data-roi-whatif]', (panel) => panel.scrollIntoView({ block: 'start' }));
           await sleep(250);
-          await page.screenshot({ path: join(SHOTS_DIR, `roi-waterfall-${width}-${theme}.png`) });
+          await saveScreenshot(page, `roi-waterfall-${width}-${theme}`);
         }
       }
       await page.hover(`${bar('referralFee')} rect`);
       await page.waitForSelector('[data-roi-waterfall-tip="referralFee"]', { timeout: 5_000 });
-      await page.screenshot({ path: join(SHOTS_DIR, 'roi-waterfall-1024-dark-tooltip.png') });
+      await saveScreenshot(page, 'roi-waterfall-1024-dark-tooltip');
       await page.mouse.move(5, 5);
       await page.$eval('[data-roi-tornado]', (chart) => chart.scrollIntoView({ block: 'center' }));
       await sleep(250);
-      await page.screenshot({ path: join(SHOTS_DIR, 'roi-tornado-1024-dark.png') });
+      await saveScreenshot(page, 'roi-tornado-1024-dark');
     } finally {
       await setTheme(page, 'light');
       await page.setViewport({ width: 1400, height: 900 });
@@ -248,10 +244,10 @@ describe('ROI fee waterfall and what-if sliders', () => {
     try {
       await page.$eval('[data-roi-whatif]', (panel) => panel.scrollIntoView({ block: 'start' }));
       await sleep(250);
-      await page.screenshot({ path: join(SHOTS_DIR, 'roi-waterfall-1024-light-lazada.png') });
+      await saveScreenshot(page, 'roi-waterfall-1024-light-lazada');
       await page.$eval('[data-roi-tornado]', (chart) => chart.scrollIntoView({ block: 'center' }));
       await sleep(250);
-      await page.screenshot({ path: join(SHOTS_DIR, 'roi-tornado-1024-light-lazada.png') });
+      await saveScreenshot(page, 'roi-tornado-1024-light-lazada');
     } finally {
       await page.setViewport({ width: 1400, height: 900 });
     }
