@@ -132,7 +132,9 @@ describe('main window shell', () => {
     assert.equal(await app.page.$$eval('.task-card', (cards) => cards.length), 30);
     assert.equal(await app.page.$eval('.task-card h3', (title) => title.textContent), '防晒衣 第 150 组');
     const failed = await app.page.$eval('[data-task-id="task_e2e_150"]', (card) => card.textContent);
-    assert.match(failed, /失败原因：provider_timeout: 任务超时 · 可重试/);
+    // A transport code reads as its sentence with the next step; the raw text stays in the log's detail.
+    assert.match(failed, /失败原因：服务响应超时：请检查网络或代理是否通畅，稍后重试；持续超时可切换到备用 Provider。 · 可重试/);
+    assert.doesNotMatch(failed, /provider_timeout/);
     assert.match(failed, /耗时：1m 1s/);
     await saveScreenshot(app.page, 'shell-tasks');
 
