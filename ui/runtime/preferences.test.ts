@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { defaultAppPreferences, normalizeAppPreferences, resolveQueueConcurrency } from './preferences';
+import { defaultToolAgentBindings, mergeAndRepairAgents, presetAgentProfiles } from './agents';
 
 describe('preferences on load', () => {
   it.each([
@@ -29,9 +30,20 @@ describe('preferences on load', () => {
     expect(defaultAppPreferences()).toMatchObject({
       workspaceDir: '系统默认应用数据目录',
       maxLocalConcurrency: 3,
-      agentProfiles: [],
-      toolAgentBindings: [],
+      agentProfiles: presetAgentProfiles(),
+      toolAgentBindings: defaultToolAgentBindings(),
     });
+  });
+
+  it('starts with the five preset agents and the seven preset bindings, as a merge would give them', () => {
+    const defaults = defaultAppPreferences();
+    expect(defaults.agentProfiles).toHaveLength(5);
+    expect(defaults.toolAgentBindings).toHaveLength(7);
+    const merged = mergeAndRepairAgents(defaults);
+    expect(merged.agentProfiles).toEqual(defaults.agentProfiles);
+    // The merge lists bindings in its own order; which bindings there are is what counts.
+    expect(merged.toolAgentBindings).toEqual(expect.arrayContaining(defaults.toolAgentBindings as object[]));
+    expect(merged.toolAgentBindings).toHaveLength(defaults.toolAgentBindings.length);
   });
 
   it('passes stored agents and bindings through unchanged', () => {

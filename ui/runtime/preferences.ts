@@ -1,5 +1,5 @@
 // The user's preferences inside the shell-state document, with their defaults and the clamps applied on load.
-import { mergeAndRepairAgents } from './agents';
+import { defaultToolAgentBindings, mergeAndRepairAgents, presetAgentProfiles } from './agents';
 import { DEFAULT_WORKSPACE_LABEL } from '../core/bridge';
 import { numberValue } from '../core/providerAnswers';
 
@@ -33,8 +33,10 @@ export function defaultAppPreferences(): AppPreferences {
     logRetentionDays: 3,
     galleryRetentionDays: 0,
     enableDebugLogs: true,
-    agentProfiles: [],
-    toolAgentBindings: [],
+    // The preset agents and their bindings, as a merge of stored preferences would give them: a reset or a window
+    // that starts from the defaults has them too.
+    agentProfiles: presetAgentProfiles(),
+    toolAgentBindings: defaultToolAgentBindings(),
   };
 }
 

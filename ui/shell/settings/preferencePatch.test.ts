@@ -19,13 +19,13 @@ describe('applyPreferencePatch', () => {
     expect(result.entry?.event).toBe('settings.preference_updated');
     expect(result.entry?.message).toBe('系统偏好已更新');
     expect(metadata.changes.theme).toEqual({ previousValue: 'system', nextValue: 'dark' });
-    expect(metadata.changes.agentProfiles).toEqual({ previousValue: { count: 0 }, nextValue: { count: 2 } });
+    expect(metadata.changes.agentProfiles).toEqual({ previousValue: { count: 5 }, nextValue: { count: 2 } });
     expect(metadata.changes.workspaceDir.nextValue).not.toContain('/home/seller');
   });
 
   it('answers the same object and no entry when nothing changed', () => {
     const current = defaultAppPreferences();
-    const result = applyPreferencePatch(current, { theme: current.theme, agentProfiles: [] });
+    const result = applyPreferencePatch(current, { theme: current.theme, agentProfiles: [...current.agentProfiles] });
     expect(result.next).toBe(current);
     expect(result.entry).toBeNull();
   });
