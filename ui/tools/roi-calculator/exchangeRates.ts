@@ -17,6 +17,8 @@ export interface CurrencyInfo {
   decimals: number;
 }
 
+// Money steps are the ISO 4217 minor units: two decimals for most currencies, none for the yen (sources:
+// https://klasfx.com/education/iso-4217 and https://qa.1r1g.com/sf/ask/351662811, checked 2026-12-18).
 export const CURRENCIES: Readonly<Record<CurrencyCode, CurrencyInfo>> = {
   CNY: { code: 'CNY', sign: '元', name: '人民币', step: 0.01, decimals: 2 },
   USD: { code: 'USD', sign: '$', name: '美元', step: 0.01, decimals: 2 },
